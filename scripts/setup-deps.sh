@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian package the tree needs to build, run and test.
+# Idempotent: when everything is present it touches neither apt nor the network.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config ccache git clang clang-format
+  # Qt 6 and what its CMake packages look for
+  qt6-base-dev qt6-base-dev-tools libgl-dev libvulkan-dev
+  # media
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
+  libopenmpt-dev libsdl2-dev libcdio-dev libcdio-paranoia-dev
+  libmp3lame-dev libvorbis-dev libogg-dev zlib1g-dev
+  # discs, video, hotkeys
+  libburn-dev libisofs-dev libmpv-dev libxcb1-dev libxcb-keysyms1-dev
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth x11-utils fonts-dejavu-core
+  ffmpeg lame vorbis-tools sox id3v2 eyed3 python3-mutagen python3-numpy
+  libtag1-dev hyperfine
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+echo "setup-deps: installing ${missing[*]}" >&2
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
