@@ -1,0 +1,163 @@
+#include "instancechannel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace orva3::platform {
+namespace {
+
+bool ownedPrivateFolder(const QByteArray &path)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+}
+
+// Connects a SOCK_STREAM unix socket to path; returns the descriptor or -1.
+int connectTo(const QString &path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (bytes.isEmpty() || size_t(bytes.size()) >= sizeof addr.sun_path)
+        return -1;
+    std::memcpy(addr.sun_path, bytes.constData(), size_t(bytes.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    int rc;
+    do {
+        rc = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool peerIsSameUser(qintptr descriptor)
+{
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+        return false;
+    return cred.uid == ::getuid();
+}
+
+constexpr qint64 kMaxLine = 64;
+
+} // namespace
+
+QString instanceFolder()
+{
+    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty())
+        runtime = QStringLiteral("/tmp/orva3-%1").arg(::getuid());
+    const QString folder = runtime + QStringLiteral("/orva3");
+    const QByteArray bytes = QFile::encodeName(folder);
+    if (::mkdir(QFile::encodeName(runtime).constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    if (::mkdir(bytes.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return ownedPrivateFolder(bytes) ? folder : QString();
+}
+
+QString instanceSocketPath(const QString &title)
+{
+    const QString folder = instanceFolder();
+    if (folder.isEmpty())
+        return {};
+    QString name = title;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return folder + QLatin1Char('/') + name;
+}
+
+bool probeInstance(const QString &title)
+{
+    const int fd = connectTo(instanceSocketPath(title));
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+bool postToInstance(const QString &title, int message, qint64 param)
+{
+    const int fd = connectTo(instanceSocketPath(title));
+    if (fd < 0)
+        return false;
+    const QByteArray line = QByteArray::number(message) + ' ' + QByteArray::number(param) + '\n';
+    // A few bytes fit the socket buffer at once: this never waits for the receiver to read.
+    const ssize_t written = ::send(fd, line.constData(), size_t(line.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::close(fd);
+    return written == line.size();
+}
+
+InstanceServer::InstanceServer(QObject *parent) : QObject(parent), m_server(new QLocalServer(this))
+{
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &InstanceServer::acceptPending);
+}
+
+InstanceServer::~InstanceServer() = default;
+
+bool InstanceServer::listen(const QString &title)
+{
+    const QString path = instanceSocketPath(title);
+    if (path.isEmpty())
+        return false;
+    if (m_server->listen(path))
+        return true;
+    if (probeInstance(title))
+        return false;                 // someone answers: another instance runs
+    QLocalServer::removeServer(path); // stale socket of a crashed instance
+    return m_server->listen(path);
+}
+
+QString InstanceServer::socketPath() const
+{
+    return m_server->fullServerName();
+}
+
+void InstanceServer::acceptPending()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        if (!peerIsSameUser(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto handle = [this, socket] {
+            while (socket->canReadLine()) {
+                const QByteArray line = socket->readLine(kMaxLine).trimmed();
+                const QList<QByteArray> parts = line.split(' ');
+                bool okMessage = false, okParam = false;
+                const int message = parts.value(0).toInt(&okMessage);
+                const qint64 param = parts.value(1).toLongLong(&okParam);
+                if (parts.size() == 2 && okMessage && okParam)
+                    Q_EMIT messageReceived(message, param);
+            }
+            if (socket->bytesAvailable() > kMaxLine)
+                socket->abort(); // no line ending in sight: not one of ours
+        };
+        connect(socket, &QLocalSocket::readyRead, this, handle);
+        connect(socket, &QLocalSocket::disconnected, socket, [socket, handle] {
+            handle();
+            socket->deleteLater();
+        });
+        handle();
+    }
+}
+
+} // namespace orva3::platform

@@ -1,0 +1,46 @@
+#pragma once
+// The command grammar every start of the program speaks: one command letter, a space, and an
+// argument that runs to the end of the line (spaces included).
+
+#include "shell/startup/commandtarget.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace orva3::shell {
+
+struct ParsedCommand {
+    QChar letter;
+    QString argument;
+};
+
+// A line is acted on only when it is not empty and holds a space; the letter is its first
+// character and the argument starts at the third. Nothing else is checked.
+std::optional<ParsedCommand> ParseCommandLine(const QString &line);
+
+class CommandLineExecutor {
+public:
+    // Milliseconds since the epoch; tests inject their own clock.
+    using Clock = std::function<qint64()>;
+
+    explicit CommandLineExecutor(CommandTarget &target, Clock clock = {});
+
+    // Runs one line; unknown letters and lines that do not parse do nothing.
+    void ExecuteCommandLine(const QString &line);
+
+    // Milliseconds after which an "F" or "P" takes a new playlist snapshot (0.0001 day).
+    static constexpr qint64 kSnapshotGapMs = 8640;
+
+private:
+    void snapshotRule();
+    bool switchToIncomingPlaylist();
+    void addFolder(const QString &folder, bool subfolders);
+    static QStringList cdaTracks(const QString &folder);
+
+    CommandTarget &m_target;
+    Clock m_clock;
+    qint64 m_lastFileCommand = 0; // time of the last "F" or "P"; 0 = never
+};
+
+} // namespace orva3::shell

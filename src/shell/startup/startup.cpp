@@ -1,0 +1,166 @@
+#include "startup.h"
+
+#include "base/apppaths.h"
+#include "base/dialogs.h"
+#include "base/inifile.h"
+#include "base/language.h"
+#include "platform/instancechannel.h"
+#include "platform/quitsignals.h"
+#include "platform/registrystore.h"
+#include "shell/startup/commandline.h"
+#include "shell/startup/handover.h"
+#include "shell/ui/aboutbox.h"
+#include "shell/ui/appicon.h"
+#include "shell/ui/playerhost.h"
+#include "shell/ui/splash.h"
+#include "shell/ui/trayagent.h"
+#include "shell/ui/widgetdialogs.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <SDL2/SDL.h>
+
+#include <memory>
+
+namespace orva3::shell {
+
+ProcessRole DecideRole(const QStringList &arguments, const std::function<bool()> &probe)
+{
+    if (!probe() && !arguments.isEmpty() && arguments.first() == QLatin1String("AGENT"))
+        return ProcessRole::Agent;
+    return probe() ? ProcessRole::Messenger : ProcessRole::Player;
+}
+
+void InitialiseModules()
+{
+    const QString settingsPath = paths::settingsPath();
+    if (!QFileInfo::exists(settingsPath)) {
+        QFile templ(QStringLiteral(":/orva3/settings/orva3.ini.template"));
+        QFile out(settingsPath);
+        if (templ.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+            out.write(templ.readAll()); // the template's bytes, unchanged
+    }
+    paths::runWriteTest();
+    const QString langFile =
+        IniFile(settingsPath)
+            .readString(QStringLiteral("MAIN"), QStringLiteral("LANGFILE"), QStringLiteral("Russian.lng"));
+    Language::current().open(paths::configFolder(), langFile);
+}
+
+namespace {
+
+bool sdlAudioStarts()
+{
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return true;
+    }
+    // No device and no sound server: the engine plays to the dummy driver by itself.
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (ok)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_setenv("SDL_AUDIODRIVER", "", 1);
+    return ok;
+}
+
+int runPlayer(const QString &commandLine, const StartupSeams &seams, int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("orva3"));
+    QApplication::setWindowIcon(programIcon());
+    QApplication::setQuitOnLastWindowClosed(false);
+    WidgetDialogs widgetDialogs;
+    setDialogService(&widgetDialogs);
+
+    // Step 4: the audio engine must start.
+    const bool audioOk = seams.audioEngineAvailable ? seams.audioEngineAvailable() : sdlAudioStarts();
+    if (!audioOk) {
+        dialogs().message(QStringLiteral("Главная звуковая библиотека не найдена!"), kApplicationTitle,
+                          DialogButton::Abort, DialogIcon::Error);
+        return 1;
+    }
+
+    // The application's "window" that later starts find: if another player won the race since
+    // the probe, this process becomes a messenger after all.
+    platform::InstanceServer server;
+    if (!server.listen(kApplicationTitle)) {
+        if (platform::probeInstance(kApplicationTitle)) {
+            PassCommandLine(commandLine, platform::RegistryStore::currentUser());
+            return 0;
+        }
+        qWarning("orva3: no instance channel in %s; later starts cannot reach this player",
+                 qPrintable(platform::instanceFolder()));
+    }
+
+    // Step 6: the first run shows the about box; the flag is written back false in any case.
+    const IniFile settings(paths::settingsPath());
+    const bool firstRun = settings.readBool(QStringLiteral("SYSTEM"), QStringLiteral("FIRST"), true);
+    settings.writeBool(QStringLiteral("SYSTEM"), QStringLiteral("FIRST"), false);
+    if (firstRun)
+        (new TORVAAbout)->exec();
+
+    // Step 7: the splash.
+    if (settings.readBool(QStringLiteral("SYSTEM"), QStringLiteral("LOGO"), true)) {
+        TLogon::current() = new TLogon;
+        TLogon::current()->fadeIn();
+    }
+
+    // Step 9: the main window.
+    CommandTarget *target = nullptr;
+    std::unique_ptr<PlayerHost> host;
+    if (seams.createMainWindow) {
+        target = seams.createMainWindow(&app);
+    } else {
+        host = std::make_unique<PlayerHost>();
+        target = &host->commandTarget();
+    }
+    if (seams.afterMainWindow)
+        seams.afterMainWindow();
+
+    // Step 11.
+    if (TLogon::current())
+        TLogon::current()->close();
+
+    const platform::RegistryStore store = platform::RegistryStore::currentUser();
+    CommandLineExecutor executor(*target);
+    QObject::connect(&server, &platform::InstanceServer::messageReceived, &app, [&](int message, qint64) {
+        if (message == kMsgHandOver)
+            DrainCommandQueue(store, [&](const QString &line) { executor.ExecuteCommandLine(line); });
+    });
+    platform::installQuitSignals([] { QCoreApplication::quit(); });
+
+    // Step 12: this start's own command line takes the same road as a later start's.
+    PassCommandLine(commandLine, store);
+
+    return QApplication::exec();
+}
+
+} // namespace
+
+int RunProgram(int argc, char **argv, const StartupSeams &seams)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QString commandLine = JoinArguments(arguments);
+
+    InitialiseModules();
+
+    switch (DecideRole(arguments, [] { return platform::probeInstance(kApplicationTitle); })) {
+    case ProcessRole::Agent: {
+        QApplication app(argc, argv);
+        return RunTrayAgent();
+    }
+    case ProcessRole::Messenger:
+        PassCommandLine(commandLine, platform::RegistryStore::currentUser());
+        return 0;
+    case ProcessRole::Player:
+        break;
+    }
+    return runPlayer(commandLine, seams, argc, argv);
+}
+
+} // namespace orva3::shell

@@ -1,0 +1,39 @@
+#pragma once
+// The program's entry: decides within its first milliseconds whether this process becomes the
+// player (first instance), a messenger that hands its command line to a running player, or the
+// tray agent, and brings the player up in a fixed order.
+
+#include <QStringList>
+
+#include <functional>
+
+class QObject;
+
+namespace orva3::shell {
+
+class CommandTarget;
+
+enum class ProcessRole { Player, Messenger, Agent };
+
+// Steps 2 and 3 of the start: "AGENT" as the only first argument with no instance running makes
+// the agent; a running instance makes a messenger; otherwise the player.
+ProcessRole DecideRole(const QStringList &arguments, const std::function<bool()> &probe);
+
+// Module initialisation before any window: the settings template when the settings file is
+// missing, the write test, the interface language.
+void InitialiseModules();
+
+// Seams the later windows fill. Each has a working default.
+struct StartupSeams {
+    // Whether the audio engine can start (the default tries SDL audio, then its dummy driver).
+    std::function<bool()> audioEngineAvailable;
+    // Creates the main window (parented to the application) and returns its command target.
+    std::function<CommandTarget *(QObject *app)> createMainWindow;
+    // Runs after the main window: lists the encoders, the station directory, the effects.
+    std::function<void()> afterMainWindow;
+};
+
+// Runs the process; returns its exit code.
+int RunProgram(int argc, char **argv, const StartupSeams &seams = {});
+
+} // namespace orva3::shell
