@@ -1,0 +1,87 @@
+#include "player/tags/filereplace.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orva3::tags {
+
+namespace {
+
+bool writeAll(int fd, const char *data, size_t n)
+{
+    while (n > 0) {
+        const ssize_t done = ::write(fd, data, n);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        data += done;
+        n -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+bool copyRange(int in, int out, int64_t from, int64_t to)
+{
+    std::string buffer(1 << 16, '\0');
+    while (from < to) {
+        const size_t want = static_cast<size_t>(std::min<int64_t>(to - from, buffer.size()));
+        const ssize_t got = ::pread(in, buffer.data(), want, from);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        if (!writeAll(out, buffer.data(), static_cast<size_t>(got)))
+            return false;
+        from += got;
+    }
+    return true;
+}
+
+} // namespace
+
+bool canRewrite(const std::string &path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool replaceFile(const std::string &path, const std::vector<FilePiece> &pieces)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+
+    std::string temp = path + "~XXXXXX";
+    const int out = ::mkstemp(temp.data());
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    for (const FilePiece &piece : pieces) {
+        if (!piece.bytes.empty())
+            ok = writeAll(out, piece.bytes.data(), piece.bytes.size());
+        else if (piece.to > piece.from)
+            ok = piece.from >= 0 && piece.to <= st.st_size && copyRange(in, out, piece.from, piece.to);
+        if (!ok)
+            break;
+    }
+    ::close(in);
+    ok = ok && ::fchmod(out, (st.st_mode & 07777) | S_IWUSR) == 0;
+    ok = ok && ::fsync(out) == 0;
+    ok = (::close(out) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
+}
+
+} // namespace orva3::tags
