@@ -1,0 +1,95 @@
+#include "base/inifile.h"
+#include "base/language.h"
+#include "base/msgtable.h"
+
+#include "testenv.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace orva3;
+
+namespace {
+QString config()
+{
+    static const QString dir = [] {
+        const QString d = test::makeTempDir(QStringLiteral("Config"));
+        test::writeFile(
+            d + QStringLiteral("/English.lng"),
+            "[FILE]\r\nNAme=English\r\nICON=0A0B\r\n[MSG]\r\n2=Enter the address\r\n76=Hotkey taken\r\n"
+            "[language]\r\nQELMForm.Play.Caption=Play\r\nQELMForm.Play.Hint=Start playback\r\n"
+            "qelmform.menu.caption=Menu\r\n[boxes]\r\nOptions.Kind.Items[1]=Second\r\n");
+        test::writeFile(d + QStringLiteral("/OnlyMsg.lng"), "[FILE]\r\nICON=zz\r\n[MSG]\r\n76=Only this\r\n");
+        test::writeFile(d + QStringLiteral("/Russian.lng"), "[MSG]\r\n2=из файла\r\n");
+        return d;
+    }();
+    return dir;
+}
+} // namespace
+
+TEST(Language, MsgFallsBackToTheBuiltInText)
+{
+    Language::current().open(config(), QStringLiteral("English.lng"));
+    EXPECT_EQ(Msg(2), QStringLiteral("Enter the address"));
+    EXPECT_EQ(Msg(3), QStringLiteral("Выбери папку"));
+    EXPECT_EQ(Msg(3, QStringLiteral("call-site default")), QStringLiteral("call-site default"));
+    EXPECT_EQ(builtinMsg(21),
+              QStringLiteral("Внимание! Эта операция приведет к удалению\r\nфайлов и с жесткого "
+                             "диска! Продолжить?"));
+    EXPECT_EQ(builtinMsg(kMsgCount - 1),
+              QStringLiteral("Что изменения вступили в силу, перезагрузите O.R.V.A"));
+    EXPECT_TRUE(builtinMsg(kMsgCount).isEmpty());
+
+    // A missing language file: Russian.lng is used for this run; a missing Russian.lng is empty.
+    Language::current().open(config(), QStringLiteral("Klingon.lng"));
+    EXPECT_EQ(Language::current().fileName(), QStringLiteral("Russian.lng"));
+    EXPECT_EQ(Msg(2), QStringLiteral("из файла"));
+    Language::current().open(test::makeTempDir(QStringLiteral("empty")), QStringLiteral("Klingon.lng"));
+    EXPECT_EQ(Msg(2), builtinMsg(2));
+}
+
+TEST(Language, TranslateFormTwiceAndAfterASwitchToAFileWithoutCaptions)
+{
+    QWidget form;
+    form.setObjectName(QStringLiteral("QELMForm"));
+    auto *play = new QPushButton(QStringLiteral("Играть"), &form);
+    play->setObjectName(QStringLiteral("Play"));
+    auto *menu = new QMenu(QStringLiteral("Меню"), &form);
+    menu->setObjectName(QStringLiteral("Menu"));
+    auto *unnamed = new QLabel(QStringLiteral("keep"), &form);
+
+    Language::current().open(config(), QStringLiteral("English.lng"));
+    translateForm(&form);
+    translateForm(&form);
+    EXPECT_EQ(play->text(), QStringLiteral("Play"));
+    EXPECT_EQ(play->toolTip(), QStringLiteral("Start playback"));
+    EXPECT_EQ(menu->title(), QStringLiteral("Menu"));
+    EXPECT_EQ(unnamed->text(), QStringLiteral("keep"));
+
+    const IniFile settings(test::makeTempDir(QStringLiteral("s")) + QStringLiteral("/orva3.ini"));
+    switchLanguage(config(), QStringLiteral("OnlyMsg.lng"), settings);
+    translateForm(&form);
+    EXPECT_EQ(play->text(), QStringLiteral("Play")); // the previous translation stays
+    EXPECT_EQ(Msg(76), QStringLiteral("Only this"));
+    EXPECT_EQ(settings.readString(QStringLiteral("MAIN"), QStringLiteral("LangFile")),
+              QStringLiteral("OnlyMsg.lng"));
+
+    Language::current().open(config(), QStringLiteral("English.lng"));
+    EXPECT_EQ(translateItems(QStringLiteral("Options"), QStringLiteral("Kind"),
+                             {QStringLiteral("первый"), QStringLiteral("второй")}),
+              (QStringList{QStringLiteral("первый"), QStringLiteral("Second")}));
+}
+
+TEST(Language, ListsLanguageFilesWithNameAndIcon)
+{
+    const QList<LanguageInfo> list = listLanguages(config());
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list[0].fileName, QStringLiteral("English.lng"));
+    EXPECT_EQ(list[0].name, QStringLiteral("English"));
+    EXPECT_EQ(list[0].icon, QByteArray("\x0a\x0b"));
+    EXPECT_EQ(list[1].name, QStringLiteral("No Name"));
+    EXPECT_TRUE(list[1].icon.isEmpty()); // "zz" is no hexadecimal text
+}

@@ -1,0 +1,179 @@
+#include "base/options.h"
+#include "shell/startup/commandline.h"
+#include "shell/startup/startup.h"
+
+#include "testenv.h"
+
+#include <gtest/gtest.h>
+
+using namespace orva3;
+using namespace orva3::shell;
+
+namespace {
+// Records every operation the executor asks for; playlists are just an index here.
+class RecordingTarget : public CommandTarget {
+public:
+    QStringList calls;
+    int current = 0;
+    bool ensureSucceeds = true;
+
+    void save2Restore() override { calls << QStringLiteral("snapshot"); }
+    int currentPlaylistIndex() const override { return current; }
+    void setCurrentPlaylistIndex(int i) override
+    {
+        current = i;
+        calls << QStringLiteral("current %1").arg(i);
+    }
+    bool ensurePlaylist() override
+    {
+        calls << QStringLiteral("ensure");
+        if (ensureSucceeds && current < 0)
+            current = 7; // "Default"
+        return ensureSucceeds;
+    }
+    void addFiles(const QStringList &f) override
+    {
+        calls << QStringLiteral("add ") + f.join(QLatin1Char('|'));
+    }
+    void openPlaylistFile(const QString &p) override { calls << QStringLiteral("playlist ") + p; }
+    void addFolder(const QString &f) override { calls << QStringLiteral("folder ") + f; }
+    void setScanSubfolders(bool on) override { calls << QStringLiteral("subdirs %1").arg(on); }
+    void openBurner(BurnerDiscKind k, const QString &f) override
+    {
+        calls << QStringLiteral("burner %1 %2").arg(k == BurnerDiscKind::Data ? 'D' : 'A').arg(f);
+    }
+    void addToConverter(const QString &f) override { calls << QStringLiteral("convert ") + f; }
+    void openTagEditor(const QString &f) override { calls << QStringLiteral("tags ") + f; }
+    void applySkinPackage(const QString &p) override { calls << QStringLiteral("skin ") + p; }
+    void sendAddonText(const QString &a, const QString &t) override
+    {
+        calls << QStringLiteral("addon %1: %2").arg(a, t);
+    }
+};
+
+struct Fixture {
+    RecordingTarget target;
+    qint64 now = 1'000'000;
+    CommandLineExecutor exec{target, [this] { return now; }};
+};
+} // namespace
+
+TEST(CommandLine, Grammar)
+{
+    struct Case {
+        const char *line;
+        bool parses;
+        char letter;
+        const char *argument;
+    } cases[] = {
+        {"", false, 0, ""},
+        {"F", false, 0, ""},                                           // no space: dropped
+        {"AGENT", false, 0, ""},                                       // the agent word while a player runs
+        {"F ", true, 'F', ""},                                         // F with an empty argument
+        {"U /music/My Albums/x y", true, 'U', "/music/My Albums/x y"}, // spaces survive
+        {"FOO bar", true, 'F', "O bar"}, // a longer first word counts by its first letter
+        {"f /x", true, 'f', "/x"},       // parses, but lower case is no known letter
+    };
+    for (const Case &c : cases) {
+        const auto parsed = ParseCommandLine(QString::fromUtf8(c.line));
+        ASSERT_EQ(parsed.has_value(), c.parses) << c.line;
+        if (parsed) {
+            EXPECT_EQ(parsed->letter, QLatin1Char(c.letter)) << c.line;
+            EXPECT_EQ(parsed->argument, QString::fromUtf8(c.argument)) << c.line;
+        }
+    }
+}
+
+TEST(CommandLine, LettersReachTheirOperations)
+{
+    options().addInNew = false;
+    options().subDir = true;
+    const QString dir = test::makeTempDir(QStringLiteral("cmd"));
+    const QString file = test::writeFile(dir + QStringLiteral("/song.mp3"), "x");
+    test::writeFile(dir + QStringLiteral("/skin.o3sp"), "x");
+    test::writeFile(dir + QStringLiteral("/Track01.cda"), "x");
+    test::writeFile(dir + QStringLiteral("/.Track02.cda"), "x"); // hidden: any attributes count
+
+    struct Case {
+        QString line;
+        QStringList expected;
+    } cases[] = {
+        {QStringLiteral("E ") + file, {QStringLiteral("convert ") + file}},
+        {QStringLiteral("T ") + file, {QStringLiteral("tags ") + file}},
+        {QStringLiteral("B ") + file, {QStringLiteral("burner D ") + file}},
+        {QStringLiteral("W /no/such/file"), {QStringLiteral("burner A ")}},
+        {QStringLiteral("C ") + dir,
+         {QStringLiteral("ensure"), QStringLiteral("subdirs 0"), QStringLiteral("folder ") + dir,
+          QStringLiteral("subdirs 1")}},
+        {QStringLiteral("U ") + dir,
+         {QStringLiteral("ensure"), QStringLiteral("subdirs 1"), QStringLiteral("folder ") + dir,
+          QStringLiteral("subdirs 1")}},
+        {QStringLiteral("M vis.so show  me"), {QStringLiteral("addon vis.so: show  me")}},
+        {QStringLiteral("S ") + dir + QStringLiteral("/skin.o3s"),
+         {QStringLiteral("skin ") + dir + QStringLiteral("/skin.o3sp")}},
+        {QStringLiteral("S ") + dir + QStringLiteral("/skin.o3sp"),
+         {QStringLiteral("skin ") + dir + QStringLiteral("/skin.o3sp")}},
+        {QStringLiteral("S ") + file, {}},
+        {QStringLiteral("Z anything"), {}},
+        {QStringLiteral("f ") + file, {}},
+    };
+    for (const Case &c : cases) {
+        Fixture fx;
+        fx.exec.ExecuteCommandLine(c.line);
+        EXPECT_EQ(fx.target.calls, c.expected) << c.line.toStdString();
+    }
+
+    Fixture fx;
+    fx.exec.ExecuteCommandLine(QStringLiteral("R ") + dir + QLatin1Char('/'));
+    fx.target.calls.sort();
+    EXPECT_EQ(fx.target.calls,
+              (QStringList{QStringLiteral("convert ") + dir + QStringLiteral("/.Track02.cda"),
+                           QStringLiteral("convert ") + dir + QStringLiteral("/Track01.cda")}));
+}
+
+TEST(CommandLine, SnapshotRuleAndIncomingPlaylist)
+{
+    options().addInNew = true;
+    Fixture fx;
+    // A burst of F commands takes one snapshot; a gap of more than 8.64 s takes another.
+    fx.exec.ExecuteCommandLine(QStringLiteral("F /a.mp3"));
+    fx.now += 8640;
+    fx.exec.ExecuteCommandLine(QStringLiteral("F /b.mp3"));
+    fx.now += 8641;
+    fx.exec.ExecuteCommandLine(QStringLiteral("P /list.m3u"));
+    EXPECT_EQ(fx.target.calls,
+              (QStringList{QStringLiteral("snapshot"), QStringLiteral("current -1"), QStringLiteral("ensure"),
+                           QStringLiteral("add /a.mp3"), QStringLiteral("current -1"),
+                           QStringLiteral("ensure"), QStringLiteral("add /b.mp3"), QStringLiteral("snapshot"),
+                           QStringLiteral("playlist /list.m3u")}));
+
+    // No playlist can be made current: the old index comes back and the file is dropped.
+    Fixture failing;
+    failing.target.current = 3;
+    failing.target.ensureSucceeds = false;
+    failing.exec.ExecuteCommandLine(QStringLiteral("F /c.mp3"));
+    EXPECT_EQ(failing.target.current, 3);
+    EXPECT_FALSE(failing.target.calls.contains(QStringLiteral("add /c.mp3")));
+
+    // "A" switches only when a playlist was current.
+    Fixture none;
+    none.target.current = -1;
+    none.exec.ExecuteCommandLine(QStringLiteral("A /nowhere/"));
+    EXPECT_TRUE(none.target.calls.isEmpty());
+
+    options().addInNew = false;
+    Fixture off;
+    off.exec.ExecuteCommandLine(QStringLiteral("F /d.mp3"));
+    EXPECT_EQ(off.target.calls, (QStringList{QStringLiteral("snapshot"), QStringLiteral("add /d.mp3")}));
+    options().addInNew = true;
+}
+
+TEST(Startup, RoleDecision)
+{
+    auto role = [](QStringList args, bool running) { return DecideRole(args, [=] { return running; }); };
+    EXPECT_EQ(role({QStringLiteral("AGENT")}, false), ProcessRole::Agent);
+    EXPECT_EQ(role({QStringLiteral("AGENT")}, true), ProcessRole::Messenger);
+    EXPECT_EQ(role({QStringLiteral("agent")}, false), ProcessRole::Player); // case-sensitive
+    EXPECT_EQ(role({}, false), ProcessRole::Player);
+    EXPECT_EQ(role({QStringLiteral("F"), QStringLiteral("/x")}, true), ProcessRole::Messenger);
+}

@@ -1,0 +1,140 @@
+// Real processes of the program: a player, later starts handing their lines to it, the agent.
+#include "platform/instancechannel.h"
+#include "platform/registrystore.h"
+#include "shell/startup/handover.h"
+
+#include "testenv.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace orva3;
+
+namespace {
+QString program()
+{
+    return test::binaryDir() + QStringLiteral("/src/app/orva3");
+}
+
+// Each test gets its own runtime, config and home folders, so players of different tests never
+// meet.
+struct Sandbox {
+    QString root = test::makeTempDir(QStringLiteral("proc"));
+    QString home = root + QStringLiteral("/home");
+    QString log = root + QStringLiteral("/commands.log");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+
+    Sandbox()
+    {
+        test::writeFile(home + QStringLiteral("/orva3.ini"), "[SYSTEM]\r\nFIRST=0\r\nLOGO=0\r\n");
+        QDir().mkpath(root + QStringLiteral("/run"));
+        QFile::setPermissions(root + QStringLiteral("/run"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(QStringLiteral("ORVA3_HOME"), home);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+        env.insert(QStringLiteral("ORVA3_COMMAND_LOG"), log);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+    }
+    void start(QProcess &p, const QStringList &args) const
+    {
+        p.setProcessEnvironment(env);
+        p.start(program(), args);
+        ASSERT_TRUE(p.waitForStarted(5000));
+    }
+    bool instanceRunning() const
+    {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/run")));
+        return platform::probeInstance(shell::kApplicationTitle);
+    }
+    bool waitFor(const std::function<bool()> &cond, int ms = 5000) const
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!cond()) {
+            if (t.elapsed() > ms)
+                return false;
+            QThread::msleep(20);
+        }
+        return true;
+    }
+    QString logText() const { return QString::fromUtf8(test::readFile(log)); }
+};
+} // namespace
+
+TEST(Processes, SecondStartHandsItsLineToTheFirstAndExits)
+{
+    Sandbox box;
+    QProcess player;
+    box.start(player, {QStringLiteral("F"), QStringLiteral("/music/first.mp3")});
+    ASSERT_TRUE(box.waitFor([&] { return box.logText().contains(QStringLiteral("/music/first.mp3")); }))
+        << box.logText().toStdString() << player.readAllStandardError().constData();
+
+    QProcess messenger;
+    QElapsedTimer timer;
+    timer.start();
+    box.start(messenger, {QStringLiteral("F"), QStringLiteral("/music/second song.mp3")});
+    ASSERT_TRUE(messenger.waitForFinished(5000));
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(messenger.exitCode(), 0);
+    EXPECT_TRUE(box.waitFor([&] {
+        return box.logText().contains(QStringLiteral("addFiles Default: /music/second song.mp3"));
+    })) << box.logText().toStdString();
+
+    // The queue is empty once drained.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(box.root + QStringLiteral("/config")));
+    EXPECT_TRUE(box.waitFor(
+        [] { return platform::RegistryStore::currentUser().valueNames(shell::kHandOverKey).isEmpty(); }));
+
+    player.terminate();
+    ASSERT_TRUE(player.waitForFinished(5000));
+    EXPECT_EQ(player.exitCode(), 0);
+}
+
+TEST(Processes, AgentRetiresWhenAPlayerAppears)
+{
+    Sandbox box;
+    QProcess agent;
+    box.start(agent, {QStringLiteral("AGENT")});
+    EXPECT_FALSE(agent.waitForFinished(1500)); // stays while no player runs
+    EXPECT_FALSE(box.instanceRunning());       // and is not an instance itself
+
+    QProcess player;
+    box.start(player, {});
+    ASSERT_TRUE(box.waitFor([&] { return box.instanceRunning(); }));
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(agent.waitForFinished(3000));
+    EXPECT_LE(timer.elapsed(), 1500);
+    EXPECT_EQ(agent.exitCode(), 0);
+
+    // "AGENT" while the player runs is a messenger line without a space: dropped.
+    QProcess late;
+    box.start(late, {QStringLiteral("AGENT")});
+    ASSERT_TRUE(late.waitForFinished(5000));
+    EXPECT_EQ(late.exitCode(), 0);
+    player.terminate();
+    player.waitForFinished(5000);
+    EXPECT_FALSE(box.logText().contains(QStringLiteral("AGENT")));
+}
+
+TEST(Processes, QueuedLinesWaitForTheNextPlayer)
+{
+    Sandbox box;
+    // Written while no player runs: the next player's own post drains it, older values first.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(box.root + QStringLiteral("/config")));
+    shell::PassCommandLine(QStringLiteral("F /queued.mp3"), platform::RegistryStore::currentUser(),
+                           QStringLiteral("nobody"));
+    QProcess player;
+    box.start(player, {QStringLiteral("F"), QStringLiteral("/own.mp3")});
+    ASSERT_TRUE(box.waitFor([&] { return box.logText().contains(QStringLiteral("/own.mp3")); }));
+    const QString log = box.logText();
+    EXPECT_LT(log.indexOf(QStringLiteral("/queued.mp3")), log.indexOf(QStringLiteral("/own.mp3")));
+    player.terminate();
+    player.waitForFinished(5000);
+}
