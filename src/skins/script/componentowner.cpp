@@ -1,0 +1,210 @@
+#include "skins/script/componentowner.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+
+namespace orva3::skins::ownership {
+namespace {
+
+struct Tables {
+    QList<QPointer<QObject>> forms;
+    QSet<const QObject *> formSet;
+    QSet<const QObject *> composites;
+    QHash<const QObject *, QPointer<QObject>> explicitOwner;
+    QHash<const QObject *, QList<QPointer<QObject>>> explicitlyOwned; // in order given
+    QSet<const QObject *> watched; // objects whose destroyed() cleans these tables
+};
+
+Tables &tables()
+{
+    static Tables t;
+    return t;
+}
+
+void forget(const QObject *object)
+{
+    Tables &t = tables();
+    t.formSet.remove(object);
+    t.composites.remove(object);
+    t.explicitOwner.remove(object);
+    t.explicitlyOwned.remove(object);
+    t.watched.remove(object);
+}
+
+void watch(QObject *object)
+{
+    Tables &t = tables();
+    if (t.watched.contains(object))
+        return;
+    t.watched.insert(object);
+    QObject::connect(object, &QObject::destroyed, [object] { forget(object); });
+}
+
+QObject *implicitOwner(const QObject *object)
+{
+    const Tables &t = tables();
+    for (QObject *p = object->parent(); p; p = p->parent())
+        if (t.formSet.contains(p) || t.composites.contains(p))
+            return p;
+    return nullptr;
+}
+
+// Named objects under node whose implicit owner is wanted. Descent stops at forms and at
+// composites, whose subtrees belong to them.
+void collectImplicit(const QObject *node, const QObject *wanted, QList<QObject *> &out)
+{
+    const Tables &t = tables();
+    for (QObject *child : node->children()) {
+        if (t.formSet.contains(child))
+            continue;
+        if (!t.explicitOwner.contains(child) && !child->objectName().isEmpty())
+            out.append(child);
+        if (!t.composites.contains(child))
+            collectImplicit(child, wanted, out);
+    }
+}
+
+QObject *findBelow(const QObject *owner, const QString &ownerPath, QStringView path, int depth)
+{
+    if (depth > 256)
+        return nullptr; // an ownership cycle made by hand; paths are never that deep
+    for (QObject *c : ownedComponents(owner)) {
+        const QString cPath = ownerPath + u'.' + c->objectName();
+        if (path.compare(cPath, Qt::CaseInsensitive) == 0)
+            return c;
+        if (path.size() > cPath.size() && path[cPath.size()] == u'.' &&
+            path.startsWith(cPath, Qt::CaseInsensitive))
+            if (QObject *found = findBelow(c, cPath, path, depth + 1))
+                return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void addApplicationComponent(QObject *form)
+{
+    Tables &t = tables();
+    if (!form || t.formSet.contains(form))
+        return;
+    t.forms.append(form);
+    t.formSet.insert(form);
+    watch(form);
+}
+
+bool isApplicationComponent(const QObject *object)
+{
+    return object && tables().formSet.contains(object);
+}
+
+QList<QObject *> applicationComponents()
+{
+    Tables &t = tables();
+    t.forms.removeAll(nullptr);
+    QList<QObject *> out;
+    out.reserve(t.forms.size());
+    for (const QPointer<QObject> &f : t.forms)
+        out.append(f.data());
+    return out;
+}
+
+void setOwner(QObject *component, QObject *owner)
+{
+    if (!component)
+        return;
+    Tables &t = tables();
+    if (QObject *old = t.explicitOwner.value(component)) {
+        t.explicitlyOwned[old].removeAll(component);
+    }
+    t.explicitOwner.remove(component);
+    if (!owner || owner == component)
+        return;
+    watch(component);
+    watch(owner);
+    t.explicitOwner.insert(component, owner);
+    t.explicitlyOwned[owner].append(component);
+}
+
+bool hasExplicitOwner(const QObject *component)
+{
+    return component && tables().explicitOwner.contains(component);
+}
+
+QObject *owner(const QObject *component)
+{
+    if (!component)
+        return nullptr;
+    const Tables &t = tables();
+    auto it = t.explicitOwner.constFind(component);
+    if (it != t.explicitOwner.constEnd())
+        return it->data();
+    if (t.formSet.contains(component))
+        return nullptr;
+    return implicitOwner(component);
+}
+
+void markComposite(QObject *control)
+{
+    if (!control)
+        return;
+    tables().composites.insert(control);
+    watch(control);
+}
+
+bool isComposite(const QObject *object)
+{
+    return object && tables().composites.contains(object);
+}
+
+QList<QObject *> ownedComponents(const QObject *owner)
+{
+    QList<QObject *> out;
+    if (!owner)
+        return out;
+    const Tables &t = tables();
+    // Implicit ownership only reaches below forms and composites.
+    if (t.formSet.contains(owner) || t.composites.contains(owner))
+        collectImplicit(owner, owner, out);
+    auto it = t.explicitlyOwned.constFind(owner);
+    if (it != t.explicitlyOwned.constEnd())
+        for (const QPointer<QObject> &c : *it)
+            if (c && !c->objectName().isEmpty())
+                out.append(c.data());
+    return out;
+}
+
+QObject *findComponent(QStringView path)
+{
+    if (path.isEmpty())
+        return nullptr;
+    for (QObject *form : applicationComponents()) {
+        const QString name = form->objectName();
+        if (name.isEmpty() || !path.contains(name, Qt::CaseInsensitive))
+            continue;
+        if (path.compare(name, Qt::CaseInsensitive) == 0)
+            return form;
+        if (path.size() > name.size() && path[name.size()] == u'.' &&
+            path.startsWith(name, Qt::CaseInsensitive))
+            if (QObject *found = findBelow(form, name, path, 0))
+                return found;
+    }
+    return nullptr;
+}
+
+QString componentPath(const QObject *component)
+{
+    QStringList parts;
+    const QObject *c = component;
+    for (int guard = 0; c && guard < 256; ++guard) {
+        if (c->objectName().isEmpty())
+            return {};
+        parts.prepend(c->objectName());
+        if (isApplicationComponent(c))
+            return parts.join(u'.');
+        c = owner(c);
+    }
+    return {};
+}
+
+} // namespace orva3::skins::ownership
