@@ -93,6 +93,12 @@ QString findResource(const QString &relative)
         QFileInfo(executablePath()).absolutePath() + QStringLiteral("/../share/orva3/") + relative;
     if (QFileInfo::exists(shared))
         return QFileInfo(shared).absoluteFilePath();
+#ifdef ORVA3_SOURCE_RESOURCES
+    // A program run from its build tree finds the resources of its source tree.
+    const QString source = QStringLiteral(ORVA3_SOURCE_RESOURCES "/") + relative;
+    if (QFileInfo::exists(source))
+        return source;
+#endif
     return {};
 }
 

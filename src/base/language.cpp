@@ -1,5 +1,6 @@
 #include "language.h"
 
+#include "base/apppaths.h"
 #include "base/componentprops.h"
 #include "base/inifile.h"
 #include "base/msgtable.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 
@@ -26,12 +28,25 @@ void Language::openFile(const QString &path)
     m_doc = f.open(QIODevice::ReadOnly) ? IniDocument::parse(decodeLegacyText(f.readAll())) : IniDocument();
 }
 
+namespace {
+// A language file in the user's Config folder, else the one the installation ships.
+QString findLanguageFile(const QString &configFolder, const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return {};
+    const QString local = configFolder + QLatin1Char('/') + fileName;
+    if (QFileInfo(local).isFile())
+        return local;
+    return paths::findResource(QStringLiteral("Config/") + fileName);
+}
+} // namespace
+
 void Language::open(const QString &configFolder, const QString &fileName)
 {
-    QString path = configFolder + QLatin1Char('/') + fileName;
-    if (fileName.isEmpty() || !QFileInfo(path).isFile())
-        path = configFolder + QStringLiteral("/Russian.lng");
-    openFile(path);
+    QString path = findLanguageFile(configFolder, fileName);
+    if (path.isEmpty())
+        path = findLanguageFile(configFolder, QStringLiteral("Russian.lng"));
+    openFile(path.isEmpty() ? configFolder + QStringLiteral("/Russian.lng") : path);
 }
 
 void Language::close()
@@ -114,18 +129,34 @@ void switchLanguage(const QString &configFolder, const QString &fileName, const 
 {
     Language &lang = Language::current();
     lang.close();
-    lang.openFile(configFolder + QLatin1Char('/') + fileName);
+    const QString path = findLanguageFile(configFolder, fileName);
+    lang.openFile(path.isEmpty() ? configFolder + QLatin1Char('/') + fileName : path);
     settings.writeString(QStringLiteral("MAIN"), QStringLiteral("LangFile"), fileName);
 }
 
 QList<LanguageInfo> listLanguages(const QString &configFolder)
 {
     QList<LanguageInfo> out;
-    const QStringList files =
+    QStringList files =
         QDir(configFolder).entryList({QStringLiteral("*.lng")}, QDir::Files | QDir::Readable, QDir::Name);
-    for (const QString &file : files) {
+    // The languages the installation ships, unless the user's folder has a file of that name.
+    const QString shipped = QFileInfo(paths::findResource(QStringLiteral("Config"))).absoluteFilePath();
+    QHash<QString, QString> folderOf;
+    for (const QString &file : std::as_const(files))
+        folderOf.insert(file, configFolder);
+    if (!shipped.isEmpty() && QFileInfo(shipped) != QFileInfo(configFolder)) {
+        const QStringList more =
+            QDir(shipped).entryList({QStringLiteral("*.lng")}, QDir::Files | QDir::Readable, QDir::Name);
+        for (const QString &file : more)
+            if (!folderOf.contains(file)) {
+                folderOf.insert(file, shipped);
+                files << file;
+            }
+        files.sort();
+    }
+    for (const QString &file : std::as_const(files)) {
         // Read whole: an icon's hexadecimal text is longer than a profile read returns.
-        const IniDocument doc = IniFile(configFolder + QLatin1Char('/') + file).load();
+        const IniDocument doc = IniFile(folderOf.value(file) + QLatin1Char('/') + file).load();
         LanguageInfo info;
         info.fileName = file;
         info.name = ini::unquote(doc.value(u"FILE", u"NAme").value_or(QStringLiteral("No Name")));

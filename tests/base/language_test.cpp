@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -92,4 +93,15 @@ TEST(Language, ListsLanguageFilesWithNameAndIcon)
     EXPECT_EQ(list[0].icon, QByteArray("\x0a\x0b"));
     EXPECT_EQ(list[1].name, QStringLiteral("No Name"));
     EXPECT_TRUE(list[1].icon.isEmpty()); // "zz" is no hexadecimal text
+}
+
+TEST(Language, ShippedEnglishTranslatesEveryMessage)
+{
+    Language::current().open(test::sourceDir() + QStringLiteral("/resources/Config"), QStringLiteral("English.lng"));
+    for (int n = 0; n < kMsgCount; ++n) {
+        const QString text = Msg(n);
+        EXPECT_NE(text, builtinMsg(n)) << "message " << n << " is not translated";
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[А-Яа-яЁё]")))) << n;
+    }
+    Language::current().close();
 }

@@ -1,0 +1,36 @@
+// orva3-tool settings get SECTION KEY | settings set SECTION KEY VALUE
+#include "base/apppaths.h"
+#include "base/inifile.h"
+#include "toolcommand.h"
+
+namespace orva3::tool {
+namespace {
+int settingsCommand(const QStringList &args, ToolIo &io)
+{
+    const IniFile settings(paths::settingsPath());
+    const QString verb = args.value(0);
+    if (verb == QLatin1String("get") && args.size() == 3) {
+        const std::optional<QString> value = settings.load().value(args[1], args[2]);
+        if (!value) {
+            io.err << "orva3-tool: no key " << args[2] << " in section " << args[1] << " of "
+                   << settings.path() << '\n';
+            return 1;
+        }
+        io.out << settings.readString(args[1], args[2]) << '\n';
+        return 0;
+    }
+    if (verb == QLatin1String("set") && args.size() == 4) {
+        if (!settings.writeString(args[1], args[2], args[3])) {
+            io.err << "orva3-tool: cannot write " << settings.path() << '\n';
+            return 1;
+        }
+        return 0;
+    }
+    io.err << "usage: orva3-tool settings get SECTION KEY | settings set SECTION KEY VALUE\n";
+    return 2;
+}
+
+const ToolCommand kSettings("settings", "settings get SECTION KEY | settings set SECTION KEY VALUE",
+                            settingsCommand);
+} // namespace
+} // namespace orva3::tool
