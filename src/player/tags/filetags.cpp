@@ -1,0 +1,406 @@
+#include "player/tags/filetags.h"
+
+#include "player/tags/bytesource.h"
+#include "player/tags/cdafile.h"
+#include "player/tags/id3v1.h"
+#include "player/tags/id3v1genres.h"
+#include "player/tags/id3v2.h"
+#include "player/tags/mpegaudio.h"
+#include "player/tags/oggvorbis.h"
+#include "player/tags/textconv.h"
+#include "player/tags/wavfile.h"
+#include "player/tags/wmafile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace orva3::tags {
+
+namespace {
+
+std::string lowerExtension(const std::string &fileName)
+{
+    const size_t dot = fileName.rfind('.');
+    const size_t slash = fileName.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = fileName.substr(dot + 1);
+    for (char &c : ext)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return ext;
+}
+
+std::string number(double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.3f", value);
+    return buffer;
+}
+
+std::string flag(bool value)
+{
+    return value ? "true" : "false";
+}
+
+class Report {
+public:
+    explicit Report(std::vector<ReaderReport> &reports, const char *name) : r_(reports.emplace_back())
+    {
+        r_.reader = name;
+    }
+    void add(const char *name, const std::string &value) { r_.fields.emplace_back(name, value); }
+    void add(const char *name, long long value) { add(name, std::to_string(value)); }
+
+private:
+    ReaderReport &r_;
+};
+
+void reportID3v1(std::vector<ReaderReport> &reports, const TID3v1 &t)
+{
+    Report r(reports, "TID3v1");
+    r.add("Exists", flag(t.Exists));
+    r.add("VersionID", t.VersionID);
+    r.add("Title", t.Title());
+    r.add("Artist", t.Artist());
+    r.add("Album", t.Album());
+    r.add("Year", t.Year());
+    r.add("Comment", t.Comment());
+    r.add("Track", t.Track);
+    r.add("GenreID", t.GenreID);
+    r.add("Genre", t.Genre());
+    r.add("Lyrics3Exists", flag(t.Lyrics3Exists));
+    r.add("Lyrics3Size", t.Lyrics3Size);
+    r.add("LongTitle", t.LongTitle);
+    r.add("LongArtist", t.LongArtist);
+    r.add("LongAlbum", t.LongAlbum);
+    r.add("LongComment", t.LongComment);
+    r.add("Author", t.Author);
+    r.add("Lyrics", t.Lyrics);
+    r.add("Image", t.Image);
+}
+
+void reportID3v2(std::vector<ReaderReport> &reports, const TID3v2 &t)
+{
+    Report r(reports, "TID3v2");
+    r.add("Exists", flag(t.Exists));
+    r.add("VersionID", t.VersionID);
+    r.add("Size", t.Size);
+    r.add("Title", t.Title);
+    r.add("Artist", t.Artist);
+    r.add("Album", t.Album);
+    r.add("Track", t.Track);
+    r.add("TrackString", t.TrackString);
+    r.add("Year", t.Year);
+    r.add("Genre", t.Genre);
+    r.add("Comment", t.Comment);
+    r.add("Composer", t.Composer);
+    r.add("Encoder", t.Encoder);
+    r.add("Copyright", t.Copyright);
+    r.add("Language", t.Language);
+    r.add("Link", t.Link);
+    r.add("SizeText", t.SizeText);
+}
+
+void reportMpeg(std::vector<ReaderReport> &reports, const TMPEGaudio &m)
+{
+    Report r(reports, "TMPEGaudio");
+    r.add("FileLength", m.FileLength);
+    r.add("Valid", flag(m.Valid()));
+    r.add("Version", m.Version());
+    r.add("Layer", m.Layer());
+    r.add("ChannelMode", m.ChannelMode());
+    r.add("Emphasis", m.Emphasis());
+    r.add("SampleRate", m.SampleRate());
+    r.add("BitRate", m.BitRate());
+    r.add("Duration", number(m.Duration()));
+    r.add("EncoderID", m.EncoderID());
+    r.add("Encoder", m.Encoder());
+    r.add("VendorID", m.VendorID);
+    r.add("AudioStart", m.AudioStart);
+    r.add("AudioEnd", m.AudioEnd);
+    r.add("VBR.Found", flag(m.VBR.Found));
+    r.add("VBR.ID", m.VBR.ID);
+    r.add("VBR.Frames", m.VBR.Frames);
+    r.add("VBR.Bytes", m.VBR.Bytes);
+    r.add("VBR.Scale", m.VBR.Scale);
+    r.add("VBR.VendorID", m.VBR.VendorID);
+    const TMPEGaudio::FrameData &f = m.Frame;
+    r.add("Frame.Found", flag(f.Found));
+    r.add("Frame.Position", f.Position);
+    r.add("Frame.Size", f.Size);
+    r.add("Frame.Xing", flag(f.Xing));
+    r.add("Frame.VersionID", f.VersionID);
+    r.add("Frame.LayerID", f.LayerID);
+    r.add("Frame.ProtectionBit", flag(f.ProtectionBit));
+    r.add("Frame.BitRateID", f.BitRateID);
+    r.add("Frame.SampleRateID", f.SampleRateID);
+    r.add("Frame.PaddingBit", flag(f.PaddingBit));
+    r.add("Frame.PrivateBit", flag(f.PrivateBit));
+    r.add("Frame.ModeID", f.ModeID);
+    r.add("Frame.ModeExtensionID", f.ModeExtensionID);
+    r.add("Frame.CopyrightBit", flag(f.CopyrightBit));
+    r.add("Frame.OriginalBit", flag(f.OriginalBit));
+    r.add("Frame.EmphasisID", f.EmphasisID);
+}
+
+void reportOgg(std::vector<ReaderReport> &reports, const TOggVorbis &o)
+{
+    Report r(reports, "TOggVorbis");
+    r.add("FileSize", o.FileSize);
+    r.add("Valid", flag(o.Valid()));
+    r.add("ChannelModeID", o.ChannelModeID);
+    r.add("SampleRate", o.SampleRate);
+    r.add("BitRateNominal", o.BitRateNominal);
+    r.add("BitRate", o.BitRate());
+    r.add("Samples", o.Samples);
+    r.add("Duration", number(o.Duration()));
+    r.add("ID3v2Size", o.ID3v2Size);
+    r.add("Title", o.Title);
+    r.add("Artist", o.Artist);
+    r.add("Album", o.Album);
+    r.add("Track", o.Track);
+    r.add("Date", o.Date);
+    r.add("Genre", o.Genre);
+    r.add("Comment", o.Comment);
+    r.add("Vendor", o.Vendor);
+}
+
+void reportWma(std::vector<ReaderReport> &reports, const TWMAFile &w)
+{
+    Report r(reports, "TWMAFile");
+    r.add("Valid", flag(w.Valid));
+    r.add("FileSize", w.FileSize);
+    r.add("HeaderSize", w.HeaderSize);
+    r.add("MaxBitRate", w.MaxBitRate);
+    r.add("ChannelModeID", w.ChannelModeID);
+    r.add("SampleRate", w.SampleRate);
+    r.add("Duration", number(w.Duration));
+    r.add("BitRate", w.BitRate);
+    r.add("IsVBR", flag(w.IsVBR));
+    for (int f = 0; f < TWMAFile::kFieldCount; ++f)
+        r.add(TWMAFile::FieldName(static_cast<TWMAFile::Field>(f)), w.TagData[static_cast<size_t>(f)]);
+}
+
+void reportWav(std::vector<ReaderReport> &reports, const TWAVfile &w)
+{
+    Report r(reports, "TWAVfile");
+    r.add("Valid", flag(w.Valid));
+    r.add("ChannelModeID", w.ChannelModeID);
+    r.add("SampleRate", w.SampleRate);
+    r.add("BitsPerSample", w.BitsPerSample);
+    r.add("FileSize", w.FileSize);
+    r.add("Duration", number(w.Duration()));
+}
+
+void reportCda(std::vector<ReaderReport> &reports, const TCDAFile &c)
+{
+    Report r(reports, "TCDAFile");
+    r.add("Valid", flag(c.Valid));
+    r.add("TrackNumber", c.TrackNumber);
+    r.add("Position", number(c.Position));
+    r.add("Duration", number(c.Duration));
+    r.add("FileSize", c.FileSize);
+}
+
+TagFormat sniff(const ByteSource &source)
+{
+    uint8_t h[16] = {};
+    const size_t got = source.readAt(0, h, sizeof h);
+    if (got >= 3 && std::memcmp(h, "ID3", 3) == 0)
+        return TagFormat::Mpeg;
+    if (got >= 4 && std::memcmp(h, "OggS", 4) == 0)
+        return TagFormat::Ogg;
+    if (got >= 16 &&
+        std::memcmp(h, "\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16) == 0)
+        return TagFormat::Wma;
+    if (got >= 12 && std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "WAVE", 4) == 0)
+        return TagFormat::Wav;
+    if (got >= 12 && std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "CDDA", 4) == 0)
+        return TagFormat::Cda;
+    if (got >= 2 && h[0] == 0xFF && (h[1] & 0xE0) == 0xE0)
+        return TagFormat::Mpeg;
+    return TagFormat::Unknown;
+}
+
+TagFormat formatOf(const std::string &fileName, const ByteSource &source)
+{
+    const std::string ext = lowerExtension(fileName);
+    if (ext == "mp3" || ext == "mp2" || ext == "mp1")
+        return TagFormat::Mpeg;
+    if (ext == "ogg")
+        return TagFormat::Ogg;
+    if (ext == "wma" || ext == "asf")
+        return TagFormat::Wma;
+    if (ext == "wav")
+        return TagFormat::Wav;
+    if (ext == "cda")
+        return TagFormat::Cda;
+    return sniff(source);
+}
+
+} // namespace
+
+TagFormat detectFormat(const std::string &fileName)
+{
+    FileSource source(fileName);
+    return formatOf(fileName, source);
+}
+
+bool describeFile(const std::string &fileName, std::vector<ReaderReport> &reports, std::string &error)
+{
+    FileSource source(fileName);
+    if (!source.isOpen()) {
+        error = std::strerror(errno ? errno : ENOENT);
+        return false;
+    }
+    switch (formatOf(fileName, source)) {
+    case TagFormat::Mpeg: {
+        TMPEGaudio mpeg;
+        if (!mpeg.ReadFromSource(source)) {
+            error = "cannot read the file";
+            return false;
+        }
+        // The MPEG reader drops its tags when it finds no frame; report them on their own then.
+        TID3v2 v2;
+        TID3v1 v1;
+        v2.ReadFromSource(source);
+        v1.ReadFromSource(source);
+        reportID3v2(reports, v2);
+        reportID3v1(reports, v1);
+        reportMpeg(reports, mpeg);
+        return true;
+    }
+    case TagFormat::Ogg: {
+        TOggVorbis ogg;
+        ogg.ReadFromSource(source);
+        reportOgg(reports, ogg);
+        return true;
+    }
+    case TagFormat::Wma: {
+        TWMAFile wma;
+        if (!wma.ReadFromSource(source)) {
+            error = "cannot read the file";
+            return false;
+        }
+        reportWma(reports, wma);
+        return true;
+    }
+    case TagFormat::Wav: {
+        TWAVfile wav;
+        wav.ReadFromSource(source);
+        reportWav(reports, wav);
+        return true;
+    }
+    case TagFormat::Cda: {
+        TCDAFile cda;
+        cda.ReadFromSource(source);
+        reportCda(reports, cda);
+        return true;
+    }
+    case TagFormat::Unknown:
+        break;
+    }
+    error = "unknown file format";
+    return false;
+}
+
+bool writeTags(const std::string &fileName, const std::map<std::string, std::string> &values,
+               std::string &error)
+{
+    for (const auto &entry : values) {
+        static const char *known[] = {"title", "artist", "album", "year", "comment", "genre", "track"};
+        bool ok = false;
+        for (const char *k : known)
+            ok = ok || entry.first == k;
+        if (!ok) {
+            error = "unknown field '" + entry.first + "'";
+            return false;
+        }
+    }
+    auto has = [&](const char *key) { return values.count(key) > 0; };
+    auto get = [&](const char *key) { return values.at(key); };
+    const long long trackNumber = has("track") ? leadingNumber(get("track"), 0) : 0;
+
+    const TagFormat format = detectFormat(fileName);
+    bool ok = false;
+    switch (format) {
+    case TagFormat::Mpeg: {
+        TID3v2 v2;
+        TID3v1 v1;
+        if (!v2.ReadFromFile(fileName) || !v1.ReadFromFile(fileName)) {
+            error = "cannot read the file";
+            return false;
+        }
+        if (has("title"))
+            v2.SetTitle(get("title")), v1.SetTitle(get("title"));
+        if (has("artist"))
+            v2.SetArtist(get("artist")), v1.SetArtist(get("artist"));
+        if (has("album"))
+            v2.SetAlbum(get("album")), v1.SetAlbum(get("album"));
+        if (has("year"))
+            v2.SetYear(get("year")), v1.SetYear(get("year"));
+        if (has("comment"))
+            v2.SetComment(get("comment")), v1.SetComment(get("comment"));
+        if (has("genre")) {
+            v2.SetGenre(get("genre"));
+            const int id = ID3v1GenreID(trim(get("genre")));
+            v1.GenreID = id >= 0 ? static_cast<uint8_t>(id) : 255;
+        }
+        if (has("track")) {
+            v2.Track = static_cast<uint16_t>(trackNumber);
+            v1.SetTrack(static_cast<uint8_t>(trackNumber <= 255 ? trackNumber : 0));
+        }
+        ok = v2.SaveToFile(fileName) && (!v1.Exists || v1.SaveToFile(fileName));
+        break;
+    }
+    case TagFormat::Ogg: {
+        TOggVorbis ogg;
+        if (!ogg.ReadFromFile(fileName)) {
+            error = "not an Ogg Vorbis file";
+            return false;
+        }
+        if (has("title"))
+            ogg.Title = get("title");
+        if (has("artist"))
+            ogg.Artist = get("artist");
+        if (has("album"))
+            ogg.Album = get("album");
+        if (has("year"))
+            ogg.Date = get("year");
+        if (has("comment"))
+            ogg.Comment = get("comment");
+        if (has("genre"))
+            ogg.Genre = get("genre");
+        if (has("track"))
+            ogg.Track = static_cast<uint16_t>(trackNumber);
+        ok = ogg.SaveTag(fileName);
+        break;
+    }
+    case TagFormat::Wma: {
+        TWMAFile wma;
+        if (!wma.ReadFromFile(fileName) || wma.HeaderSize == 0) {
+            error = "not a Windows Media file";
+            return false;
+        }
+        const std::pair<const char *, TWMAFile::Field> map[] = {
+            {"title", TWMAFile::fTitle}, {"artist", TWMAFile::fArtist},   {"album", TWMAFile::fAlbum},
+            {"year", TWMAFile::fYear},   {"comment", TWMAFile::fComment}, {"genre", TWMAFile::fGenre},
+            {"track", TWMAFile::fTrack}};
+        for (const auto &[key, field] : map)
+            if (has(key))
+                wma.TagData[field] = trim(get(key));
+        ok = wma.SaveTag(fileName);
+        break;
+    }
+    default:
+        error = "this file format has no tag writer";
+        return false;
+    }
+    if (!ok)
+        error = "writing the tag failed";
+    return ok;
+}
+
+} // namespace orva3::tags
