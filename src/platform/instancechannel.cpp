@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -110,19 +112,34 @@ InstanceServer::InstanceServer(QObject *parent) : QObject(parent), m_server(new 
     connect(m_server, &QLocalServer::newConnection, this, &InstanceServer::acceptPending);
 }
 
-InstanceServer::~InstanceServer() = default;
+InstanceServer::~InstanceServer()
+{
+    m_server->close();
+    if (m_lockFd >= 0)
+        ::close(m_lockFd); // releases the title for the next instance
+}
 
 bool InstanceServer::listen(const QString &title)
 {
     const QString path = instanceSocketPath(title);
     if (path.isEmpty())
         return false;
-    if (m_server->listen(path))
-        return true;
-    if (probeInstance(title))
-        return false;                 // someone answers: another instance runs
-    QLocalServer::removeServer(path); // stale socket of a crashed instance
-    return m_server->listen(path);
+    // Whoever holds the lock owns the title. The lock, not the socket file, decides: binding
+    // the socket replaces a file that another instance still listens on.
+    const int fd = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    QLocalServer::removeServer(path); // a stale socket of a crashed instance
+    if (!m_server->listen(path)) {
+        ::close(fd);
+        return false;
+    }
+    m_lockFd = fd;
+    return true;
 }
 
 QString InstanceServer::socketPath() const

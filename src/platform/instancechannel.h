@@ -30,8 +30,8 @@ public:
     explicit InstanceServer(QObject *parent = nullptr);
     ~InstanceServer() override;
 
-    // Starts listening. Fails when another instance already answers on the socket; a stale
-    // socket file left by a crashed instance is replaced.
+    // Starts listening. Fails when another instance holds the title (a lock file beside the
+    // socket, held while the server lives); a stale socket left by a crashed instance is replaced.
     bool listen(const QString &title);
     QString socketPath() const;
 
@@ -41,6 +41,7 @@ Q_SIGNALS:
 private:
     void acceptPending();
     QLocalServer *m_server = nullptr;
+    int m_lockFd = -1; // held for the server's lifetime
 };
 
 } // namespace orva3::platform

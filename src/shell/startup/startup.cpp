@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <SDL2/SDL.h>
 
@@ -87,9 +88,13 @@ int runPlayer(const QString &commandLine, const StartupSeams &seams, int argc, c
     // the probe, this process becomes a messenger after all.
     platform::InstanceServer server;
     if (!server.listen(kApplicationTitle)) {
-        if (platform::probeInstance(kApplicationTitle)) {
-            PassCommandLine(commandLine, platform::RegistryStore::currentUser());
-            return 0;
+        // Another player took the title since the probe; give it a moment to start listening.
+        for (int waited = 0; waited < 2000; waited += 20) {
+            if (platform::probeInstance(kApplicationTitle)) {
+                PassCommandLine(commandLine, platform::RegistryStore::currentUser());
+                return 0;
+            }
+            QThread::msleep(20);
         }
         qWarning("orva3: no instance channel in %s; later starts cannot reach this player",
                  qPrintable(platform::instanceFolder()));
