@@ -1,0 +1,20 @@
+#pragma once
+// Audio CD tracks through libcdio. A track is named "<device or .cue image>/TrackNN.cda", the
+// Linux form of a track stub on a drive root.
+
+#include "audio/source.h"
+
+#include <memory>
+
+namespace orva3::audio {
+
+struct CdTrackPath {
+    QString device; // "/dev/sr0" or "/x/disc.cue"
+    int track = 0;  // 1-based
+};
+// Splits a track path; track 0 when the name is no track path.
+CdTrackPath parseCdTrackPath(const QString &path);
+
+std::unique_ptr<Source> openCdSource(const QString &path);
+
+} // namespace orva3::audio

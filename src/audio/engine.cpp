@@ -1,0 +1,971 @@
+#include "audio/engine.h"
+
+#include "audio/cdsource.h"
+#include "audio/channel.h"
+#include "audio/ffmpegsource.h"
+#include "audio/modulesource.h"
+#include "audio/output.h"
+#include "audio/spectrum.h"
+#include "audio/urlsource.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <thread>
+
+namespace orva3::audio {
+
+namespace {
+
+thread_local int t_lastError = kOk;
+
+constexpr int kBlockFrames = 1024;
+constexpr int kMaxMixed = 64;
+
+struct EffectRegistry {
+    std::mutex mutex; // guards factories
+    std::map<int, EffectFactory> factories;
+};
+EffectRegistry &effectRegistry()
+{
+    static EffectRegistry registry;
+    return registry;
+}
+
+bool fail(int code)
+{
+    t_lastError = code;
+    return false;
+}
+
+} // namespace
+
+int lastError()
+{
+    return t_lastError;
+}
+void setLastError(int code)
+{
+    t_lastError = code;
+}
+
+OutputSpec OutputSpec::fromEnvironment()
+{
+    OutputSpec spec;
+    const QString out = qEnvironmentVariable("ORVA3_AUDIO_OUT");
+    spec.realTime = qEnvironmentVariable("ORVA3_AUDIO_PACE") != QStringLiteral("nowait");
+    if (out == QStringLiteral("null"))
+        spec.kind = Null;
+    else if (!out.isEmpty()) {
+        spec.kind = File;
+        spec.path = out;
+    }
+    return spec;
+}
+
+struct Engine::Impl {
+    // Guards the channel table, the output and the mixer's run state.
+    mutable std::mutex tableMutex;
+    std::condition_variable wake; // with tableMutex: something may play now
+    std::map<Handle, std::shared_ptr<Channel>> channels;
+    std::unique_ptr<Output> output;
+    std::thread mixer;
+    bool quit = false;
+    bool initialized = false;
+
+    std::atomic<uint32_t> nextHandle{1};
+    std::atomic<int> streamVolume{100};
+    std::atomic<int> musicVolume{100};
+    std::atomic<uint64_t> slotOrder{0};
+
+    Spectrum spectrum; // has its own guard
+
+    Handle newHandle()
+    {
+        Handle h = nextHandle.fetch_add(1);
+        if (h == 0)
+            h = nextHandle.fetch_add(1);
+        return h;
+    }
+
+    std::shared_ptr<Channel> find(Handle h) const
+    {
+        std::lock_guard lock(tableMutex);
+        auto it = channels.find(h);
+        return it == channels.end() ? nullptr : it->second;
+    }
+
+    // The channel owning a DSP or effect handle.
+    std::shared_ptr<Channel> findSlotOwner(Handle slot) const
+    {
+        std::vector<std::shared_ptr<Channel>> all;
+        {
+            std::lock_guard lock(tableMutex);
+            for (const auto &[h, c] : channels)
+                all.push_back(c);
+        }
+        for (const auto &c : all) {
+            std::lock_guard lock(c->mutex);
+            for (const ChainSlot &s : c->chain)
+                if (s.handle == slot)
+                    return c;
+        }
+        return nullptr;
+    }
+
+    Handle add(std::unique_ptr<Source> source, ChannelKind kind, uint32_t flags)
+    {
+        if (!source)
+            return 0;
+        if (source->sampleRate() <= 0) {
+            t_lastError = kErrFormat;
+            return 0;
+        }
+        const Handle h = newHandle();
+        auto channel = std::make_shared<Channel>(h, kind, flags, std::move(source));
+        std::lock_guard lock(tableMutex);
+        channels.emplace(h, std::move(channel));
+        t_lastError = kOk;
+        return h;
+    }
+
+    void mixerLoop();
+};
+
+Engine &Engine::instance()
+{
+    static Engine engine;
+    return engine;
+}
+
+Engine::Engine() : d(std::make_unique<Impl>())
+{
+    // Damaged files are expected input: FFmpeg's complaints about them are no news to a user.
+    if (qEnvironmentVariableIsEmpty("ORVA3_AUDIO_DEBUG"))
+        av_log_set_level(AV_LOG_QUIET);
+}
+
+Engine::~Engine()
+{
+    free();
+}
+
+uint32_t Engine::version()
+{
+    return 3u | (1u << 16);
+}
+
+QStringList Engine::deviceDescriptions()
+{
+    QStringList names{QStringLiteral("No sound"), QStringLiteral("Default")};
+    names += sdlDeviceNames();
+    return names;
+}
+
+bool Engine::init(int device, int freq)
+{
+    return init(device, freq, OutputSpec::fromEnvironment());
+}
+
+bool Engine::init(int device, int freq, const OutputSpec &spec)
+{
+    std::unique_lock lock(d->tableMutex);
+    if (d->initialized)
+        return fail(kErrAlready);
+    if (freq <= 0)
+        freq = 44100;
+    if (freq < 8000 || freq > 192000)
+        return fail(kErrFormat);
+    std::unique_ptr<Output> out;
+    if (spec.kind == OutputSpec::File) {
+        out = openFileOutput(spec.path, freq, spec.realTime);
+        if (!out)
+            return fail(kErrCreate);
+    } else if (spec.kind == OutputSpec::Null || device == 0) {
+        out = openNullOutput(freq, spec.kind == OutputSpec::Null ? spec.realTime : true);
+    } else {
+        QString name;
+        if (device >= 2) {
+            const QStringList names = sdlDeviceNames();
+            if (device - 2 < names.size())
+                name = names[device - 2];
+        }
+        out = openSdlOutput(name, freq);
+        if (!out)
+            return fail(kErrDriver);
+    }
+    d->output = std::move(out);
+    d->quit = false;
+    d->initialized = true;
+    d->mixer = std::thread([this] { d->mixerLoop(); });
+    t_lastError = kOk;
+    return true;
+}
+
+bool Engine::isInitialized() const
+{
+    std::lock_guard lock(d->tableMutex);
+    return d->initialized;
+}
+
+void Engine::free()
+{
+    std::thread mixer;
+    std::map<Handle, std::shared_ptr<Channel>> channels;
+    {
+        std::lock_guard lock(d->tableMutex);
+        d->quit = true;
+        mixer = std::move(d->mixer);
+        channels.swap(d->channels);
+        for (auto &[h, c] : channels)
+            c->freed = true;
+    }
+    d->wake.notify_all();
+    if (mixer.joinable())
+        mixer.join();
+    channels.clear();
+    std::lock_guard lock(d->tableMutex);
+    if (d->output)
+        d->output->flush();
+    d->output.reset();
+    d->initialized = false;
+}
+
+EngineInfo Engine::info() const
+{
+    std::lock_guard lock(d->tableMutex);
+    EngineInfo info;
+    if (d->output) {
+        info.outputRate = d->output->rate();
+        info.driver = d->output->driver();
+    }
+    return info;
+}
+
+bool Engine::setConfig(int option, int value)
+{
+    if (value < 0 || value > 100)
+        return fail(kErrIllegalParam);
+    if (option == kConfigStreamVolume)
+        d->streamVolume = value;
+    else if (option == kConfigMusicVolume)
+        d->musicVolume = value;
+    else
+        return fail(kErrIllegalType);
+    t_lastError = kOk;
+    return true;
+}
+
+int Engine::getConfig(int option) const
+{
+    if (option == kConfigStreamVolume)
+        return d->streamVolume;
+    if (option == kConfigMusicVolume)
+        return d->musicVolume;
+    t_lastError = kErrIllegalType;
+    return -1;
+}
+
+Handle Engine::streamCreateFile(const QString &path, uint32_t flags)
+{
+    return d->add(openFileSource(path), ChannelKind::Stream, flags);
+}
+
+Handle Engine::streamCreateURL(const QString &url, uint32_t flags, int timeoutMs, int netBufferMs)
+{
+    return d->add(openUrlSource(url, timeoutMs, netBufferMs), ChannelKind::Url, flags);
+}
+
+Handle Engine::musicLoad(const QString &path, uint32_t flags)
+{
+    int rate = 44100;
+    {
+        std::lock_guard lock(d->tableMutex);
+        if (d->output)
+            rate = d->output->rate();
+    }
+    return d->add(openModuleSource(path, rate), ChannelKind::Music, flags);
+}
+
+Handle Engine::cdStreamCreateFile(const QString &path, uint32_t flags)
+{
+    return d->add(openCdSource(path), ChannelKind::CD, flags);
+}
+
+Handle Engine::streamCreateFromSource(std::unique_ptr<Source> source, uint32_t flags, ChannelKind kind)
+{
+    if (!source) {
+        t_lastError = kErrIllegalParam;
+        return 0;
+    }
+    return d->add(std::move(source), kind, flags);
+}
+
+bool Engine::streamFree(Handle h)
+{
+    std::shared_ptr<Channel> channel;
+    {
+        std::lock_guard lock(d->tableMutex);
+        auto it = d->channels.find(h);
+        if (it == d->channels.end() || it->second->kind == ChannelKind::Music)
+            return fail(kErrHandle);
+        channel = std::move(it->second);
+        d->channels.erase(it);
+        channel->freed = true;
+    }
+    t_lastError = kOk;
+    return true; // the mixer may hold the last reference for the rest of its block
+}
+
+bool Engine::musicFree(Handle h)
+{
+    std::lock_guard lock(d->tableMutex);
+    auto it = d->channels.find(h);
+    if (it == d->channels.end() || it->second->kind != ChannelKind::Music)
+        return fail(kErrHandle);
+    it->second->freed = true;
+    d->channels.erase(it);
+    t_lastError = kOk;
+    return true;
+}
+
+bool Engine::channelPlay(Handle h, bool restart)
+{
+    auto c = d->find(h);
+    if (!c)
+        return fail(kErrHandle);
+    if (c->isDecoder())
+        return fail(kErrDecode);
+    if (!isInitialized())
+        return fail(kErrInit);
+    {
+        std::lock_guard lock(c->mutex);
+        if (restart) {
+            if (c->source->seek(0) || c->source->isModule())
+                c->resetAt(0);
+        }
+        c->state = kPlaying;
+    }
+    d->wake.notify_all();
+    t_lastError = kOk;
+    return true;
+}
+
+bool Engine::channelPause(Handle h)
+{
+    auto c = d->find(h);
+    if (!c)
+        return fail(kErrHandle);
+    std::lock_guard lock(c->mutex);
+    if (c->state != kPlaying)
+        return fail(kErrNotPlaying);
+    c->state = kPaused;
+    t_lastError = kOk;
+    return true;
+}
+
+bool Engine::channelResume(Handle h)
+{
+    auto c = d->find(h);
+    if (!c)
+        return fail(kErrHandle);
+    {
+        std::lock_guard lock(c->mutex);
+        if (c->state != kPaused)
+            return fail(kErrNotPlaying);
+        c->state = kPlaying;
+    }
+    d->wake.notify_all();
+    t_lastError = kOk;
+    return true;
+}
+
+bool Engine::channelStop(Handle h)
+{
+    auto c = d->find(h);
+    if (!c)
+        return fail(kErrHandle);
+    std::lock_guard lock(c->mutex);
+    c->state = kStopped;
+    t_lastError = kOk;
+    return true;
+}
+
+int Engine::channelIsActive(Handle h) const
+{
+    auto c = d->find(h);
+    if (!c) {
+        t_lastError = kErrHandle;
+        return kStopped;
+    }
+    t_lastError = kOk;
+    const int state = c->state;
+    if (state == kPlaying && c->kind == ChannelKind::Url) {
+        std::lock_guard lock(c->mutex);
+        if (c->source->stalled())
+            return kStalled;
+    }
+    return state;
+}
+
+bool Engine::channelGetInfo(Handle h, ChannelInfo *info) const
+{
+    auto c = d->find(h);
+    if (!c)
+        return fail(kErrHandle);
+    info->freq = c->defaultRate;
+    info->chans = c->mediumChannels;
+    info->flags = (c->flags & kFlag8Bits) ? kChannelInfo8Bits : 0;
+    info->kind = c->kind;
+    t_lastError = kOk;
+    return true;
+}
+
+int64_t Engine::channelGetPosition(Handle h) const
+{
+    auto c = d->find(h);
+    if (!c) {
+        t_lastError = kErrHandle;
+        return -1;
+    }
+    std::lock_guard lock(c->mutex);
+    t_lastError = kOk;
+    if (c->source->isModule())
+        return int64_t(uint32_t(c->source->currentOrder() & 0xffff) |
+                       uint32_t(c->source->currentRow() & 0xffff) << 16);
+    return int64_t(std::floor(c->pos)) * 4;
+}
+
+int64_t Engine::channelGetPositionBytes(Handle h) const
+{
+    auto c = d->find(h);
+    if (!c) {
+        t_lastError = kErrHandle;
+        return -1;
+    }
+    std::lock_guard lock(c->mutex);
+    t_lastError = kOk;
+    return int64_t(std::floor(c->pos)) * 4;
+}
+
+bool Engine::channelSetPosition(Handle h, int64_t pos)
+{
+    auto c = d->find(h);
+    if (!c)
+        return fail(kErrHandle);
+    std::lock_guard lock(c->mutex);
+    if (c->source->isModule()) {
+        const int order = int(pos & 0xffff);
+        const int row = int((pos >> 16) & 0xffff);
+        if (!c->source->seekOrder(order, row))
+            return fail(kErrPosition);
+        c->resetAt(std::max<int64_t>(0, c->source->framePosition()));
+        t_lastError = kOk;
+        return true;
+    }
+    if (pos < 0)
+        return fail(kErrPosition);
+    const int64_t frame = pos / 4;
+    const int64_t length = c->source->lengthFrames();
+    if (length >= 0 && frame > length)
+        return fail(kErrPosition);
+    if (!c->source->seek(frame))
+        return fail(c->source->isNetwork() ? kErrNotFile : kErrPosition);
+    c->resetAt(frame);
+    t_lastError = kOk;
+    return true;
+}
+
+int64_t Engine::streamGetLength(Handle h) const
+{
+    auto c = d->find(h);
+    if (!c) {
+        t_lastError = kErrHandle;
+        return -1;
+    }
+    std::lock_guard lock(c->mutex);
+    const int64_t frames = c->source->lengthFrames();
+    if (frames < 0) {
+        t_lastError = kErrNotAvailable;
+        return -1;
+    }
+    t_lastError = kOk;
+    return frames * 4;
+}
+
+int64_t Engine::musicGetLength(Handle h, bool playLength) const
+{
+    auto c = d->find(h);
+    if (!c || !c->source->isModule()) {
+        t_lastError = kErrHandle;
+        return -1;
+    }
+    std::lock_guard lock(c->mutex);
+    t_lastError = kOk;
+    return playLength ? c->source->lengthFrames() * 4 : c->source->orderCount();
+}
+
+QString Engine::musicGetName(Handle h) const
+{
+    auto c = d->find(h);
+    if (!c || !c->source->isModule()) {
+        t_lastError = kErrHandle;
+        return {};
+    }
+    std::lock_guard lock(c->mutex);
+    t_lastError = kOk;
+    return c->source->title();
+}
+
+double Engine::channelBytes2Seconds(Handle h, int64_t bytes) const
+{
+    auto c = d->find(h);
+    if (!c) {
+        t_lastError = kErrHandle;
+        return -1;
+    }
+    t_lastError = kOk;
+    return double(bytes) / (4.0 * c->defaultRate);
+}
+
+int64_t Engine::channelSeconds2Bytes(Handle h, double seconds) const
+{
+    auto c = d->find(h);
+    if (!c) {
+        t_lastError = kErrHandle;
+        return -1;
+    }
+    t_lastError = kOk;
+    return int64_t(std::llround(seconds * c->defaultRate)) * 4;
+}
+
+bool Engine::channelSetAttributes(Handle h, int freq, int volume, int pan)
+{
+    auto c = d->find(h);
+    if (!c)
+        return fail(kErrHandle);
+    if ((freq != -1 && freq != 0 && (freq < 100 || freq > 100000)) || volume < -1 || volume > 100 ||
+        pan > 100)
+        return fail(kErrIllegalParam);
+    std::lock_guard lock(c->mutex);
+    if (freq == 0)
+        c->freq = c->defaultRate;
+    else if (freq > 0)
+        c->freq = freq;
+    if (volume >= 0)
+        c->volume = volume;
+    if (pan >= -100)
+        c->pan = pan;
+    t_lastError = kOk;
+    return true;
+}
+
+bool Engine::channelGetAttributes(Handle h, int *freq, int *volume, int *pan) const
+{
+    auto c = d->find(h);
+    if (!c)
+        return fail(kErrHandle);
+    std::lock_guard lock(c->mutex);
+    if (freq)
+        *freq = c->freq;
+    if (volume)
+        *volume = c->volume;
+    if (pan)
+        *pan = c->pan;
+    t_lastError = kOk;
+    return true;
+}
+
+Handle Engine::channelSetSync(Handle h, int type, uint64_t, SyncProc proc)
+{
+    auto c = d->find(h);
+    if (!c) {
+        t_lastError = kErrHandle;
+        return 0;
+    }
+    if (type != kSyncEnd || !proc) {
+        t_lastError = kErrIllegalType;
+        return 0;
+    }
+    const Handle sync = d->newHandle();
+    std::lock_guard lock(c->syncMutex);
+    c->syncs.push_back(SyncSlot{sync, type, std::move(proc)});
+    t_lastError = kOk;
+    return sync;
+}
+
+bool Engine::channelRemoveSync(Handle h, Handle sync)
+{
+    auto c = d->find(h);
+    if (!c)
+        return fail(kErrHandle);
+    std::lock_guard lock(c->syncMutex);
+    const auto it = std::find_if(c->syncs.begin(), c->syncs.end(),
+                                 [sync](const SyncSlot &s) { return s.handle == sync; });
+    if (it == c->syncs.end())
+        return fail(kErrHandle);
+    c->syncs.erase(it);
+    t_lastError = kOk;
+    return true;
+}
+
+namespace {
+void insertSlot(Channel &c, ChainSlot slot)
+{
+    // Higher priority first; among equals, the older slot first.
+    auto it = std::find_if(c.chain.begin(), c.chain.end(),
+                           [&](const ChainSlot &s) { return s.priority < slot.priority; });
+    c.chain.insert(it, std::move(slot));
+}
+} // namespace
+
+Handle Engine::channelSetDSP(Handle h, DspProc proc, void *user, int priority)
+{
+    auto c = d->find(h);
+    if (!c) {
+        t_lastError = kErrHandle;
+        return 0;
+    }
+    if (!proc) {
+        t_lastError = kErrIllegalParam;
+        return 0;
+    }
+    ChainSlot slot;
+    slot.handle = d->newHandle();
+    slot.priority = priority;
+    slot.order = d->slotOrder++;
+    slot.proc = proc;
+    slot.user = user;
+    const Handle dsp = slot.handle;
+    std::lock_guard lock(c->mutex);
+    insertSlot(*c, std::move(slot));
+    t_lastError = kOk;
+    return dsp;
+}
+
+bool Engine::channelRemoveDSP(Handle h, Handle dsp)
+{
+    auto c = d->find(h);
+    if (!c)
+        return fail(kErrHandle);
+    std::lock_guard lock(c->mutex);
+    const auto it = std::find_if(c->chain.begin(), c->chain.end(),
+                                 [dsp](const ChainSlot &s) { return s.handle == dsp && s.proc; });
+    if (it == c->chain.end())
+        return fail(kErrHandle);
+    c->chain.erase(it);
+    t_lastError = kOk;
+    return true;
+}
+
+void Engine::registerEffect(int type, EffectFactory factory)
+{
+    auto &registry = effectRegistry();
+    std::lock_guard lock(registry.mutex);
+    if (factory)
+        registry.factories[type] = std::move(factory);
+    else
+        registry.factories.erase(type);
+}
+
+Handle Engine::channelSetFX(Handle h, int type, int priority)
+{
+    auto c = d->find(h);
+    if (!c) {
+        t_lastError = kErrHandle;
+        return 0;
+    }
+    EffectFactory factory;
+    {
+        auto &registry = effectRegistry();
+        std::lock_guard lock(registry.mutex);
+        auto it = registry.factories.find(type);
+        if (it != registry.factories.end())
+            factory = it->second;
+    }
+    if (!factory) {
+        t_lastError = kErrIllegalType;
+        return 0;
+    }
+    ChainSlot slot;
+    slot.handle = d->newHandle();
+    slot.priority = priority;
+    slot.order = d->slotOrder++;
+    slot.effect = factory();
+    if (!slot.effect) {
+        t_lastError = kErrNoFX;
+        return 0;
+    }
+    slot.effect->reset(c->defaultRate);
+    const Handle fx = slot.handle;
+    std::lock_guard lock(c->mutex);
+    insertSlot(*c, std::move(slot));
+    t_lastError = kOk;
+    return fx;
+}
+
+bool Engine::channelRemoveFX(Handle h, Handle fx)
+{
+    auto c = d->find(h);
+    if (!c)
+        return fail(kErrHandle);
+    std::lock_guard lock(c->mutex);
+    const auto it = std::find_if(c->chain.begin(), c->chain.end(),
+                                 [fx](const ChainSlot &s) { return s.handle == fx && s.effect; });
+    if (it == c->chain.end())
+        return fail(kErrHandle);
+    c->chain.erase(it);
+    t_lastError = kOk;
+    return true;
+}
+
+bool Engine::fxSetParameters(Handle fx, const std::vector<float> &params)
+{
+    auto c = d->findSlotOwner(fx);
+    if (!c)
+        return fail(kErrHandle);
+    std::lock_guard lock(c->mutex);
+    for (ChainSlot &s : c->chain)
+        if (s.handle == fx && s.effect) {
+            if (!s.effect->setParameters(params))
+                return fail(kErrIllegalParam);
+            t_lastError = kOk;
+            return true;
+        }
+    return fail(kErrHandle);
+}
+
+bool Engine::fxGetParameters(Handle fx, std::vector<float> *params) const
+{
+    auto c = d->findSlotOwner(fx);
+    if (!c)
+        return fail(kErrHandle);
+    std::lock_guard lock(c->mutex);
+    for (const ChainSlot &s : c->chain)
+        if (s.handle == fx && s.effect) {
+            *params = s.effect->parameters();
+            t_lastError = kOk;
+            return true;
+        }
+    return fail(kErrHandle);
+}
+
+int Engine::channelGetData(Handle h, void *buffer, int bytes)
+{
+    auto c = d->find(h);
+    if (!c) {
+        t_lastError = kErrHandle;
+        return -1;
+    }
+    if (!c->isDecoder()) {
+        t_lastError = kErrNotAvailable;
+        return -1;
+    }
+    const bool asFloat = (c->flags & kFlagFloat) != 0;
+    const int frameBytes = asFloat ? 8 : 4;
+    const int frames = std::max(bytes, 0) / frameBytes;
+    std::lock_guard lock(c->mutex);
+    int done = 0;
+    float *tmp = c->scratch.data();
+    const int chunk = int(c->scratch.size() / 2);
+    while (done < frames) {
+        const int want = std::min(chunk, frames - done);
+        const int got = c->source->read(tmp, want);
+        if (got <= 0)
+            break;
+        c->runChain(tmp, got);
+        if (asFloat) {
+            std::memcpy(static_cast<float *>(buffer) + 2 * size_t(done), tmp,
+                        sizeof(float) * 2 * size_t(got));
+        } else {
+            int16_t *out = static_cast<int16_t *>(buffer) + 2 * size_t(done);
+            for (int i = 0; i < 2 * got; ++i)
+                out[i] = int16_t(std::lrint(std::clamp(tmp[i], -1.0f, 1.0f) * 32767.0f));
+        }
+        done += got;
+        c->pos += got;
+    }
+    if (done == 0 && frames > 0) {
+        t_lastError = c->source->atEnd() ? kErrNotAvailable : kOk;
+        return c->source->atEnd() ? -1 : 0;
+    }
+    t_lastError = kOk;
+    return done * frameBytes;
+}
+
+bool Engine::channelGetSamples(Handle h, float *out, int frames) const
+{
+    auto c = d->find(h);
+    if (!c)
+        return fail(kErrHandle);
+    frames = std::clamp(frames, 0, Channel::kVisFrames);
+    std::lock_guard lock(c->visMutex);
+    int from = (c->visWrite - frames + Channel::kVisFrames) % Channel::kVisFrames;
+    for (int i = 0; i < frames; ++i) {
+        const int at = (from + i) % Channel::kVisFrames;
+        out[2 * i] = c->vis[2 * size_t(at)];
+        out[2 * i + 1] = c->vis[2 * size_t(at) + 1];
+    }
+    t_lastError = kOk;
+    return true;
+}
+
+bool Engine::channelGetFFT4096(Handle h, float *magnitudes) const
+{
+    std::array<float, 2 * Channel::kVisFrames> samples;
+    if (!channelGetSamples(h, samples.data(), Channel::kVisFrames))
+        return false;
+    if (!d->spectrum.magnitudes(samples.data(), magnitudes))
+        return fail(kErrMemory);
+    return true;
+}
+
+uint32_t Engine::channelGetLevel(Handle h) const
+{
+    // The peak of the last 20 ms played.
+    auto c = d->find(h);
+    if (!c) {
+        t_lastError = kErrHandle;
+        return 0;
+    }
+    const int frames = std::clamp(c->defaultRate / 50, 1, Channel::kVisFrames);
+    std::array<float, 2 * Channel::kVisFrames> samples;
+    if (!channelGetSamples(h, samples.data(), frames))
+        return 0;
+    float left = 0, right = 0;
+    for (int i = 0; i < frames; ++i) {
+        left = std::max(left, std::fabs(samples[2 * size_t(i)]));
+        right = std::max(right, std::fabs(samples[2 * size_t(i) + 1]));
+    }
+    const auto level = [](float v) { return uint32_t(std::lrint(std::min(v, 1.0f) * 32768.0f)); };
+    return level(left) | level(right) << 16;
+}
+
+QByteArray Engine::streamGetTags(Handle h, int type) const
+{
+    auto c = d->find(h);
+    if (!c) {
+        t_lastError = kErrHandle;
+        return {};
+    }
+    std::lock_guard lock(c->mutex);
+    QByteArray tags;
+    if (type == kTagsIcy)
+        tags = c->source->headerTags();
+    else if (type == kTagsMeta)
+        tags = c->source->metaTags(int64_t(c->pos));
+    t_lastError = tags.isEmpty() ? kErrNotAvailable : kOk;
+    return tags;
+}
+
+int64_t Engine::streamGetFilePosition(Handle h, int mode) const
+{
+    auto c = d->find(h);
+    if (!c) {
+        t_lastError = kErrHandle;
+        return -1;
+    }
+    std::lock_guard lock(c->mutex);
+    if (!c->source->isNetwork() || (mode != kFilePosCurrent && mode != kFilePosDownload)) {
+        t_lastError = kErrNotFile;
+        return -1;
+    }
+    t_lastError = kOk;
+    return c->source->downloadedBytes();
+}
+
+void Engine::Impl::mixerLoop()
+{
+    std::array<std::shared_ptr<Channel>, kMaxMixed> active;
+    std::array<bool, kMaxMixed> ended{};
+    std::vector<float> mix(size_t(kBlockFrames) * 2);
+    std::unique_lock lock(tableMutex);
+    Output *out = output.get();
+    const int rate = out->rate();
+    while (!quit) {
+        int n = 0;
+        for (const auto &[h, c] : channels)
+            if (n < kMaxMixed && c->state == kPlaying && !c->isDecoder())
+                active[size_t(n++)] = c;
+        if (n == 0) {
+            out->idle();
+            wake.wait_for(lock, std::chrono::milliseconds(100));
+            continue;
+        }
+        lock.unlock();
+
+        std::fill(mix.begin(), mix.end(), 0.0f);
+        // A block is written whole while any channel goes on; when every channel ended inside
+        // it, only up to the last end (so a file output holds exactly what played); when every
+        // channel is stalled, not at all.
+        bool goesOn = false;
+        int lastEnd = 0;
+        for (int k = 0; k < n; ++k) {
+            Channel &c = *active[size_t(k)];
+            bool finished = false;
+            int rendered = 0;
+            {
+                std::lock_guard channelLock(c.mutex);
+                if (c.state != kPlaying) {
+                    ended[size_t(k)] = false;
+                    continue;
+                }
+                rendered = c.render(kBlockFrames, rate, &finished);
+                const float global =
+                    float(c.kind == ChannelKind::Music ? musicVolume.load() : streamVolume.load()) / 100.0f;
+                const float gain = global * float(c.volume) / 100.0f;
+                const float gl = gain * (c.pan > 0 ? 1.0f - float(c.pan) / 100.0f : 1.0f);
+                const float gr = gain * (c.pan < 0 ? 1.0f + float(c.pan) / 100.0f : 1.0f);
+                float *s = c.scratch.data();
+                for (int i = 0; i < rendered; ++i) {
+                    s[2 * i] *= gl;
+                    s[2 * i + 1] *= gr;
+                    mix[2 * size_t(i)] += s[2 * i];
+                    mix[2 * size_t(i) + 1] += s[2 * i + 1];
+                }
+                if (finished)
+                    c.state = kStopped;
+            }
+            if (finished)
+                lastEnd = std::max(lastEnd, rendered);
+            else if (rendered > 0)
+                goesOn = true;
+            if (rendered > 0)
+                c.pushVis(c.scratch.data(), rendered);
+            ended[size_t(k)] = finished;
+        }
+        const int frames = goesOn ? kBlockFrames : lastEnd;
+        if (frames > 0)
+            out->write(mix.data(), frames);
+        else if (!std::any_of(ended.begin(), ended.begin() + n, [](bool e) { return e; }))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // End procedures run after the block is out, so what they announce has been heard
+        // (up to the device's own buffer).
+        for (int k = 0; k < n; ++k) {
+            Channel &c = *active[size_t(k)];
+            if (ended[size_t(k)] && !c.freed) {
+                std::lock_guard syncLock(c.syncMutex);
+                for (const SyncSlot &s : c.syncs)
+                    if (s.type == kSyncEnd)
+                        s.proc(s.handle, c.handle);
+            }
+            ended[size_t(k)] = false;
+        }
+        if (std::any_of(active.begin(), active.begin() + n,
+                        [](const auto &c) { return c->state != kPlaying; }))
+            out->flush();
+        // A freed channel's last reference may go here, on the mixer thread.
+        for (int k = 0; k < n; ++k)
+            active[size_t(k)].reset();
+        lock.lock();
+    }
+}
+
+} // namespace orva3::audio

@@ -1,0 +1,75 @@
+#pragma once
+// Fixtures and measurements shared by the engine and player tests: media files made by real
+// tools at test time, a tracker module written byte by byte, a WAV reader for the file output,
+// simple signal measurements and a local ICY server.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace orva3::test {
+
+// Runs ffmpeg with the given arguments (after "-y -loglevel error"); "" on failure.
+QString ffmpegMake(const QString &outPath, const QStringList &args);
+// A sine tone: seconds long, freq Hz, rate Hz, channels; format by the extension (.wav .mp3
+// .ogg .wma .mp2). MP3 through lame, Ogg through oggenc when the extension asks for them.
+QString makeTone(const QString &path, double seconds, double freq, int rate = 44100, int channels = 2,
+                 double amplitude = 0.5);
+// A tone that steps from freq1 to freq2 at `stepAt` seconds.
+QString makeSteppedTone(const QString &path, double seconds, double stepAt, double freq1, double freq2,
+                        int rate = 44100);
+// Noise (for alignment checks).
+QString makeNoise(const QString &path, double seconds, int rate = 44100);
+
+// A 4-channel "M.K." module: `orders` orders of one pattern, each order lasting 4.5 s
+// (45 rows at speed 5, tempo 125), playing a looped square wave.
+QByteArray makeModModule(int orders, const QByteArray &title = "orva test module");
+
+struct Pcm {
+    int rate = 0;
+    int channels = 0;
+    std::vector<int16_t> samples; // interleaved
+    size_t frames() const { return channels ? samples.size() / size_t(channels) : 0; }
+    std::vector<float> channel(int c, size_t from = 0, size_t count = SIZE_MAX) const;
+};
+// Reads a 16-bit PCM WAV file (any chunk order). Empty Pcm on failure.
+Pcm readWav(const QString &path);
+// Decodes any file with ffmpeg to 16-bit stereo (rate kept unless given).
+Pcm decodeWithFfmpeg(const QString &path, int rate = 0);
+
+// Frequency from positive zero crossings (with linear interpolation).
+double measureFrequency(const std::vector<float> &x, int rate);
+double peak(const std::vector<float> &x);
+double rms(const std::vector<float> &x);
+// The lag (in samples, -maxLag..maxLag) at which b best matches a.
+int bestLag(const std::vector<float> &a, const std::vector<float> &b, int maxLag);
+
+// A one-connection-at-a-time HTTP server on 127.0.0.1 serving a body with ICY metadata.
+class IcyServer {
+public:
+    enum Mode { Icy, Html, Stall };
+    IcyServer(Mode mode, QByteArray body, QByteArray headers, QByteArray meta, int metaint = 4096);
+    ~IcyServer();
+    int port() const { return m_port; }
+    QString url(const QString &path = QStringLiteral("/stream")) const;
+    int connections() const { return m_connections; }
+
+private:
+    void run();
+    void serve(int fd);
+    Mode m_mode;
+    QByteArray m_body, m_headers, m_meta;
+    int m_metaint;
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    std::thread m_thread;
+};
+
+} // namespace orva3::test
