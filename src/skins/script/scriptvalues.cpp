@@ -74,11 +74,15 @@ std::optional<int> flagsValue(const QMetaEnum &e, QStringView text)
 QString flagsText(const QMetaEnum &e, int value)
 {
     QStringList names;
+    int listed = 0;
     for (int i = 0; i < e.keyCount(); ++i) {
         const int v = e.value(i);
-        // Single-bit keys only, so composite masks (AlignHorizontal_Mask …) are not listed.
-        if (v != 0 && (v & (v - 1)) == 0 && (value & v) == v)
+        // Single-bit keys only, so composite masks (AlignHorizontal_Mask …) are not listed, and
+        // the first name of a bit only (AlignLeft, not its alias AlignLeading).
+        if (v != 0 && (v & (v - 1)) == 0 && (value & v) == v && !(listed & v)) {
             names.append(QLatin1String(e.key(i)));
+            listed |= v;
+        }
     }
     return names.join(u',');
 }
