@@ -138,3 +138,22 @@ TEST(Processes, QueuedLinesWaitForTheNextPlayer)
     player.terminate();
     player.waitForFinished(5000);
 }
+
+TEST(Processes, TwoPlayersStartingTogetherBecomeOne)
+{
+    Sandbox box;
+    QProcess a, b;
+    box.start(a, {QStringLiteral("F"), QStringLiteral("/race/a.mp3")});
+    box.start(b, {QStringLiteral("F"), QStringLiteral("/race/b.mp3")});
+    ASSERT_TRUE(box.waitFor([&] {
+        const QString log = box.logText();
+        return log.contains(QStringLiteral("/race/a.mp3")) && log.contains(QStringLiteral("/race/b.mp3"));
+    })) << box.logText().toStdString();
+    // Exactly one of them is still running as the player.
+    const bool aEnded = a.waitForFinished(3000);
+    const bool bEnded = b.waitForFinished(aEnded ? 3000 : 100);
+    EXPECT_NE(aEnded, bEnded);
+    QProcess &player = aEnded ? b : a;
+    player.terminate();
+    player.waitForFinished(5000);
+}
