@@ -1,0 +1,312 @@
+#include "playlist/builtinformats.h"
+
+#include "base/apppaths.h"
+#include "base/inifile.h"
+#include "base/textcodec.h"
+#include "playlist/names.h"
+#include "playlist/playlistpaths.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+
+#include <climits>
+#include <map>
+#include <optional>
+
+namespace orva3 {
+
+namespace {
+
+enum class Kind { None, Plain, Pla, M3u, Pls };
+
+Kind kindOf(const QString &fileName)
+{
+    const QString ext = UpperFileExt(fileName);
+    if (ext == QLatin1String(".~S~"))
+        return Kind::Plain;
+    if (ext == QLatin1String(".PLA"))
+        return Kind::Pla;
+    if (ext == QLatin1String(".M3U"))
+        return Kind::M3u;
+    if (ext == QLatin1String(".PLS"))
+        return Kind::Pls;
+    return Kind::None;
+}
+
+// A playlist named without a folder lives beside the program.
+QString absolutePlaylistPath(const QString &fileName)
+{
+    if (IsAbsoluteEntryPath(fileName))
+        return fileName;
+    return paths::baseFolder() + u'/' + fileName;
+}
+
+// Lines ended by CR LF, LF or a lone CR, as text lists split them.
+QList<QStringView> splitLines(QStringView text)
+{
+    QList<QStringView> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            lines.append(text.mid(start, i - start));
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < text.size())
+        lines.append(text.mid(start));
+    return lines;
+}
+
+// A title or path written into a line format must stay on its line.
+QString oneLine(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out)
+        if (c == u'\r' || c == u'\n')
+            c = u' ';
+    return out;
+}
+
+bool fitsOnLine(const QString &path)
+{
+    return !path.contains(u'\r') && !path.contains(u'\n');
+}
+
+class EntrySink {
+public:
+    EntrySink(const QString &playlistPath, const std::function<QString(const QString &)> &rootOf,
+              const std::function<void(const TMicroInfo &)> &add)
+        : m_playlistPath(playlistPath), m_rootOf(rootOf), m_add(add)
+    {}
+
+    QString resolve(const QString &entry)
+    {
+        if (entry.size() <= 1 || IsInternetAddress(entry) || IsAbsoluteEntryPath(entry))
+            return ResolveEntryPath(entry, m_playlistPath, QString());
+        if (!m_root)
+            m_root = m_rootOf(m_playlistPath);
+        return ResolveEntryPath(entry, m_playlistPath, *m_root);
+    }
+
+    // Adds the entry when it is an internet address or its file exists; sizeKnown fills the size.
+    void add(TMicroInfo micro, bool fillSize)
+    {
+        if (!IsInternetAddress(micro.FileName)) {
+            qint64 size = 0;
+            if (!RegularFileExists(micro.FileName, &size))
+                return;
+            if (fillSize)
+                micro.FileSize = quint32(quint64(size));
+        }
+        m_add(micro);
+    }
+
+private:
+    QString m_playlistPath;
+    const std::function<QString(const QString &)> &m_rootOf;
+    const std::function<void(const TMicroInfo &)> &m_add;
+    std::optional<QString> m_root;
+};
+
+void parseLineList(Kind kind, QStringView text, EntrySink &sink)
+{
+    for (QStringView line : splitLines(text)) {
+        TMicroInfo m;
+        QString path;
+        if (kind == Kind::Pla) {
+            if (line.isEmpty())
+                continue;
+            m.Active = line[0] == u'1';
+            path = line.mid(1).toString();
+        } else if (kind == Kind::M3u) {
+            if (line.isEmpty() || line[0] == u'#')
+                continue;
+            path = line.toString();
+        } else {
+            path = line.toString();
+        }
+        m.FileName = sink.resolve(path);
+        if (m.FileName.isEmpty())
+            continue;
+        sink.add(std::move(m), false);
+    }
+}
+
+// Index n of a key "<prefix>n" written the way a profile lookup of prefix + n would find it:
+// decimal digits without leading zeros.
+std::optional<qint64> keyIndex(QStringView key, QLatin1String prefix)
+{
+    if (!key.startsWith(prefix, Qt::CaseInsensitive) || key.size() == prefix.size())
+        return std::nullopt;
+    const QStringView digits = key.mid(prefix.size());
+    if (digits.size() > 10 || digits[0] == u'0')
+        return std::nullopt;
+    qint64 n = 0;
+    for (QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        n = n * 10 + (c.unicode() - '0');
+    }
+    return n;
+}
+
+void parsePls(QStringView text, EntrySink &sink)
+{
+    // Only the first [playlist] section counts, and within it the first spelling of each key,
+    // as profile lookups behave. Keys go into a hash so a long list reads in linear time.
+    QHash<QString, QString> values;
+    std::map<qint64, QString> files; // index -> path, ordered
+    bool inSection = false, seenSection = false;
+    for (QStringView raw : splitLines(text)) {
+        const QStringView line = raw.trimmed();
+        if (line.startsWith(u'[')) {
+            const qsizetype close = line.indexOf(u']');
+            const QStringView name = line.mid(1, close < 0 ? -1 : close - 1).trimmed();
+            inSection = !seenSection && name.compare(QLatin1String("playlist"), Qt::CaseInsensitive) == 0;
+            seenSection = seenSection || inSection;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0)
+            continue;
+        const QStringView key = line.left(eq).trimmed();
+        const QString value = ini::unquote(line.mid(eq + 1).trimmed().toString());
+        if (auto n = keyIndex(key, QLatin1String("file"))) {
+            files.try_emplace(*n, value);
+            continue;
+        }
+        const QString lower = key.toString().toLower();
+        if (!values.contains(lower)) // a later spelling of the same key does not win
+            values.insert(lower, value);
+    }
+    const int count = ini::parseInteger(values.value(QStringLiteral("numberofentries"))).value_or(0);
+    // Only indices 1 .. count that have a File key can give an entry (a missing File key reads
+    // as an empty path, which is dropped), so walking the keys present bounds the work by the
+    // file's size whatever count claims.
+    for (const auto &[n, path] : files) {
+        if (n < 1 || n > count)
+            continue;
+        const QString num = QString::number(n);
+        TMicroInfo m;
+        m.Title = values.value(QStringLiteral("title") + num);
+        const int seconds = ini::parseInteger(values.value(QStringLiteral("length") + num)).value_or(0);
+        // Streams are often listed with length -1; a negative length means "unknown".
+        m.Duration = seconds <= 0 ? 0 : (seconds > INT_MAX / 1000 ? INT_MAX : seconds * 1000);
+        m.Active = ini::parseInteger(values.value(QStringLiteral("active") + num)).value_or(1) != 0;
+        m.HasInfo = true;
+        m.FileName = sink.resolve(path);
+        if (m.FileName.isEmpty())
+            continue;
+        sink.add(std::move(m), true);
+    }
+}
+
+} // namespace
+
+BuiltinPlaylistFormats::BuiltinPlaylistFormats() : m_rootOf(RootOfPath)
+{}
+
+BuiltinPlaylistFormats::BuiltinPlaylistFormats(std::function<QString(const QString &)> rootOf)
+    : m_rootOf(std::move(rootOf))
+{}
+
+QString BuiltinPlaylistFormats::moduleFileName() const
+{
+    return FileNamePart(paths::executablePath());
+}
+
+QString BuiltinPlaylistFormats::GetAuthor() const
+{
+    return QStringLiteral("O.R.V.A. 3 built-in playlists (.~s~ .pla .m3u .pls)");
+}
+
+bool BuiltinPlaylistFormats::handles(const QString &fileName)
+{
+    return kindOf(fileName) != Kind::None;
+}
+
+void BuiltinPlaylistFormats::parse(const QString &playlistPath, const QByteArray &bytes,
+                                   const std::function<void(const TMicroInfo &)> &add) const
+{
+    const Kind kind = kindOf(playlistPath);
+    if (kind == Kind::None)
+        return;
+    const QString text = decodeLegacyText(bytes);
+    EntrySink sink(playlistPath, m_rootOf, add);
+    if (kind == Kind::Pls)
+        parsePls(text, sink);
+    else
+        parseLineList(kind, text, sink);
+}
+
+bool BuiltinPlaylistFormats::Read(const QString &fileName, const std::function<void(const TMicroInfo &)> &add)
+{
+    if (!add || !handles(fileName))
+        return false;
+    const QString path = absolutePlaylistPath(fileName);
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxFileSize)
+        parse(path, file.read(kMaxFileSize), add);
+    return true;
+}
+
+bool BuiltinPlaylistFormats::Write(const QString &fileName, const std::function<TMicroInfo(int)> &next,
+                                   int count, bool absolute)
+{
+    if (!next)
+        return false;
+    const Kind kind = kindOf(fileName);
+    if (kind == Kind::None)
+        return false;
+    const QString path = absolutePlaylistPath(fileName);
+    auto written = [&](const QString &entry) { return absolute ? entry : RelativeEntryPath(entry, path); };
+
+    QString text;
+    if (kind == Kind::M3u)
+        text += QStringLiteral("#EXTM3U\r\n");
+    if (kind == Kind::Pls)
+        text += QStringLiteral("[playlist]\r\nNumberOfEntries=%1\r\n").arg(qMax(count, 0));
+    for (int i = 0; i < count; ++i) {
+        const TMicroInfo m = next(i);
+        const QString p = written(m.FileName);
+        if (!fitsOnLine(p))
+            continue; // a name with a line break cannot be stored in a line format
+        const int seconds = qMax(m.Duration, 0) / 1000;
+        switch (kind) {
+        case Kind::Plain:
+            text += p + QStringLiteral("\r\n");
+            break;
+        case Kind::Pla:
+            text += (m.Active ? u'1' : u'0') + p + QStringLiteral("\r\n");
+            break;
+        case Kind::M3u:
+            text += QStringLiteral("#EXTINF:%1,%2\r\n%3\r\n").arg(seconds).arg(oneLine(m.Title), p);
+            break;
+        case Kind::Pls: {
+            const QString n = QString::number(i + 1);
+            text += QStringLiteral("File") + n + u'=' + p + QStringLiteral("\r\n");
+            text += QStringLiteral("title") + n + u'=' + oneLine(m.Title) + QStringLiteral("\r\n");
+            text += QStringLiteral("length") + n + u'=' + QString::number(seconds) + QStringLiteral("\r\n");
+            text += QStringLiteral("active") + n + u'=' + (m.Active ? u'1' : u'0') + QStringLiteral("\r\n");
+            break;
+        }
+        case Kind::None:
+            break;
+        }
+    }
+    // Whole or not at all: written beside the file and renamed over it.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(text.toUtf8());
+    return file.commit();
+}
+
+} // namespace orva3

@@ -1,0 +1,64 @@
+#include "playlist/entry.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace orva3 {
+
+EntryPtr NewEntry(const QString &fileName)
+{
+    auto e = std::make_shared<TMaxInfo>();
+    e->Micro.FileName = fileName;
+    return e;
+}
+
+EntryPtr NewEntry(const TMicroInfo &micro)
+{
+    auto e = std::make_shared<TMaxInfo>();
+    e->Micro = micro;
+    return e;
+}
+
+QString FileNamePart(const QString &path)
+{
+    qsizetype slash = path.lastIndexOf(u'/');
+    // Files read from elsewhere may carry backslash or drive forms.
+    slash = std::max(slash, path.lastIndexOf(u'\\'));
+    if (slash < 0 && path.size() >= 2 && path[1] == u':')
+        slash = 1;
+    return path.mid(slash + 1);
+}
+
+QString DisplayText(const TMaxInfo &entry)
+{
+    if (entry.Micro.HasInfo)
+        return entry.Micro.Title;
+    if (entry.InfoRead)
+        return entry.Info.Title;
+    return FileNamePart(entry.Micro.FileName);
+}
+
+bool IsInternetAddress(QStringView name)
+{
+    static const char *const schemes[] = {"http://", "https://", "mms://", "mmsh://", "ftp://", "rtsp://"};
+    for (const char *s : schemes)
+        if (name.startsWith(QLatin1String(s), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+bool RegularFileExists(const QString &path, qint64 *size)
+{
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return false;
+    struct stat st;
+    const QByteArray native = QFile::encodeName(path);
+    if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (size)
+        *size = st.st_size;
+    return true;
+}
+
+} // namespace orva3

@@ -1,0 +1,33 @@
+#pragma once
+// Finding the media files below a folder.
+//
+// The order of the result is fixed: files are grouped by extension in the order of the masks,
+// and within one extension they come in a depth-first walk (a folder's own files, then its
+// subfolders in turn). Every extension sees the same walk, so one walk that sorts each file into
+// its extension's bucket yields exactly the rows that one walk per extension would.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace orva3 {
+
+// The extensions to search, in mask order and each once: ".MP3", ".OGG", … from a mask text of
+// "*." + extension + ";" items. The walk through the masks stops at the first item of two
+// characters or fewer.
+QStringList ExtensionsFromMasks(const QString &masks);
+
+struct FolderScanOptions {
+    QStringList extensions; // upper-cased, with the dot
+    bool subfolders = true;
+    QStringList ignoreFiles;    // patterns matched against file names
+    QStringList ignoreFolders;  // patterns matched against subfolder names
+    std::function<void()> pump; // called now and then during the walk
+};
+
+// The paths found below folder, in the order described above. Folders that cannot be read
+// contribute nothing; a folder reached twice (through links) is walked once.
+QStringList ScanFolder(const QString &folder, const FolderScanOptions &options);
+
+} // namespace orva3

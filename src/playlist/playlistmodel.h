@@ -1,0 +1,188 @@
+#pragma once
+// The playlist set: every named playlist of the program, the current one, navigation (next,
+// previous, random, repeat, continuing into the neighbouring playlist), opening entries through
+// the player, the running totals and the background information scan. The playlist window is
+// a view over this model; tests drive it without widgets.
+//
+// Threading: the model and every entry belong to the UI thread. The scan worker only reads file
+// names it was given and the player's GetFileInfo; its results come back as queued calls (see
+// scanworker.h for the guard).
+
+#include "playlist/entry.h"
+
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace orva3 {
+
+class PlaylistRegistry;
+class ScanWorker;
+struct ScanBatch;
+
+// A file to add, with the entry a caller may already have for it.
+struct TAddItem {
+    QString path;
+    EntryPtr entry; // null: a new entry is made from the path
+};
+
+class TPlaylistModel : public QObject {
+    Q_OBJECT
+public:
+    explicit TPlaylistModel(PlaylistPlayer &player, QObject *parent = nullptr);
+    ~TPlaylistModel() override;
+
+    // Injected time (ms since the epoch) and random source (0 .. n-1), for tests.
+    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+    void setRandom(std::function<int(int)> random) { m_random = std::move(random); }
+    // The reader/writer list (defaults to the process-wide one).
+    void setRegistry(PlaylistRegistry *registry) { m_registry = registry; }
+    PlaylistRegistry &registry() const;
+    PlaylistPlayer &player() const { return m_player; }
+
+    // --- state ---
+    int playlistCount() const { return int(m_lists.size()); }
+    const PlaylistPtr &playlist(int i) const { return m_lists[size_t(i)]; }
+    QStringList playlistNames() const;
+    int CurrentList() const { return m_currentList; }
+    int CurrentEntry() const { return m_currentEntry; }
+    void setCurrentEntry(int i) { m_currentEntry = i; }
+    // Rows of the current playlist (empty when none).
+    const TPlaylistRows &rows() const;
+    int rowCount() const { return rows().size(); }
+    quint32 TotalDuration() const { return m_totalDuration; }
+    qint64 TotalSize() const { return m_totalSize; }
+    qint64 LastDefaultUse() const { return m_lastDefaultUse; }
+    void setLastDefaultUse(qint64 ms) { m_lastDefaultUse = ms; }
+    QString restoreName() const { return m_restoreName; }
+    int restoreEntry() const { return m_restoreEntry; }
+    void setRestore(const QString &name, int entry);
+    QString PLSInfo() const { return m_plsInfo; }
+    QString InfoPanel() const { return m_infoPanel; }
+    int selectedRow() const { return m_selectedRow; }
+    // The first playlist whose upper-cased name contains "DEFAULT", or -1.
+    int findDefault() const;
+    // The playlist named so (ignoring case), or -1.
+    int findPlaylist(const QString &name) const;
+
+    // MAIN.Replay and MAIN.RANDOM: the main window owns and saves them.
+    bool replay() const { return m_replay; }
+    void setReplay(bool on) { m_replay = on; }
+    bool randomOrder() const { return m_randomOrder; }
+    void setRandomOrder(bool on) { m_randomOrder = on; }
+
+    // Set when the program closes: a running scan stops at once and changes nothing more.
+    void setScanAbort(bool abort);
+    bool ScanAbort() const { return m_scanAbort->load(); }
+    bool scanRunning() const { return !m_workers.empty(); }
+
+    // --- operations ---
+    bool EnsurePlaylist(bool ask);
+    bool CreatePlaylist(const QString &name, bool ask);
+    void SelectPlaylist(int index);
+    void AddFiles(const QList<TAddItem> &items);
+    void AddFiles(const QStringList &paths);
+    void AddPlaylistFromList(const QString &name, const TPlaylistRows &rows);
+    void StoreBack();
+    // (entry, playlist) that navigation would go to.
+    std::pair<int, int> NextIndex(bool backward);
+    bool PlayEntry(int index);
+    bool PlayNext(bool backward);
+    void JumpTen(bool backward);
+    void PlayFirst();
+    void PlayLast();
+    void Save2Restore();
+    void PlayPreviousPlaylist();
+    void RefreshCurrentEntry(const TEntryInfo &info);
+    void ShowTotals();
+    void ReloadStrings();
+    // Starts a background scan of the current playlist (a running one is asked to stop).
+    void StartScan();
+    // The scan message: starts a scan from the event loop (several posts make one scan).
+    void postScan();
+
+    // --- playlist files ---
+    void OpenPlaylistFile(const QString &path, bool select);
+    bool SavePlaylistFile(const QString &path, int playlistIndex);
+    void SaveAllPlaylists();
+    void LoadAllPlaylists();
+    // The HTML report of the current playlist, as CR LF lines; written whole or not at all.
+    QStringList HtmlReportLines() const;
+    bool WriteHtmlReport(const QString &path);
+
+    // --- folders ---
+    // Adds every media file below folder (asks for the folder with ask). pump, when set, runs
+    // now and then during the walk so that a window stays responsive.
+    void AddFolder(bool ask, const QString &folder, const std::function<void()> &pump = {});
+
+    // --- editing (window commands) ---
+    enum class RemoveKind { Selected, Unselected, Missing, Disabled, Repeated, SelectedFromDisk };
+    void RemoveRows(RemoveKind kind, const QSet<int> &selected = {});
+    void ClearPlaylist();
+    void SetActive(const QSet<int> &rows, bool active);
+    void Reverse();
+    void Shuffle();
+    void SwapRows(int a, int b);
+    void DeletePlaylist(int index);
+    bool RenamePlaylist(int index, bool ask, const QString &newName = {});
+    void ShowCurrent();
+    void NextPlaylist();
+    void PrevPlaylist();
+
+Q_SIGNALS:
+    void listsChanged(); // names or order of the playlists
+    void currentListChanged(int index);
+    void rowsChanged();        // the shown rows were replaced or reordered
+    void rowChanged(int row);  // text or check mark of one row
+    void rowSelected(int row); // select (and show) this row
+    void entryOpened(int row); // an entry started playing (counters, info panel)
+    void infoPanelChanged(const QString &text);
+    void plsInfoChanged(const QString &text);
+    void runningTitleChanged(const QString &title);
+    void scanFinished();
+    void htmlReportWritten(const QString &path);
+
+private:
+    friend class ScanWorker;
+    qint64 now() const { return m_clock(); }
+    int randomBelow(int n) { return n > 0 ? m_random(n) : 0; }
+    TPlaylistRows *currentRows();
+    void selectPlaylist(int index, bool playOnSwitch);
+    void setInfoPanel(const QString &text);
+    void setPlsInfo(const QString &text);
+    // Applies a batch of scan results (UI thread).
+    void applyScanBatch(const std::shared_ptr<ScanBatch> &batch);
+    void finishScan(ScanWorker *worker, bool failed);
+    void removeWhere(const std::function<bool(int, const TPlaylistRow &)> &goes, bool closeIfCurrent);
+
+    PlaylistPlayer &m_player;
+    PlaylistRegistry *m_registry = nullptr;
+    std::function<qint64()> m_clock;
+    std::function<int(int)> m_random;
+
+    std::vector<PlaylistPtr> m_lists;
+    int m_currentList = -1;
+    int m_currentEntry = -1;
+    int m_selectedRow = -1;
+    quint32 m_totalDuration = 0;
+    qint64 m_totalSize = 0;
+    qint64 m_lastDefaultUse = 0;
+    QString m_restoreName;
+    int m_restoreEntry = -1;
+    QString m_plsInfo;
+    QString m_infoPanel;
+
+    std::shared_ptr<std::atomic<bool>> m_scanAbort;
+    std::vector<std::unique_ptr<ScanWorker>> m_workers; // the newest last; older ones are stopping
+    bool m_scanPosted = false;
+    bool m_replay = false;
+    bool m_randomOrder = false;
+};
+
+} // namespace orva3

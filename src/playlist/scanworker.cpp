@@ -1,0 +1,92 @@
+#include "playlist/scanworker.h"
+
+#include "playlist/playlistmodel.h"
+
+#include <QMetaObject>
+
+namespace orva3 {
+
+namespace {
+// Rows between progress reports (and result batches).
+constexpr int kProgressStep = 5;
+} // namespace
+
+ScanWorker::ScanWorker(TPlaylistModel *model, PlaylistPlayer &player, std::weak_ptr<TPlaylist> playlist,
+                       std::vector<Item> items, std::shared_ptr<std::atomic<bool>> abort)
+    : m_model(model), m_player(player), m_playlist(std::move(playlist)), m_items(std::move(items)),
+      m_abort(std::move(abort))
+{}
+
+ScanWorker::~ScanWorker()
+{
+    m_terminate = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void ScanWorker::start()
+{
+    m_thread = std::thread([this] { run(); });
+}
+
+void ScanWorker::post(std::shared_ptr<ScanBatch> batch)
+{
+    TPlaylistModel *model = m_model;
+    // Queued to the model's (UI) thread; Qt drops the call if the model is gone by then.
+    QMetaObject::invokeMethod(
+        model, [model, batch = std::move(batch)] { model->applyScanBatch(batch); }, Qt::QueuedConnection);
+}
+
+void ScanWorker::postEnd(bool failed)
+{
+    TPlaylistModel *model = m_model;
+    ScanWorker *self = this;
+    QMetaObject::invokeMethod(
+        model, [model, self, failed] { model->finishScan(self, failed); }, Qt::QueuedConnection);
+}
+
+void ScanWorker::run()
+{
+    const int total = int(m_items.size());
+    auto batch = std::make_shared<ScanBatch>();
+    bool failed = false;
+    int i = 0;
+    try {
+        for (; i < total && !m_abort->load() && !m_terminate.load(); ++i) {
+            const Item &item = m_items[size_t(i)];
+            if (!item.infoRead) {
+                ScanResult r;
+                r.index = i;
+                r.entry = item.entry;
+                if (!IsInternetAddress(item.fileName) && !RegularFileExists(item.fileName)) {
+                    r.missing = true;
+                } else {
+                    r.info.FileName = item.fileName;
+                    r.info.VideoCodec = r.info.AudioCodec = QStringLiteral("None");
+                    m_player.GetFileInfo(item.fileName, r.info);
+                }
+                batch->results.push_back(std::move(r));
+            }
+            if ((i + 1) % kProgressStep == 0) {
+                batch->worker = this;
+                batch->done = i + 1;
+                batch->total = total;
+                batch->progress = true;
+                post(std::move(batch));
+                batch = std::make_shared<ScanBatch>();
+            }
+        }
+    } catch (...) {
+        // A reader that throws ends the scan without the end steps; what was read still lands.
+        failed = true;
+    }
+    if (!batch->results.empty()) {
+        batch->worker = this;
+        batch->done = i;
+        batch->total = total;
+        post(std::move(batch));
+    }
+    postEnd(failed);
+}
+
+} // namespace orva3

@@ -1,0 +1,137 @@
+// Folder scanning: the order of the rows, the ignore lists, links and unreadable folders.
+#include "modeltest.h"
+
+#include "playlist/folderscan.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <unistd.h>
+
+using namespace orva3;
+using namespace orva3::test;
+
+namespace {
+
+class FolderScanTest : public ModelTest {
+protected:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        options().autoPlay = false;
+        dialogs.inputAnswers = {QStringLiteral("Scan")};
+        ASSERT_TRUE(model.EnsurePlaylist(true));
+        tree = makeTempDir(QStringLiteral("tree"));
+    }
+    void touch(const QString &rel) { writeFile(tree + u'/' + rel, "x"); }
+    QStringList added()
+    {
+        QStringList out;
+        for (const TPlaylistRow &r : model.rows())
+            out << r.entry->Micro.FileName.mid(tree.size() + 1);
+        return out;
+    }
+    QString tree;
+};
+
+TEST_F(FolderScanTest, GroupedByExtensionInMaskOrderThenDepthFirst)
+{
+    for (const char *f : {"b.ogg", "a.mp3", "z.MP3", "sub/c.mp3", "sub/deep/d.ogg", "sub/e.avi", "x.txt",
+                          "sub2/f.mp3", ".hidden/g.mp3", ".h.mp3", "noext"})
+        touch(QString::fromLatin1(f));
+    QDir().mkpath(tree + QStringLiteral("/folder.mp3")); // a folder is not a file
+    model.AddFolder(false, tree);
+    EXPECT_EQ(added(),
+              (QStringList{QStringLiteral(".h.mp3"), QStringLiteral("a.mp3"), QStringLiteral("z.MP3"),
+                           QStringLiteral("sub/c.mp3"), QStringLiteral("sub2/f.mp3"), QStringLiteral("b.ogg"),
+                           QStringLiteral("sub/deep/d.ogg"), QStringLiteral("sub/e.avi")}));
+    EXPECT_EQ(model.rows()[1].text, QStringLiteral("a.mp3"));
+    EXPECT_TRUE(model.rows()[1].entry->Micro.Active);
+}
+
+TEST_F(FolderScanTest, SwitchesAndIgnoreLists)
+{
+    for (const char *f : {"tmp.mp3", "~tmp.mp3", "sub/a.mp3", "skip/b.mp3", "v.avi"})
+        touch(QString::fromLatin1(f));
+    struct Case {
+        const char *what;
+        bool sub, audio, video;
+        const char *ignoreFiles, *ignoreFolders;
+        QStringList want;
+    } cases[] = {
+        {"ignored file names", true, true, true, "~*$", "", {"sub/a.mp3", "skip/b.mp3", "tmp.mp3", "v.avi"}},
+        {"ignored folder names", true, true, false, "", "SK*$", {"sub/a.mp3", "tmp.mp3", "~tmp.mp3"}},
+        {"*$ stops below the first level", true, true, false, "", "*$", {"tmp.mp3", "~tmp.mp3"}},
+        {"no subfolders", false, false, true, "", "", {"v.avi"}},
+        {"last pattern without $ is ignored",
+         true,
+         true,
+         false,
+         "~*$tmp*",
+         "*",
+         {"skip/b.mp3", "sub/a.mp3", "tmp.mp3"}},
+        {"neither kind", true, false, false, "", "", {}},
+    };
+    for (const Case &c : cases) {
+        options().subDir = c.sub;
+        options().scanAudio = c.audio;
+        options().scanVideo = c.video;
+        options().ignoreExts = QString::fromLatin1(c.ignoreFiles);
+        options().ignoreNames = QString::fromLatin1(c.ignoreFolders);
+        model.ClearPlaylist();
+        model.AddFolder(false, tree);
+        QStringList got = added(), want = c.want;
+        got.sort();
+        want.sort();
+        EXPECT_EQ(got, want) << c.what;
+    }
+}
+
+TEST_F(FolderScanTest, MasksAreSearchedOnce)
+{
+    EXPECT_EQ(ExtensionsFromMasks(QStringLiteral("*.MP3;*.OGG;*.MP3;*.AVI;")),
+              (QStringList{QStringLiteral(".MP3"), QStringLiteral(".OGG"), QStringLiteral(".AVI")}));
+    EXPECT_EQ(ExtensionsFromMasks(QStringLiteral("*.MP3;;*.OGG;")), QStringList{QStringLiteral(".MP3")});
+    touch(QStringLiteral("a.mp3"));
+    FolderScanOptions o;
+    o.extensions = ExtensionsFromMasks(QStringLiteral("*.MP3;*.mp3;"));
+    EXPECT_EQ(ScanFolder(tree, o).size(), 1);
+}
+
+TEST_F(FolderScanTest, LinkLoopsAndUnreadableFoldersEnd)
+{
+    touch(QStringLiteral("a/b/x.mp3"));
+    ASSERT_EQ(::symlink((tree + QStringLiteral("/a")).toUtf8().constData(),
+                        (tree + QStringLiteral("/a/b/loop")).toUtf8().constData()),
+              0);
+    ASSERT_EQ(::symlink("self", (tree + QStringLiteral("/self")).toUtf8().constData()), 0);
+    touch(QStringLiteral("locked/y.mp3"));
+    QFile::setPermissions(tree + QStringLiteral("/locked"), QFileDevice::Permissions());
+    model.AddFolder(false, tree);
+    QFile::setPermissions(tree + QStringLiteral("/locked"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QStringList got = added();
+    EXPECT_EQ(got.count(QStringLiteral("a/b/x.mp3")), 1);
+    EXPECT_LE(got.size(), 2)
+        << "the loop is walked once; a locked folder gives nothing (root may still read it)";
+}
+
+TEST_F(FolderScanTest, AutoPlayAndScanAfterAdding)
+{
+    touch(QStringLiteral("a.mp3"));
+    touch(QStringLiteral("b.mp3"));
+    options().autoPlay = true;
+    options().autoScan = true;
+    model.AddFolder(false, tree);
+    EXPECT_EQ(player.lastOpened(), tree + QStringLiteral("/a.mp3"));
+    EXPECT_TRUE(model.scanRunning() || model.rows()[0].entry->InfoRead);
+    ASSERT_TRUE(waitFor([&] { return !model.scanRunning(); }));
+    EXPECT_TRUE(model.rows()[1].entry->InfoRead);
+
+    dialogs.folderAnswers.clear();
+    const int rows = model.rowCount();
+    model.AddFolder(true, QString()); // cancelled folder dialog
+    EXPECT_EQ(model.rowCount(), rows);
+}
+
+} // namespace
