@@ -1,9 +1,13 @@
+#include "base/apppaths.h"
+#include "base/inifile.h"
+#include "base/language.h"
 #include "base/options.h"
 #include "shell/startup/commandline.h"
 #include "shell/startup/startup.h"
 
 #include "testenv.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace orva3;
@@ -176,4 +180,28 @@ TEST(Startup, RoleDecision)
     EXPECT_EQ(role({QStringLiteral("agent")}, false), ProcessRole::Player); // case-sensitive
     EXPECT_EQ(role({}, false), ProcessRole::Player);
     EXPECT_EQ(role({QStringLiteral("F"), QStringLiteral("/x")}, true), ProcessRole::Messenger);
+}
+
+TEST(Startup, FirstStartWritesTheTemplateOnlyWhenTheFileIsMissing)
+{
+    const QString home = test::makeTempDir(QStringLiteral("first"));
+    qputenv("ORVA3_HOME", QFile::encodeName(home));
+    paths::reset();
+    InitialiseModules();
+    const QByteArray templ =
+        test::readFile(test::sourceDir() + QStringLiteral("/resources/settings/orva3.ini.template"));
+    ASSERT_FALSE(templ.isEmpty());
+    EXPECT_EQ(test::readFile(home + QStringLiteral("/orva3.ini")), templ);
+    EXPECT_FALSE(paths::isReadOnly());
+    EXPECT_EQ(
+        IniFile(paths::settingsPath()).readInteger(QStringLiteral("visual"), QStringLiteral("count"), 0), 3);
+
+    // An existing file is never merged with the template.
+    test::writeFile(home + QStringLiteral("/orva3.ini"), "[MAIN]\r\nLANGFILE=English.lng\r\n");
+    InitialiseModules();
+    EXPECT_EQ(test::readFile(home + QStringLiteral("/orva3.ini")),
+              QByteArray("[MAIN]\r\nLANGFILE=English.lng\r\n"));
+    EXPECT_EQ(Language::current().fileName(), QStringLiteral("English.lng")); // shipped with the program
+    Language::current().close();
+    paths::reset();
 }
