@@ -65,18 +65,35 @@ void collectImplicit(const QObject *node, const QObject *wanted, QList<QObject *
     }
 }
 
-QObject *findBelow(const QObject *owner, const QString &ownerPath, QStringView path, int depth)
+// True when path continues at `at` with name, followed by its end or a ".".
+bool nameAt(QStringView path, qsizetype at, QStringView name, bool *ends)
+{
+    if (name.isEmpty() || path.size() - at < name.size())
+        return false;
+    if (path.mid(at, name.size()).compare(name, Qt::CaseInsensitive) != 0)
+        return false;
+    const qsizetype after = at + name.size();
+    *ends = after == path.size();
+    return *ends || path[after] == u'.';
+}
+
+// Searches the components owned by owner, whose own path is the first ownerLength characters
+// of path. Only a component whose name continues the path can contain the match, so the
+// search goes down one branch per name and builds no strings.
+QObject *findBelow(const QObject *owner, QStringView path, qsizetype ownerLength, int depth)
 {
     if (depth > 256)
         return nullptr; // an ownership cycle made by hand; paths are never that deep
+    const qsizetype at = ownerLength + 1;
     for (QObject *c : ownedComponents(owner)) {
-        const QString cPath = ownerPath + u'.' + c->objectName();
-        if (path.compare(cPath, Qt::CaseInsensitive) == 0)
+        const QString name = c->objectName();
+        bool ends = false;
+        if (!nameAt(path, at, name, &ends))
+            continue;
+        if (ends)
             return c;
-        if (path.size() > cPath.size() && path[cPath.size()] == u'.' &&
-            path.startsWith(cPath, Qt::CaseInsensitive))
-            if (QObject *found = findBelow(c, cPath, path, depth + 1))
-                return found;
+        if (QObject *found = findBelow(c, path, at + name.size(), depth + 1))
+            return found;
     }
     return nullptr;
 }
@@ -180,14 +197,16 @@ QObject *findComponent(QStringView path)
         return nullptr;
     for (QObject *form : applicationComponents()) {
         const QString name = form->objectName();
+        // A form is searched only when the path holds its name; every path below it starts with it.
         if (name.isEmpty() || !path.contains(name, Qt::CaseInsensitive))
             continue;
-        if (path.compare(name, Qt::CaseInsensitive) == 0)
+        bool ends = false;
+        if (!nameAt(path, 0, name, &ends))
+            continue;
+        if (ends)
             return form;
-        if (path.size() > name.size() && path[name.size()] == u'.' &&
-            path.startsWith(name, Qt::CaseInsensitive))
-            if (QObject *found = findBelow(form, name, path, 0))
-                return found;
+        if (QObject *found = findBelow(form, path, name.size(), 0))
+            return found;
     }
     return nullptr;
 }
