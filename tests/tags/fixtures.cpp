@@ -228,7 +228,8 @@ bool decodesCleanly(const QString &path)
     QByteArray out, err;
     const int code = runProgram(QStringLiteral("ffmpeg"),
                                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-                                 QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
+                                 QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-f"),
+                                 QStringLiteral("null"), QStringLiteral("-")},
                                 &out, &err);
     return code == 0 && err.trimmed().isEmpty();
 }

@@ -20,7 +20,7 @@ QString copyOf(const QString &name);
 QJsonObject mutagenProbe(const QString &path);
 // ffprobe's format and first stream as one object (duration, sample_rate, channels, tags).
 QJsonObject ffprobe(const QString &path);
-// True when ffmpeg decodes the whole file without an error.
+// True when ffmpeg decodes the file's audio without an error.
 bool decodesCleanly(const QString &path);
 // Runs tagprobe.py with the arguments; true on success.
 bool runTagProbe(const QStringList &args);

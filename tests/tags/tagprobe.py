@@ -5,7 +5,9 @@
   tagprobe.py extras FILE                     -> adds TXXX, APIC and a USLT frame (ID3v2.3)
 """
 import json
+import struct
 import sys
+import zlib
 
 import mutagen
 from mutagen import id3
@@ -51,10 +53,20 @@ def write_id3(path, version, encoding, pairs):
     tags.save(path, v2_version=version, v1=0)
 
 
+def tiny_png(padding):
+    """A valid 1x1 PNG followed by a text chunk of `padding` bytes."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    ihdr = struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0)
+    pixels = zlib.compress(b"\x00\xff\x00\x00")
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"tEXt", b"c\x00" + b"x" * padding)
+            + chunk(b"IDAT", pixels) + chunk(b"IEND", b""))
+
+
 def extras(path):
     tags = id3.ID3(path)
     tags.add(id3.TXXX(encoding=1, desc="REPLAYGAIN_TRACK_GAIN", text=["-3.20 dB"]))
-    tags.add(id3.APIC(encoding=0, mime="image/png", type=3, desc="", data=b"\x89PNG" + b"\x00" * 3000))
+    tags.add(id3.APIC(encoding=0, mime="image/png", type=3, desc="", data=tiny_png(3000)))
     tags.add(id3.USLT(encoding=1, lang="eng", desc="", text="la la la"))
     tags.save(path, v2_version=3, v1=0)
 

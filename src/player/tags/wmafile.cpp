@@ -42,9 +42,11 @@ constexpr const char *kNames[TWMAFile::kFieldCount] = {
     "WM/GENRE",     "WM/DESCRIPTION", "WMFSDKVERSION", "WM/GENREID",    "WM/PROMOTIONURL",
     "WM/COPYRIGHT", "WM/RATING",      "WM/ENCODER",    "WM/STREAMTYPE", "WM/LYRICS"};
 
-// Extended-content entries this writer owns: they are dropped and written anew.
-constexpr const char *kRewritten[] = {"WM/ALBUMTITLE", "WM/YEAR",  "WM/PROMOTIONURL", "WM/GENREID",
-                                      "WM/GENRE",      "WM/TRACK", "WM/TRACKNUMBER",  "WM/LYRICS"};
+// Extended-content entries this writer owns: they are dropped and written anew. Some writers
+// repeat the content-description texts as plain entries; those copies would go stale.
+constexpr const char *kRewritten[] = {
+    "WM/ALBUMTITLE", "WM/YEAR", "WM/PROMOTIONURL", "WM/GENREID", "WM/GENRE",    "WM/TRACK", "WM/TRACKNUMBER",
+    "WM/LYRICS",     "TITLE",   "AUTHOR",          "COPYRIGHT",  "DESCRIPTION", "RATING"};
 
 bool isGuid(const uint8_t *p, const Guid &g)
 {
