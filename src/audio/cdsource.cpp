@@ -127,4 +127,58 @@ std::unique_ptr<Source> openCdSource(const QString &path)
     return std::make_unique<CdSource>(cdio, start, end - start + 1);
 }
 
+QByteArray cdTrackStub(const QString &path)
+{
+    const CdTrackPath where = parseCdTrackPath(path);
+    if (where.track < 1)
+        return {};
+    const bool image = where.device.endsWith(QStringLiteral(".cue"), Qt::CaseInsensitive);
+    if (image && !QFileInfo(where.device).isFile())
+        return {};
+    const QByteArray device = QFile::encodeName(where.device);
+    CdIo_t *cdio = cdio_open(device.constData(), image ? DRIVER_BINCUE : DRIVER_DEVICE);
+    if (!cdio)
+        return {};
+    QByteArray stub;
+    const track_t first = cdio_get_first_track_num(cdio);
+    const track_t last = cdio_get_last_track_num(cdio);
+    const track_t t = track_t(where.track);
+    if (first != CDIO_INVALID_TRACK && where.track >= first && where.track <= last &&
+        cdio_get_track_format(cdio, t) == TRACK_FORMAT_AUDIO) {
+        const lsn_t start = cdio_get_track_lsn(cdio, t);
+        const lsn_t end = cdio_get_track_last_lsn(cdio, t);
+        if (start != CDIO_INVALID_LSN && end != CDIO_INVALID_LSN && end >= start) {
+            const uint32_t startSector = uint32_t(start);
+            const uint32_t length = uint32_t(end - start + 1);
+            const auto le16 = [&](uint32_t v) {
+                stub += char(v & 0xff);
+                stub += char((v >> 8) & 0xff);
+            };
+            const auto le32 = [&](uint32_t v) {
+                le16(v & 0xffff);
+                le16(v >> 16);
+            };
+            const auto msf = [&](uint32_t sectors) {
+                stub += char(sectors % 75);
+                stub += char((sectors / 75) % 60);
+                stub += char(sectors / 75 / 60);
+                stub += char(0);
+            };
+            stub += "RIFF";
+            le32(36);
+            stub += "CDDAfmt ";
+            le32(24);
+            le16(1); // version
+            le16(uint32_t(where.track));
+            le32(0); // disc serial: unknown for an image
+            le32(startSector);
+            le32(length);
+            msf(startSector + 150); // the first track starts two seconds in
+            msf(length);
+        }
+    }
+    cdio_destroy(cdio);
+    return stub;
+}
+
 } // namespace orva3::audio

@@ -17,4 +17,8 @@ CdTrackPath parseCdTrackPath(const QString &path);
 
 std::unique_ptr<Source> openCdSource(const QString &path);
 
+// The 44-byte "CDDA" stub a drive shows for the track (track number, start and length in
+// sectors and as minutes:seconds:frames); empty when the path names no audio track.
+QByteArray cdTrackStub(const QString &path);
+
 } // namespace orva3::audio

@@ -52,6 +52,10 @@ public:
     int open(const QString &url)
     {
         QByteArray address = url.toUtf8();
+        // Schemes are case-insensitive; FFmpeg's protocol lookup is not.
+        const qsizetype scheme = address.indexOf("://");
+        if (scheme > 0)
+            address = address.left(scheme).toLower() + address.mid(scheme);
         if (address.size() >= 6 && qstrnicmp(address.constData(), "mms://", 6) == 0)
             address = "mmsh://" + address.mid(6); // MMS servers answer MMS over HTTP
         AVDictionary *opts = nullptr;

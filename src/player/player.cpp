@@ -1,0 +1,642 @@
+#include "player/player.h"
+
+#include "base/dialogs.h"
+#include "base/inifile.h"
+#include "base/options.h"
+#include "player/errortext.h"
+#include "player/pairsplit.h"
+
+#include <QCoreApplication>
+
+#include <cfenv>
+#include <cmath>
+
+namespace orva3 {
+
+using namespace audio;
+
+namespace {
+
+// The open medium is process-wide: one channel and one record, whatever player reads them.
+// Owned by the user-interface thread.
+uint32_t g_channelHandle = 0;
+TStreamInfo g_streamInfo;
+
+constexpr int kAttempts = 4;
+
+class EndOfMediumEvent final : public QEvent {
+public:
+    explicit EndOfMediumEvent(Handle channel) : QEvent(endOfMediumEventType()), channel(channel) {}
+    const Handle channel;
+};
+
+// Rounds to the nearest integer, ties to even.
+int64_t roundEven(double v)
+{
+    return int64_t(std::nearbyint(v));
+}
+
+bool keyIn(const QString &key, std::initializer_list<const char *> keys)
+{
+    for (const char *k : keys)
+        if (key == QLatin1String(k))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QEvent::Type endOfMediumEventType()
+{
+    return QEvent::Type(QEvent::User + kMsgEndOfMedium);
+}
+
+bool StartAudioEngine(const IniFile &settings)
+{
+    const int device = settings.readInteger(QStringLiteral("System"), QStringLiteral("Device"), 1) & 0xff;
+    return Engine::instance().init(device, 44100);
+}
+
+const std::array<TPlayer::Band, 10> TPlayer::EqualizerBands = {{{80, 4},
+                                                                {170, 4},
+                                                                {310, 4},
+                                                                {600, 4},
+                                                                {1000, 5},
+                                                                {3000, 6},
+                                                                {6000, 5},
+                                                                {12000, 4},
+                                                                {14000, 3},
+                                                                {16000, 3}}};
+
+TPlayer::TPlayer(QObject *parent) : QObject(parent)
+{
+    m_speedBase = 441;
+    m_playerReady = false;
+    m_wmaReady = false;
+    m_streamKind = skNone;
+    SoundEffects = {};
+    m_mode = plmStandby;
+    m_streamName.clear();
+    g_streamInfo.FileName.clear();
+    g_streamInfo.SampleRate = 0;
+    RequestQuit = [] { QCoreApplication::quit(); };
+
+    m_playerReady = true;
+    // FFmpeg decodes Windows Media audio and libcdio reads CDs: both are part of the engine.
+    m_wmaReady = true;
+    m_cdReady = true;
+    m_visHostReady = false;
+
+    const uint32_t version = Engine::version();
+    if (version < 2) {
+        ReportBassError(QStringLiteral("Звуковая система имеет не поддерживаемую версию!"));
+        // Nothing below was set up: the player cannot work.
+        m_playerReady = false;
+        return;
+    }
+    m_dx8EffectReady = Engine::instance().info().dsver >= 8;
+
+    EqualizerGains.fill(0.0f);
+    EchoLevel = 16;
+    ReverbLevel = 16;
+    m_musicVolume = Engine::instance().getConfig(kConfigMusicVolume);
+    m_streamVolume = Engine::instance().getConfig(kConfigStreamVolume);
+    m_bassDllVer = QString::number(version & 0xffff) + QLatin1Char('.') + QString::number(version >> 16);
+    SetSpeedAndBalance(100, -1);
+}
+
+TPlayer::~TPlayer()
+{
+    if (m_mode == plmPlaying)
+        Close();
+    // The channel of a stopped or paused medium must not call a player that is gone.
+    if (g_channelHandle && g_channelHandle != kVideoChannelMarker) {
+        Engine &engine = Engine::instance();
+        if (m_syncHandle)
+            engine.channelRemoveSync(g_channelHandle, m_syncHandle);
+        if (!engine.streamFree(g_channelHandle))
+            engine.musicFree(g_channelHandle);
+        g_channelHandle = 0;
+    }
+    Engine::instance().free();
+    WriteShellInfo();
+}
+
+TStreamInfo TPlayer::StreamInfo() const
+{
+    return g_streamInfo;
+}
+
+void TPlayer::SetStreamInfo(const TStreamInfo &info)
+{
+    g_streamInfo = info;
+}
+
+uint32_t TPlayer::ForSpFxPlug() const
+{
+    return g_channelHandle;
+}
+
+uint32_t TPlayer::ChannelHandle() const
+{
+    return g_channelHandle;
+}
+
+void TPlayer::setInputPluginHost(InputPluginHost *host)
+{
+    m_plugins = host;
+}
+
+FileInfoContext TPlayer::fileInfoContext() const
+{
+    FileInfoContext ctx;
+    ctx.pluginFirst = options().pluginFirst;
+    ctx.wmaReady = m_wmaReady;
+    ctx.cdReady = m_cdReady;
+    ctx.plugins = m_plugins ? m_plugins : const_cast<NoInputPlugins *>(&m_noPlugins);
+    return ctx;
+}
+
+bool TPlayer::GetFileInfo(const QString &FileName, TStreamInfo &Info, bool PluginOnly)
+{
+    return orva3::GetFileInfo(FileName, Info, PluginOnly, fileInfoContext());
+}
+
+QString TPlayer::GetAudioExts() const
+{
+    return orva3::GetAudioExts(fileInfoContext());
+}
+QString TPlayer::GetVideoExts() const
+{
+    return orva3::GetVideoExts();
+}
+QString TPlayer::GetPluginExts() const
+{
+    return orva3::GetPluginExts(fileInfoContext());
+}
+QString TPlayer::PlayAbleFileExts() const
+{
+    return orva3::PlayAbleFileExts(fileInfoContext());
+}
+void TPlayer::WriteShellInfo() const
+{
+    orva3::WriteShellInfo(fileInfoContext(), ShellExtras);
+}
+
+Handle TPlayer::createWithRetries(const std::function<Handle()> &create)
+{
+    Handle h = 0;
+    for (int attempt = 0; attempt < kAttempts && h == 0; ++attempt)
+        h = create();
+    return h;
+}
+
+void TPlayer::freeMedium()
+{
+    Engine &engine = Engine::instance();
+    if (g_channelHandle == 0 || g_channelHandle == kVideoChannelMarker) {
+        // Nothing to free; no engine call, so the last error stays what the caller saw.
+        g_channelHandle = 0;
+        return;
+    }
+    switch (m_streamKind) {
+    case skFile:
+    case skWindowsMedia:
+    case skCDAudio:
+    case skInternet:
+        engine.streamFree(g_channelHandle);
+        break;
+    case skMusic:
+        engine.musicFree(g_channelHandle);
+        break;
+    case skVideo:
+    case skNone:
+        break;
+    }
+    g_channelHandle = 0;
+}
+
+bool TPlayer::openVideoRoad(const QString &FileName, bool)
+{
+    // The information is read; playback of video arrives with the video layer, so the road
+    // ends here without a channel and the open fails as for a file the graph cannot render.
+    TStreamInfo info;
+    GetFileInfo(FileName, info, false);
+    g_streamInfo = info;
+    g_channelHandle = 0;
+    setLastError(kErrFileForm);
+    return false;
+}
+
+void TPlayer::openInternetRoad(const QString &address)
+{
+    Engine &engine = Engine::instance();
+    const Options &opts = options();
+    const Handle h = engine.streamCreateURL(address, 0x400000, opts.timeout, opts.netBuffer);
+    const int createError = lastError();
+    TagPairs pairs;
+    if (h) {
+        const QString headers = JoinTagList(engine.streamGetTags(h, kTagsIcy));
+        if (!headers.isEmpty())
+            SplitPairs(headers, QLatin1Char(':'), pairs);
+        const QByteArray meta = engine.streamGetTags(h, kTagsMeta);
+        if (!meta.isEmpty())
+            SplitPairs(QString::fromUtf8(meta) + QLatin1Char(';'), QLatin1Char('='), pairs);
+    }
+    QString comment;
+    for (const auto &[key, value] : pairs)
+        comment += key + QStringLiteral(" = ") + value + QLatin1Char('\r');
+    if (h) {
+        // A new stream starts from a clean record rather than the previous medium's values.
+        g_streamInfo = TStreamInfo();
+        g_streamInfo.FileName = address;
+        g_streamInfo.VideoCodec = QStringLiteral("None");
+        g_streamInfo.AudioCodec = QStringLiteral("None");
+        g_streamInfo.Artist = PairValue(pairs, QStringLiteral("icy-name"));
+        g_streamInfo.Genre = PairValue(pairs, QStringLiteral("icy-genre"));
+        g_streamInfo.Title = PairValue(pairs, QStringLiteral("StreamTitle"));
+        if (g_streamInfo.Title.isEmpty())
+            g_streamInfo.Title = address;
+        g_streamInfo.BitRate = 0;
+        const QString br = PairValue(pairs, QStringLiteral("icy-br")).trimmed();
+        int digits = 0;
+        while (digits < br.size() && br[digits].isDigit())
+            ++digits;
+        g_streamInfo.BitRate = br.left(digits).toInt();
+        g_streamInfo.SampleRate = 44100;
+        const int64_t length = engine.streamGetLength(h);
+        g_streamInfo.FileSize = std::max<int64_t>(length, 0);
+        g_streamInfo.Duration =
+            uint32_t(std::llround(1000 * engine.channelBytes2Seconds(h, g_streamInfo.FileSize)));
+        g_channelHandle = h;
+        m_streamKind = skInternet;
+    }
+    g_streamInfo.Comment = comment;
+    if (!h)
+        setLastError(createError); // the reason the user sees
+}
+
+bool TPlayer::Open(const QString &FileName)
+{
+    if (ONpreparetoOpen)
+        ONpreparetoOpen(this);
+    if (!m_playerReady) {
+        dialogs().message(QStringLiteral("Player is not ready !"), QStringLiteral("Confirm"),
+                          DialogButton::Ok, DialogIcon::None);
+        return false;
+    }
+    const bool fullScreenWas = IsFullScreen ? IsFullScreen() : false;
+    if (NormalSizeCommand)
+        NormalSizeCommand();
+    freeMedium();
+
+    Engine &engine = Engine::instance();
+    const QString key = RoadKey(FileName);
+    bool pluginRoad = false;
+    if (options().pluginFirst && GetFileInfo(FileName, g_streamInfo, true)) {
+        InputPluginHost *host = fileInfoContext().plugins;
+        Handle h = 0;
+        for (int attempt = 0; attempt < kAttempts && h == 0; ++attempt)
+            h = host->StreamCreate(FileName, 0);
+        g_channelHandle = h;
+        if (h)
+            m_streamKind = skFile;
+        m_streamName = FileName;
+        pluginRoad = true;
+    }
+    if (!pluginRoad) {
+        if (keyIn(key, {".WAV", ".MP1", ".MP2", ".MP3", ".OGG"})) {
+            g_channelHandle = createWithRetries([&] { return engine.streamCreateFile(FileName, 0); });
+            if (g_channelHandle)
+                m_streamKind = skFile;
+        } else if (key == QLatin1String("http://")) {
+            openInternetRoad(FileName);
+            if (!g_channelHandle && openVideoRoad(FileName, fullScreenWas))
+                return true;
+        } else if (key == QLatin1String(".WMA") && m_wmaReady) {
+            g_channelHandle = createWithRetries([&] { return engine.streamCreateFile(FileName, 0); });
+            if (g_channelHandle)
+                m_streamKind = skWindowsMedia;
+        } else if (keyIn(key, {".MO3", ".IT", ".S3M", ".MOD", ".UMX", ".MTM", ".XM"})) {
+            g_channelHandle = createWithRetries([&] { return engine.musicLoad(FileName, 0x8000); });
+            if (g_channelHandle)
+                m_streamKind = skMusic;
+        } else if (key == QLatin1String(".CDA") && m_cdReady) {
+            g_channelHandle = createWithRetries([&] { return engine.cdStreamCreateFile(FileName, 0x10000); });
+            if (g_channelHandle)
+                m_streamKind = skCDAudio;
+        } else if (keyIn(key, {".M2V", ".VOB", ".DIVX", ".MPG", ".MPE", ".MPEG", ".WMV", ".AVI", ".CMK",
+                               ".ASF"})) {
+            if (openVideoRoad(FileName, fullScreenWas))
+                return true;
+        } else if (GetFileInfo(FileName, g_streamInfo, true)) {
+            g_channelHandle = fileInfoContext().plugins->StreamCreate(FileName, 0);
+            if (g_channelHandle) {
+                m_streamKind = skFile;
+                m_streamName = FileName;
+            }
+        } else {
+            setLastError(kErrFileForm); // no road and no plugin knows the file
+        }
+        if (m_streamKind != skVideo && m_streamKind != skInternet)
+            GetFileInfo(FileName, g_streamInfo, false);
+        m_speedBase = g_streamInfo.SampleRate / 100;
+        if (OnSpeedChange)
+            OnSpeedChange(this, -1);
+    }
+    if (OncompliteOPen)
+        OncompliteOPen(this);
+    if (g_channelHandle == 0) {
+        ReportBassError(QStringLiteral("Не могу прочесть файл!"));
+        return false;
+    }
+    ChannelInfo info;
+    if (engine.channelGetInfo(g_channelHandle, &info) && (info.flags & kChannelInfo8Bits)) {
+        engine.musicFree(g_channelHandle);
+        engine.streamFree(g_channelHandle);
+        g_channelHandle = 0;
+        ReportBassError(QStringLiteral("Sound card does not support 16-bit sources."));
+        return false;
+    }
+    if (OnFileInfoChange)
+        OnFileInfoChange(this, g_streamInfo);
+    m_syncHandle = 0;
+    if (ApplySoundEffects)
+        ApplySoundEffects(g_channelHandle);
+    m_mode = plmReady;
+    if (fullScreenWas && FullScreenCommand)
+        FullScreenCommand();
+    return true;
+}
+
+void TPlayer::startChannel()
+{
+    Engine &engine = Engine::instance();
+    const Handle h = g_channelHandle;
+    if (!engine.channelPlay(h))
+        return;
+    QPointer<TPlayer> self(this);
+    m_syncHandle = engine.channelSetSync(h, kSyncEnd, 0, [self](Handle, Handle channel) {
+        // The mixer thread: post and return. The player removes this sync before it goes.
+        if (self)
+            QCoreApplication::postEvent(self.data(), new EndOfMediumEvent(channel));
+    });
+    m_mode = plmPlaying;
+}
+
+bool TPlayer::restart()
+{
+    // A stopped CD track restarts like a file (it would otherwise stay silent until reopened).
+    if (m_streamKind == skFile || m_streamKind == skWindowsMedia || m_streamKind == skMusic ||
+        m_streamKind == skCDAudio) {
+        if (Engine::instance().channelPlay(g_channelHandle)) {
+            m_mode = plmPlaying;
+            return true;
+        }
+    }
+    return false;
+}
+
+void TPlayer::Play()
+{
+    if (OnStart)
+        OnStart(this);
+    if (m_streamKind == skVideo) {
+        m_mode = plmPlaying;
+        return;
+    }
+    if (m_streamKind == skNone)
+        return;
+    switch (m_mode) {
+    case plmPlaying:
+        break;
+    case plmPaused:
+        Resume();
+        break;
+    case plmStopped:
+        SetPosition(0);
+        restart();
+        break;
+    default:
+        startChannel();
+        break;
+    }
+}
+
+void TPlayer::Pause()
+{
+    if (m_streamKind == skVideo || m_mode != plmPlaying)
+        return;
+    if (m_streamKind != skInternet)
+        Engine::instance().channelPause(g_channelHandle);
+    m_mode = plmPaused;
+    if (OnPause)
+        OnPause(this);
+}
+
+void TPlayer::Resume()
+{
+    if (m_streamKind == skInternet || m_streamKind == skVideo || m_mode != plmPaused)
+        return;
+    Engine::instance().channelResume(g_channelHandle);
+    m_mode = plmPlaying;
+}
+
+void TPlayer::SetPaused(bool Paused)
+{
+    if (m_streamKind == skVideo) {
+        m_mode = Paused ? plmPaused : plmPlaying;
+        return;
+    }
+    if (Paused)
+        Pause();
+    else
+        Resume();
+}
+
+void TPlayer::Stop()
+{
+    if (m_streamKind == skInternet || m_mode != plmPlaying)
+        return;
+    if (m_streamKind == skVideo) {
+        m_mode = plmStopped;
+        return;
+    }
+    Engine::instance().channelStop(g_channelHandle);
+    SetPosition(0);
+    m_mode = plmStopped;
+    if (OnStop)
+        OnStop(this);
+}
+
+void TPlayer::Close()
+{
+    freeMedium();
+    if (OnStop)
+        OnStop(this);
+    m_streamKind = skNone;
+    m_mode = plmStandby;
+    m_streamName.clear();
+    g_streamInfo.FileName.clear();
+    g_streamInfo.SampleRate = 0;
+}
+
+void TPlayer::VideoComplete()
+{
+    m_mode = plmStopped;
+    if (OnPlayEnd)
+        OnPlayEnd(this);
+}
+
+uint32_t TPlayer::GetLength()
+{
+    Engine &engine = Engine::instance();
+    const Handle h = g_channelHandle;
+    switch (m_streamKind) {
+    case skFile:
+    case skWindowsMedia:
+    case skCDAudio: {
+        const int64_t bytes = std::max<int64_t>(engine.streamGetLength(h), 0);
+        const float seconds = float(engine.channelBytes2Seconds(h, bytes));
+        return uint32_t(std::max<int64_t>(roundEven(double(seconds) * 1000), 0));
+    }
+    case skMusic: {
+        const int64_t bytes = std::max<int64_t>(engine.musicGetLength(h, true), 0);
+        m_orderCount = int(std::max<int64_t>(engine.musicGetLength(h, false), 0));
+        const float seconds = float(engine.channelBytes2Seconds(h, bytes));
+        return uint32_t(std::max<int64_t>(roundEven(double(seconds) * 1000), 0));
+    }
+    case skNone:
+    case skInternet:
+    case skVideo:
+        return 0;
+    }
+    return 0;
+}
+
+uint32_t TPlayer::Position()
+{
+    Engine &engine = Engine::instance();
+    const Handle h = g_channelHandle;
+    switch (m_streamKind) {
+    case skFile:
+    case skWindowsMedia:
+    case skCDAudio: {
+        const int64_t bytes = std::max<int64_t>(engine.channelGetPosition(h), 0);
+        const float seconds = float(engine.channelBytes2Seconds(h, bytes));
+        return uint32_t(std::max<int64_t>(roundEven(double(seconds) * 1000), 0));
+    }
+    case skMusic: {
+        const int64_t pos = engine.channelGetPosition(h);
+        const int order = pos < 0 ? 0 : int(pos & 0xffff);
+        const uint32_t length = GetLength();
+        if (m_orderCount <= 0)
+            return 0;
+        return uint32_t(roundEven(double(order) * length / m_orderCount));
+    }
+    case skInternet: {
+        const int64_t downloaded = std::max<int64_t>(engine.streamGetFilePosition(h, kFilePosCurrent), 0);
+        return uint32_t(1000 *
+                        std::max<int64_t>(roundEven(10 * engine.channelBytes2Seconds(h, downloaded)), 0));
+    }
+    case skNone:
+    case skVideo:
+        return 0;
+    }
+    return 0;
+}
+
+void TPlayer::SetPosition(uint32_t ms)
+{
+    Engine &engine = Engine::instance();
+    const Handle h = g_channelHandle;
+    switch (m_streamKind) {
+    case skFile:
+    case skWindowsMedia:
+    case skCDAudio:
+        engine.channelSetPosition(h, engine.channelSeconds2Bytes(h, double(float(ms) / 1000.0f)));
+        break;
+    case skMusic: {
+        // The order count is refreshed by GetLength, so take the length first.
+        const uint32_t length = GetLength();
+        if (length > 0)
+            engine.channelSetPosition(h, roundEven(double(m_orderCount) * ms / length));
+        break;
+    }
+    case skNone:
+    case skInternet:
+    case skVideo:
+        break;
+    }
+}
+
+int TPlayer::Volume() const
+{
+    if (m_streamKind == skMusic)
+        return m_musicVolume;
+    if (m_streamKind == skVideo)
+        return m_graphVolume / 100;
+    return m_streamVolume;
+}
+
+int TPlayer::VideoGraphVolume(int v)
+{
+    if (v > 100)
+        return 10000;
+    if (v < -1)
+        return 7500;
+    return 7500 + 100 * (v / 4);
+}
+
+void TPlayer::SetVolume(int v)
+{
+    if (m_streamKind == skVideo) {
+        m_graphVolume = VideoGraphVolume(v);
+        return;
+    }
+    if (v > 100)
+        v = 100;
+    if (v < -1)
+        v = 0;
+    if (m_streamKind == skMusic) {
+        Engine::instance().setConfig(kConfigMusicVolume, v);
+        m_musicVolume = v;
+    } else {
+        Engine::instance().setConfig(kConfigStreamVolume, v);
+        m_streamVolume = v;
+    }
+}
+
+void TPlayer::SetSpeedAndBalance(int Speed, int Balance)
+{
+    if (m_streamKind == skVideo)
+        return; // the video layer takes rate and balance
+    Engine::instance().channelSetAttributes(g_channelHandle, Speed * m_speedBase, -1, Balance);
+}
+
+void TPlayer::ReportBassError(const QString &Text)
+{
+    const int code = lastError();
+    if (code == kErrHandle)
+        return;
+    const QString text = Text + QLatin1Char('\n') + QStringLiteral("(Код ошибки: ") + QString::number(code) +
+                         QLatin1Char(')') + QStringLiteral(" Ошибка: ") + BassErrorText(code);
+    dialogs().message(text, QStringLiteral("Ошибка:"), DialogButton::Ok, DialogIcon::Error);
+}
+
+bool TPlayer::event(QEvent *e)
+{
+    if (e->type() == endOfMediumEventType()) {
+        // An end that belongs to a medium closed since is stale.
+        const auto *end = static_cast<EndOfMediumEvent *>(e);
+        if (end->channel == g_channelHandle && g_channelHandle != 0) {
+            m_mode = plmStopped;
+            if (OnPlayEnd)
+                OnPlayEnd(this);
+        }
+        return true;
+    }
+    return QObject::event(e);
+}
+
+} // namespace orva3

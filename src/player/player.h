@@ -1,0 +1,156 @@
+#pragma once
+// TPlayer: the one object through which the program plays media. It opens one medium at a
+// time through the road of its kind, drives the engine's channel, reports position and length
+// in milliseconds, and tells its owner what happens through its events.
+//
+// Threads: everything runs on the thread that owns the player (the user-interface thread).
+// The engine calls the end procedure on its mixer thread; the procedure only posts the
+// end-of-medium event (1131) to the player.
+
+#include "audio/engine.h"
+#include "player/fileinfo.h"
+#include "player/inputplugins.h"
+#include "player/streaminfo.h"
+
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+
+#include <array>
+#include <functional>
+
+namespace orva3 {
+
+class IniFile;
+
+// Window messages the player handles, as Qt event types (QEvent::User + number).
+inline constexpr int kMsgEndOfMedium = 1131;
+QEvent::Type endOfMediumEventType();
+
+// The marker ChannelHandle holds while a video is open (not an engine handle).
+inline constexpr uint32_t kVideoChannelMarker = 777555;
+
+// Starts the engine before any window exists: SYSTEM Device (default 1), low 8 bits, 44100 Hz.
+// The result is not checked by the program; a failure shows up as failing opens.
+bool StartAudioEngine(const IniFile &settings);
+
+class TPlayer : public QObject {
+    Q_OBJECT
+public:
+    explicit TPlayer(QObject *parent = nullptr);
+    ~TPlayer() override;
+
+    // Events (each only when assigned), all on the player's thread.
+    std::function<void(TPlayer *)> ONpreparetoOpen;
+    std::function<void(TPlayer *)> OncompliteOPen;
+    std::function<void(TPlayer *, TStreamInfo &)> OnFileInfoChange;
+    std::function<void(TPlayer *, int)> OnSpeedChange;
+    std::function<void(TPlayer *)> OnStart;
+    std::function<void(TPlayer *)> OnPause;
+    std::function<void(TPlayer *)> OnStop;
+    std::function<void(TPlayer *)> OnPlayEnd;
+    std::function<void(TPlayer *)> OnPlugChange;
+
+    // What the player asks of the main window (none assigned: no full screen).
+    std::function<bool()> IsFullScreen;
+    std::function<void()> NormalSizeCommand;
+    std::function<void()> FullScreenCommand;
+    // Re-applies the effects to a new channel (the equalizer part assigns it).
+    std::function<void(audio::Handle)> ApplySoundEffects;
+    // Asks the application to end (default: QCoreApplication::quit).
+    std::function<void()> RequestQuit;
+
+    // Transport.
+    bool Open(const QString &FileName);
+    void Play();
+    void Pause();
+    void Resume();
+    void SetPaused(bool Paused);
+    void Stop();
+    void Close();
+    uint32_t GetLength();
+    uint32_t Position();
+    void SetPosition(uint32_t ms);
+    int Volume() const;
+    void SetVolume(int v);
+    void SetSpeedAndBalance(int Speed, int Balance);
+    TStreamKind GetStreamKind() const { return m_streamKind; }
+    void VideoComplete();
+    void ReportBassError(const QString &Text);
+
+    // File information and lists.
+    bool GetFileInfo(const QString &FileName, TStreamInfo &Info, bool PluginOnly);
+    QString GetAudioExts() const;
+    QString GetVideoExts() const;
+    QString GetPluginExts() const;
+    QString PlayAbleFileExts() const;
+    void WriteShellInfo() const;
+    ShellInfoExtras ShellExtras;
+
+    // Properties.
+    bool PlayerReady() const { return m_playerReady; }
+    bool BASSWMAReady() const { return m_wmaReady; }
+    bool BASSCDReady() const { return m_cdReady; }
+    bool VisHostReady() const { return m_visHostReady; }
+    bool DX8EffectReady() const { return m_dx8EffectReady; }
+    TPlayerMode Mode() const { return m_mode; }
+    TStreamInfo StreamInfo() const;
+    void SetStreamInfo(const TStreamInfo &info);
+    QString StreamName() const { return m_streamName; }
+    uint32_t ForSpFxPlug() const;
+    uint32_t ChannelHandle() const;
+    QString BASSDLLVer() const { return m_bassDllVer; }
+    int SpeedBase() const { return m_speedBase; }
+    int MusicVolume() const { return m_musicVolume; }
+    int StreamVolume() const { return m_streamVolume; }
+    uint32_t SyncHandle() const { return m_syncHandle; }
+
+    TSoundEffects SoundEffects;
+    uint16_t EchoLevel = 16;
+    uint16_t ReverbLevel = 16;
+    std::array<float, 10> EqualizerGains{};
+    struct Band {
+        float centre, bandwidth;
+    };
+    static const std::array<Band, 10> EqualizerBands;
+
+    QPointer<QObject> VideoRender;
+    QPointer<QObject> Filter;
+
+    void setInputPluginHost(InputPluginHost *host); // not owned; nullptr for none
+    FileInfoContext fileInfoContext() const;
+
+    // The graph volume a video gets for Volume v (7500..10000).
+    static int VideoGraphVolume(int v);
+
+protected:
+    bool event(QEvent *e) override;
+
+private:
+    void freeMedium();
+    audio::Handle createWithRetries(const std::function<audio::Handle()> &create);
+    bool openVideoRoad(const QString &FileName, bool fullScreenWas);
+    void openInternetRoad(const QString &address);
+    void startChannel();
+    bool restart();
+
+    TPlayerMode m_mode = plmStandby;
+    TStreamKind m_streamKind = skNone;
+    int m_speedBase = 441;
+    bool m_playerReady = false;
+    bool m_wmaReady = false;
+    bool m_cdReady = false;
+    bool m_visHostReady = false;
+    bool m_dx8EffectReady = false;
+    int m_musicVolume = 100;
+    int m_streamVolume = 100;
+    int m_orderCount = 0;
+    int m_graphVolume = 10000;
+    QString m_streamName;
+    QString m_bassDllVer;
+    uint32_t m_syncHandle = 0;
+    InputPluginHost *m_plugins = nullptr;
+    NoInputPlugins m_noPlugins;
+};
+
+} // namespace orva3
