@@ -58,6 +58,17 @@ QByteArray bmpBytes(int w, int h)
     return out;
 }
 
+// A script that raises its own event from the bottom of 60 nested calls.
+QByteArray deepLoopScript()
+{
+    QByteArray text = "CHANGEPROPERTY(\"QELMForm.Out\",\"Caption\",";
+    for (int i = 0; i < 60; ++i)
+        text += "PLUS(\"1\",";
+    text += "IF(CLICKEVENT(\"QELMFORM.PLAYCLICK\"),CLICKEVENT(\"SCRIPT.DEEP\"),\"0\")";
+    text += QByteArray(60, ')') + ");";
+    return text;
+}
+
 QString S(const char *text)
 {
     return QString::fromUtf8(text);
@@ -112,6 +123,7 @@ protected:
              {"Loop", "CLICKEVENT(\"QELMFORM.PLAYCLICK\");CLICKEVENT(\"SCRIPT.LOOP\");"},
              {"Fan",
               "CLICKEVENT(\"SCRIPT.FAN\");CLICKEVENT(\"SCRIPT.FAN\");CLICKEVENT(\"QELMFORM.PLAYCLICK\");"},
+             {"DeepLoop", deepLoopScript()},
              {"First", "CLICKEVENT(\"QELMFORM.FIRST\");"},
              {"Second", "CLICKEVENT(\"QELMFORM.SECOND\");"}}));
         buffer.open(QIODevice::ReadOnly);
@@ -394,6 +406,14 @@ TEST_F(SkinScript, ScriptObjects)
     script.RunScript(S("CREATEOBJ(\"QELMForm.Panel1\",\"B\",\"MyBtn\",\"\");"));
     EXPECT_EQ(script.scriptObjects().size(), 2);
 
+    // A control that died with its parent frees its name.
+    script.RunScript(S("CREATEOBJ(\"PLSForm.PlayList\",\"L\",\"Orphan\",\"\");"));
+    ASSERT_EQ(script.scriptObjects().size(), 3);
+    delete playList;
+    script.RunScript(S("CREATEOBJ(\"QELMForm.Panel1\",\"L\",\"Orphan\",\"\");"));
+    ASSERT_EQ(script.scriptObjects().size(), 3);
+    EXPECT_EQ(script.scriptObjects().last().control->parentWidget(), panel);
+
     QPointer<QWidget> label = script.scriptObjects().first().control;
     script.ResetForNewPackage();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -487,6 +507,13 @@ TEST_F(SkinScript, HostileScriptsStayBounded)
     // The budget belongs to one outside call: the next one runs normally.
     script.RunScript(S("CHANGEPROPERTY(\"QELMForm.Play\",\"Left\",\"44\");"));
     EXPECT_EQ(play->x(), 44);
+
+    // Calls in progress across nested scripts are capped too, so the stack stays bounded.
+    playClicks = 0;
+    script.RunScript(S("ADDSCRIPT(\"DeepLoop\",\"DeepLoop\");REGISTER_EVENT(\"DeepLoop\",\"DEEP\");"));
+    script.RaiseScriptEvent(S("DEEP"));
+    EXPECT_GT(playClicks, 1);
+    EXPECT_LE(playClicks, SkinScriptInterpreter::kMaxCallFrames / 60 + 1);
 
     // Deep nesting fails at the limit and the levels above go on with the text they keep.
     QString nested;

@@ -161,8 +161,16 @@ QString SkinScriptInterpreter::evaluate(const QString &statement, int depth)
 {
     if (depth > kMaxCallDepth)
         raise(QStringLiteral("calls nested deeper than %1").arg(kMaxCallDepth));
+    // Calls nested inside scripts that events run inside other scripts share one stack.
+    if (m_callFrames >= kMaxCallFrames)
+        raise(QStringLiteral("more than %1 calls in progress").arg(kMaxCallFrames));
     if (--m_budget < 0)
         raise(QStringLiteral("statement budget spent"));
+    ++m_callFrames;
+    struct Leave {
+        int &frames;
+        ~Leave() { --frames; }
+    } leave{m_callFrames};
     ScriptCall call = parseCall(statement);
     for (QString &arg : call.args) {
         if (arg.startsWith(u'"'))
@@ -330,8 +338,9 @@ QString SkinScriptInterpreter::cmdCreateObj(const QStringList &a)
         return {};
     const QString &name = a[2];
     const QString key = asciiUpper(name);
+    pruneDeadObjects();
     for (const TVirtualObj &o : std::as_const(m_objects))
-        if (o.control && asciiUpper(o.name) == key)
+        if (asciiUpper(o.name) == key)
             return {};
     if (m_objects.size() >= kMaxListSize)
         raise(QStringLiteral("too many script objects"));
@@ -367,6 +376,7 @@ QString SkinScriptInterpreter::cmdFreeObj(const QStringList &a)
 {
     needArgs(a, 1);
     const QString key = asciiUpper(a[0]);
+    pruneDeadObjects();
     for (qsizetype i = 0; i < m_objects.size(); ++i)
         if (asciiUpper(m_objects[i].name) == key) {
             QPointer<QWidget> control = m_objects[i].control;
@@ -450,6 +460,12 @@ void SkinScriptInterpreter::RunWindowCommand(const QString &text)
         return;
     }
     m_windows.run(window, command);
+}
+
+void SkinScriptInterpreter::pruneDeadObjects()
+{
+    // A control dies with its parent when a window closes; its name is free again.
+    m_objects.removeIf([](const TVirtualObj &o) { return o.control.isNull(); });
 }
 
 void SkinScriptInterpreter::disposeScriptObject(QWidget *control)

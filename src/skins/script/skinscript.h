@@ -9,7 +9,8 @@
 // ORVA3_SCRIPT_TRACE=1 in the environment each failure is written to stderr.
 //
 // Work is bounded, whatever the script: calls nest at most kMaxCallDepth deep inside one
-// statement, scripts run from scripts (events raising events) at most kMaxRunDepth deep, one
+// statement and kMaxCallFrames deep in all, scripts run from scripts (events raising events)
+// at most kMaxRunDepth deep, one
 // outside call runs at most kStatementBudget statements and nested calls in all, and the lists
 // that scripts fill are capped.
 
@@ -55,6 +56,7 @@ class SkinScriptInterpreter {
 public:
     static constexpr int kMaxCallDepth = 64;
     static constexpr int kMaxRunDepth = 16;
+    static constexpr int kMaxCallFrames = 256; // calls in progress across nested scripts
     static constexpr int kStatementBudget = 200000;
     static constexpr int kMaxListSize = 10000;
 
@@ -100,6 +102,7 @@ private:
     void trace(const QString &statement, const QString &why) const;
     QByteArray packageEntry(QByteArrayView name, QByteArrayView suffix = {}) const;
     void disposeScriptObject(QWidget *control);
+    void pruneDeadObjects();
     void restoreMovedControls();
 
     QString cmdChangeProperty(const QStringList &a);
@@ -125,6 +128,7 @@ private:
 
     bool m_trace = false;
     int m_runDepth = 0;   // RunScript nesting
+    int m_callFrames = 0; // evaluate() frames on the stack
     int m_entryDepth = 0; // nesting of the public entry points
     int m_budget = kStatementBudget;
 };

@@ -55,6 +55,8 @@ std::shared_ptr<TO3SPackage> makePackage()
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt warns about absurd sizes and offscreen pop-ups; thousands of lines a second only slow the run.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     static QApplication app(*argc, *argv);
     return 0;
 }

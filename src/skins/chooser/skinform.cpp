@@ -1,0 +1,221 @@
+#include "skins/chooser/skinform.h"
+
+#include "base/apppaths.h"
+#include "base/inifile.h"
+#include "base/language.h"
+#include "base/textcodec.h"
+#include "skins/engine/format/dib.h"
+#include "skins/engine/skinmanager.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QVBoxLayout>
+
+namespace orva3::skins {
+
+namespace {
+
+QStringList packageFiles()
+{
+    QDir dir(paths::pluginsFolder());
+    QStringList names = dir.entryList({QStringLiteral("*.o3sp")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    return names;
+}
+
+QString entryText(const TO3SPackage &package, const char *name, const QString &def)
+{
+    const auto entry = package.FindPreviewEntry(name);
+    if (!entry)
+        return def;
+    const QString text = decodeLegacyText(entry->data()).trimmed();
+    return text.isEmpty() ? def : text;
+}
+
+} // namespace
+
+QString TSkinForm::defaultAuthor()
+{
+    return QStringLiteral("O.R.V.A. team");
+}
+
+TSkinForm::TSkinForm(const IniFile *settings, std::function<void()> openOptions, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_settings(settings), m_openOptions(std::move(openOptions))
+{
+    setObjectName(QStringLiteral("SkinForm"));
+    setWindowTitle(QStringLiteral("O.R.V.A. Skin control"));
+    setAttribute(Qt::WA_DeleteOnClose); // closing the chooser frees it
+
+    m_skins = new QComboBox(this);
+    m_skins->setObjectName(QStringLiteral("ComboBox1"));
+    m_themes = new QComboBox(this);
+    m_themes->setObjectName(QStringLiteral("ComboBox2"));
+    m_preview = new QLabel(this);
+    m_preview->setObjectName(QStringLiteral("Preview"));
+    m_preview->setMinimumSize(240, 100);
+    m_preview->setAlignment(Qt::AlignCenter);
+    m_preview->setFrameShape(QFrame::StyledPanel);
+    m_name = new QLabel(this);
+    m_name->setObjectName(QStringLiteral("NameLabel"));
+    m_author = new QLabel(this);
+    m_author->setObjectName(QStringLiteral("AuthorLabel"));
+    m_dark = new QSlider(Qt::Horizontal, this);
+    m_dark->setObjectName(QStringLiteral("DarkBar"));
+    m_bright = new QSlider(Qt::Horizontal, this);
+    m_bright->setObjectName(QStringLiteral("BrightBar"));
+    for (QSlider *s : {m_dark, m_bright}) {
+        s->setRange(0, 9);
+        s->setPageStep(1);
+        s->setTickPosition(QSlider::TicksBelow);
+    }
+    m_refresh = new QPushButton(QStringLiteral("Обновить"), this);
+    m_refresh->setObjectName(QStringLiteral("RefreshBtn"));
+    m_options = new QPushButton(QStringLiteral("Настройки"), this);
+    m_options->setObjectName(QStringLiteral("OptionsBtn"));
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("Обложка:"), this), 0, 0);
+    grid->addWidget(m_skins, 0, 1);
+    grid->addWidget(m_refresh, 0, 2);
+    grid->addWidget(m_preview, 1, 0, 1, 3);
+    grid->addWidget(m_name, 2, 0, 1, 3);
+    grid->addWidget(m_author, 3, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Цветовая тема:"), this), 4, 0);
+    grid->addWidget(m_themes, 4, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Темнее:"), this), 5, 0);
+    grid->addWidget(m_dark, 5, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Светлее:"), this), 6, 0);
+    grid->addWidget(m_bright, 6, 1, 1, 2);
+    grid->addWidget(m_options, 7, 2);
+    setLayout(grid);
+
+    TSkinManager &m = TSkinManager::instance();
+    m_dark->setValue(int(std::lround(m.darkness() * 10)));
+    m_bright->setValue(int(std::lround(m.brightness() * 10)));
+
+    RefreshList();
+    // The current skin is selected and previewed; the theme list shows the current theme.
+    const QString current = m_settings ? m_settings->readString(QStringLiteral("MAIN"), QStringLiteral("SKIN"))
+                                       : m.appliedFile();
+    int index = 0;
+    if (!current.isEmpty()) {
+        const int found = m_skins->findText(QFileInfo(current).fileName(), Qt::MatchFixedString);
+        index = found < 0 ? 0 : found;
+    }
+    m_filling = true;
+    m_skins->setCurrentIndex(index);
+    m_filling = false;
+    loadPreview(index);
+    if (m.themeNumber() >= 0 && m.themeNumber() < m_themes->count()) {
+        m_filling = true;
+        m_themes->setCurrentIndex(m.themeNumber());
+        m_filling = false;
+    }
+
+    connect(m_skins, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (!m_filling)
+            selectSkin(i, true);
+    });
+    connect(m_themes, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (!m_filling && i >= 0)
+            TSkinManager::instance().SetColourTheme(i);
+    });
+    connect(m_dark, &QSlider::sliderReleased, this, &TSkinForm::shadingReleased);
+    connect(m_bright, &QSlider::sliderReleased, this, &TSkinForm::shadingReleased);
+    // Keyboard changes count too (the key-up of the classic chooser).
+    connect(m_dark, &QSlider::actionTriggered, this, [this] { QMetaObject::invokeMethod(this, &TSkinForm::shadingReleased, Qt::QueuedConnection); });
+    connect(m_bright, &QSlider::actionTriggered, this, [this] { QMetaObject::invokeMethod(this, &TSkinForm::shadingReleased, Qt::QueuedConnection); });
+    connect(m_refresh, &QPushButton::clicked, this, &TSkinForm::RefreshList);
+    connect(m_options, &QPushButton::clicked, this, [this] {
+        if (m_openOptions)
+            m_openOptions();
+    });
+}
+
+TSkinForm::~TSkinForm() = default;
+
+void TSkinForm::RefreshList()
+{
+    const QString skin = m_skins->currentText();
+    const int theme = m_themes->currentIndex();
+    m_filling = true;
+    m_skins->clear();
+    m_skins->addItem(Msg(101, QStringLiteral("(По умолчанию)")));
+    m_skins->addItems(packageFiles());
+    const int found = m_skins->findText(skin, Qt::MatchFixedString);
+    m_skins->setCurrentIndex(found < 0 ? 0 : found);
+    if (theme >= 0 && theme < m_themes->count())
+        m_themes->setCurrentIndex(theme);
+    m_filling = false;
+}
+
+void TSkinForm::loadPreview(int index)
+{
+    QByteArray bytes;
+    if (index <= 0) {
+        bytes = builtinSkinPackage();
+    } else {
+        QFile f(QDir(paths::pluginsFolder()).filePath(m_skins->itemText(index)));
+        if (f.open(QIODevice::ReadOnly))
+            bytes = f.readAll();
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    m_preview_package = TO3SPackage{};
+    if (!m_preview_package.OpenPackage(buffer))
+        m_preview_package = TO3SPackage{};
+    QPixmap preview;
+    if (const auto entry = m_preview_package.FindPreviewEntry("Preview.bmp")) {
+        const QImage image = dib::decode(entry->data());
+        if (!image.isNull())
+            preview = QPixmap::fromImage(image);
+    }
+    if (!preview.isNull() && preview.width() > m_preview->width())
+        preview = preview.scaledToWidth(std::max(240, m_preview->width()), Qt::SmoothTransformation);
+    m_preview->setPixmap(preview);
+    m_filling = true;
+    m_themes->clear();
+    const QString themes = entryText(m_preview_package, "COLORTHEMES", QString());
+    for (const QString &line : themes.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")), Qt::SkipEmptyParts))
+        m_themes->addItem(line.trimmed());
+    if (m_themes->count() > 0)
+        m_themes->setCurrentIndex(0);
+    m_filling = false;
+    m_author->setText(entryText(m_preview_package, "AUTHOR", defaultAuthor()));
+    m_name->setText(entryText(m_preview_package, "NAME", QStringLiteral("O.R.V.A. 3")));
+}
+
+void TSkinForm::selectSkin(int index, bool byUser)
+{
+    loadPreview(index);
+    if (!byUser)
+        return;
+    TSkinManager &m = TSkinManager::instance();
+    if (index <= 0) {
+        m.ApplyBuiltinPackage();
+        if (m_settings)
+            m_settings->writeString(QStringLiteral("MAIN"), QStringLiteral("SKIN"), QString());
+    } else {
+        const QString path = QDir(paths::pluginsFolder()).filePath(m_skins->itemText(index));
+        if (m_settings)
+            m_settings->writeString(QStringLiteral("MAIN"), QStringLiteral("SKIN"), path);
+        m.ApplySkinFile(path);
+    }
+    if (m_themes->currentIndex() >= 0)
+        m.SetColourTheme(m_themes->currentIndex());
+}
+
+void TSkinForm::shadingReleased()
+{
+    TSkinManager::instance().SetSkinShading(m_dark->value(), m_bright->value());
+}
+
+} // namespace orva3::skins

@@ -1,0 +1,51 @@
+#pragma once
+// Skin labels (text in the element's font, colour and alignment, over an optional background
+// picture or colour) and skin panels (a background for a group of controls).
+
+#include "skins/engine/controls/skincontrol.h"
+
+#include <QLabel>
+#include <QWidget>
+
+namespace orva3::skins {
+
+class TspSkinLabel : public QLabel, public SkinControl {
+    Q_OBJECT
+    Q_PROPERTY(QString SkinDataName READ skinDataName WRITE setSkinDataName)
+    Q_PROPERTY(QString Caption READ text WRITE setText)
+    Q_PROPERTY(bool Transparent READ isTransparent WRITE setTransparent)
+    Q_PROPERTY(QPixmap Picture READ picture WRITE setPicture)
+public:
+    QPixmap picture() const { return pixmap(); }
+    void setPicture(const QPixmap &picture) { setPixmap(picture); }
+    explicit TspSkinLabel(QWidget *parent = nullptr);
+    bool isTransparent() const { return m_transparent; }
+    void setTransparent(bool transparent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_transparent = false;
+};
+
+class TspSkinPanel : public QWidget, public SkinControl {
+    Q_OBJECT
+    Q_PROPERTY(QString SkinDataName READ skinDataName WRITE setSkinDataName)
+    Q_PROPERTY(bool Transparent READ isTransparent WRITE setTransparent)
+public:
+    explicit TspSkinPanel(QWidget *parent = nullptr);
+    bool isTransparent() const { return m_transparent; }
+    void setTransparent(bool transparent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_transparent = false;
+};
+
+// Draws an element's background (picture with margins, else "bg" colour, with "radius").
+void drawElementBackground(QPainter &p, const QRect &r, const SkinControl &control);
+
+} // namespace orva3::skins

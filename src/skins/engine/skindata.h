@@ -1,0 +1,104 @@
+#pragma once
+// TspSkinData: the looks of one window, loaded from a skin-data entry. It keeps the window
+// picture, inactive picture, mask, roll-up picture and mask, the further pictures, a load-time
+// copy of the pictures a colour theme or shading rebuilds, and the parsed skin INI text.
+// Controls and the frame draw from it and repaint when it says the skin changed.
+
+#include "skins/engine/format/skinini.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPixmap>
+#include <QRegion>
+
+#include <functional>
+
+namespace orva3::skins {
+
+class TscStringsIniFile;
+
+// What a load needs beyond the entry: the colour table of the chosen theme (none until a theme
+// is chosen), the theme number, and a way to read other package entries (palettes, "Font" texts).
+struct SkinThemeSource {
+    const TscStringsIniFile *colourTable = nullptr;
+    int theme = 0;
+    std::function<QByteArray(const QByteArray &name)> findEntry;
+};
+
+class TspSkinData : public QObject {
+    Q_OBJECT
+public:
+    enum class LoadResult { Loaded, Emptied, Ignored };
+
+    explicit TspSkinData(QObject *parent = nullptr);
+
+    // Loads at level 0 (new entry), 1 (colour theme) or 2 (darkness and brightness): see the
+    // engine's documentation. Emits aboutToChange() first and changed() last, whatever happens.
+    LoadResult Load(QByteArrayView entry, int level, const QString &skinKey, double darkness,
+                    double brightness, const SkinThemeSource &theme = {});
+
+    bool isEmpty() const { return m_picture.isNull(); }
+    // Pictures as they are drawn now (recoloured and shaded).
+    const QImage &picture() const { return m_picture; }
+    const QImage &inactivePicture() const { return m_inactive; }
+    const QImage &rollUpPicture() const { return m_rollUp; }
+    const QList<QImage> &pictures() const { return m_pictures; }
+    // The bitmap files as loaded (the pictures colour themes and shading start from).
+    const QByteArray &pictureCopy() const { return m_pictureCopy; }
+    const QByteArray &rollUpPictureCopy() const { return m_rollUpCopy; }
+    const QList<QByteArray> &pictureCopies() const { return m_pictureCopies; }
+
+    // Window shape in window pixels; empty when the skin has no usable mask.
+    const QRegion &maskRegion() const { return m_maskRegion; }
+    const QRegion &rollUpMaskRegion() const { return m_rollUpMaskRegion; }
+
+    // Sizes in window pixels (picture size / scale).
+    QSize windowSize() const;
+    QSize rollUpSize() const;
+    int scale() const { return m_ini.scale(); }
+
+    const QString &iniText() const { return m_iniText; }
+    const SkinIni &ini() const { return m_ini; }
+    double darkness() const { return m_darkness; }
+    double brightness() const { return m_brightness; }
+
+    // A skin colour with the current shading applied, so text and lists darken with the pictures.
+    QColor shade(const QColor &colour) const;
+    // Cached pixmap of a further picture (device pixel ratio = scale); null when absent.
+    QPixmap pixmap(int index) const;
+    QPixmap windowPixmap(bool active, bool rolledUp) const;
+
+    // The shading of one channel value (exposed for tests).
+    static int shadeChannel(int c, double darkness, double brightness);
+
+Q_SIGNALS:
+    void aboutToChange();
+    void changed();
+
+private:
+    void loadEntry(const struct SkinDataEntry &entry);
+    void applyColourTheme(const QString &skinKey, const SkinThemeSource &theme);
+    void applyShading();
+    void rebuildMasks(const QByteArray &mask, const QByteArray &rollUpMask);
+    static QImage shaded(const QImage &base, double darkness, double brightness);
+
+    QImage m_picture, m_inactive, m_rollUp;
+    QList<QImage> m_pictures;
+    // The pictures colour themes produced (the load-time pictures when no theme applies).
+    QImage m_themedPicture, m_themedInactive, m_themedRollUp;
+    QList<QImage> m_themedPictures;
+    QByteArray m_pictureCopy, m_inactiveCopy, m_rollUpCopy;
+    QList<QByteArray> m_pictureCopies;
+    QRegion m_maskRegion, m_rollUpMaskRegion;
+    QString m_iniText;
+    QString m_loadedIniText;
+    SkinIni m_ini;
+    double m_darkness = 0;
+    double m_brightness = 0;
+    mutable QList<QPixmap> m_pixmapCache;
+    mutable QPixmap m_windowCache[4];
+};
+
+} // namespace orva3::skins
