@@ -185,7 +185,7 @@ bool Engine::init(int device, int freq, const OutputSpec &spec)
         return fail(kErrFormat);
     std::unique_ptr<Output> out;
     if (spec.kind == OutputSpec::File) {
-        out = openFileOutput(spec.path, freq, spec.realTime);
+        out = openFileOutput(spec.path, freq, spec.realTime, spec.maxFrames);
         if (!out)
             return fail(kErrCreate);
     } else if (spec.kind == OutputSpec::Null || device == 0) {

@@ -74,8 +74,9 @@ struct EngineInfo {
 //                              (tests that must not take real time)
 struct OutputSpec {
     enum Kind { Device, Null, File } kind = Device;
-    QString path;         // File
-    bool realTime = true; // Null and File
+    QString path;           // File
+    bool realTime = true;   // Null and File
+    int64_t maxFrames = -1; // File: frames kept at most (later blocks are dropped); -1 all
     static OutputSpec fromEnvironment();
 };
 

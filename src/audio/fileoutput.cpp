@@ -44,7 +44,9 @@ void putLe16(uint8_t *p, uint16_t v)
 
 class WavFileOutput final : public Output {
 public:
-    WavFileOutput(int rate, bool realTime) : m_rate(rate), m_realTime(realTime), m_pacer(rate) {}
+    WavFileOutput(int rate, bool realTime, int64_t maxFrames)
+        : m_rate(rate), m_realTime(realTime), m_pacer(rate), m_maxFrames(maxFrames)
+    {}
     ~WavFileOutput() override { flush(); }
 
     bool open(const QString &path)
@@ -60,6 +62,12 @@ public:
 
     void write(const float *frames, int count) override
     {
+        if (m_maxFrames >= 0) {
+            const int64_t room = std::max<int64_t>(m_maxFrames - m_dataBytes / 4, 0);
+            if (room == 0)
+                return; // full: consume without pacing
+            count = int(std::min<int64_t>(count, room));
+        }
         if (m_pcm.size() < size_t(2 * count))
             m_pcm.resize(size_t(2 * count)); // grows once to the block size
         for (int i = 0; i < 2 * count; ++i) {
@@ -110,6 +118,7 @@ private:
     int m_rate;
     bool m_realTime;
     Pacer m_pacer;
+    int64_t m_maxFrames;
     uint32_t m_dataBytes = 0;
     std::vector<int16_t> m_pcm;
 };
@@ -121,9 +130,9 @@ std::unique_ptr<Output> openNullOutput(int rate, bool realTime)
     return std::make_unique<NullOutput>(rate, realTime);
 }
 
-std::unique_ptr<Output> openFileOutput(const QString &path, int rate, bool realTime)
+std::unique_ptr<Output> openFileOutput(const QString &path, int rate, bool realTime, int64_t maxFrames)
 {
-    auto out = std::make_unique<WavFileOutput>(rate, realTime);
+    auto out = std::make_unique<WavFileOutput>(rate, realTime, maxFrames);
     if (!out->open(path))
         return nullptr;
     return out;

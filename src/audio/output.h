@@ -32,6 +32,7 @@ QStringList sdlDeviceNames();
 // Consumes in real time (or at once when realTime is false).
 std::unique_ptr<Output> openNullOutput(int rate, bool realTime);
 // Writes 16-bit stereo PCM to a WAV file; nullptr when the file cannot be created.
-std::unique_ptr<Output> openFileOutput(const QString &path, int rate, bool realTime);
+// maxFrames >= 0 keeps only that many frames (what follows is consumed and dropped).
+std::unique_ptr<Output> openFileOutput(const QString &path, int rate, bool realTime, int64_t maxFrames = -1);
 
 } // namespace orva3::audio

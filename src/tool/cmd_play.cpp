@@ -1,0 +1,163 @@
+// orva3-tool play FILE [...]: plays a file through the player and the engine and prints the
+// player's events as they happen.
+#include "audio/engine.h"
+#include "base/dialogs.h"
+#include "player/player.h"
+#include "toolcommand.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <optional>
+
+namespace orva3::tool {
+
+namespace {
+
+// Message boxes of a command-line run go to stderr.
+class ConsoleDialogs final : public DialogService {
+public:
+    explicit ConsoleDialogs(QTextStream &err) : m_err(err) {}
+    DialogButton message(const QString &text, const QString &caption, DialogButtons, DialogIcon) override
+    {
+        m_err << caption << ' ' << text << '\n';
+        m_err.flush();
+        return DialogButton::Ok;
+    }
+    std::optional<QString> input(const QString &, const QString &, const QString &) override { return {}; }
+    QString chooseFolder(const QString &, const QString &) override { return {}; }
+    QStringList chooseOpenFiles(const QString &, const QString &, const QList<FileFilter> &, bool,
+                                int *) override
+    {
+        return {};
+    }
+    QString chooseSaveFile(const QString &, const QString &, const QString &, const QList<FileFilter> &,
+                           int *) override
+    {
+        return {};
+    }
+
+private:
+    QTextStream &m_err;
+};
+
+const char *kUsage =
+    "play FILE [--seconds N] [--speed P] [--balance B] [--volume V] [--out out.wav] [--realtime]";
+
+int play(const QStringList &args, ToolIo &io)
+{
+    QString file, out;
+    double seconds = -1;
+    int speed = 100, balance = 0, volume = 100;
+    bool realTime = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        bool ok = true;
+        if (a == QStringLiteral("--seconds") && hasValue)
+            seconds = args[++i].toDouble(&ok);
+        else if (a == QStringLiteral("--speed") && hasValue)
+            speed = args[++i].toInt(&ok);
+        else if (a == QStringLiteral("--balance") && hasValue)
+            balance = args[++i].toInt(&ok);
+        else if (a == QStringLiteral("--volume") && hasValue)
+            volume = args[++i].toInt(&ok);
+        else if (a == QStringLiteral("--out") && hasValue)
+            out = args[++i];
+        else if (a == QStringLiteral("--realtime"))
+            realTime = true;
+        else if (!a.startsWith(QStringLiteral("--")) && file.isEmpty())
+            file = a;
+        else
+            ok = false;
+        if (!ok) {
+            io.err << "usage: orva3-tool " << kUsage << '\n';
+            return 2;
+        }
+    }
+    if (file.isEmpty()) {
+        io.err << "usage: orva3-tool " << kUsage << '\n';
+        return 2;
+    }
+
+    audio::OutputSpec spec = audio::OutputSpec::fromEnvironment();
+    if (!out.isEmpty()) {
+        spec.kind = audio::OutputSpec::File;
+        spec.path = out;
+        spec.realTime = realTime;
+        if (seconds >= 0)
+            spec.maxFrames = int64_t(seconds * 44100);
+    }
+    if (!audio::Engine::instance().init(1, 44100, spec)) {
+        io.err << "cannot start the audio output (error " << audio::lastError() << ")\n";
+        return 1;
+    }
+    io.out << "output=" << audio::Engine::instance().info().driver << '\n';
+
+    ConsoleDialogs console(io.err);
+    setDialogService(&console);
+    int code = 0;
+    {
+        TPlayer player;
+        QElapsedTimer clock;
+        clock.start();
+        const auto event = [&](const char *name) {
+            io.out << clock.elapsed() << "ms " << name << " mode=" << int(player.Mode())
+                   << " position=" << player.Position() << '\n';
+            io.out.flush();
+        };
+        bool ended = false;
+        player.ONpreparetoOpen = [&](TPlayer *) { event("ONpreparetoOpen"); };
+        player.OncompliteOPen = [&](TPlayer *) { event("OncompliteOPen"); };
+        player.OnFileInfoChange = [&](TPlayer *, TStreamInfo &info) {
+            event("OnFileInfoChange");
+            io.out << "  " << FormatTitle(QStringLiteral("%t%a%N%E%H%B%C%S"), info) << '\n';
+        };
+        // Like the main window: speed and balance are applied again for every new medium.
+        player.OnSpeedChange = [&](TPlayer *p, int) {
+            event("OnSpeedChange");
+            p->SetSpeedAndBalance(speed, balance);
+        };
+        player.OnStart = [&](TPlayer *p) {
+            event("OnStart");
+            p->SetSpeedAndBalance(speed, balance);
+            p->SetVolume(volume);
+        };
+        player.OnPause = [&](TPlayer *) { event("OnPause"); };
+        player.OnStop = [&](TPlayer *) { event("OnStop"); };
+        player.OnPlayEnd = [&](TPlayer *) {
+            event("OnPlayEnd");
+            ended = true;
+        };
+        if (!player.Open(file)) {
+            code = 1;
+        } else {
+            io.out << "length=" << player.GetLength() << '\n';
+            player.Play();
+            QElapsedTimer wall;
+            wall.start();
+            while (!ended && player.Mode() == plmPlaying) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                if (seconds >= 0 && (spec.kind != audio::OutputSpec::File || realTime) &&
+                    wall.elapsed() >= qint64(seconds * 1000)) {
+                    player.Stop();
+                    break;
+                }
+                if (!ended)
+                    QThread::msleep(5);
+            }
+            QCoreApplication::processEvents();
+            player.Close();
+        }
+    }
+    setDialogService(nullptr);
+    return code;
+}
+
+const ToolCommand playCommand("play", kUsage, play);
+
+} // namespace
+
+} // namespace orva3::tool
