@@ -151,7 +151,7 @@ bool TWMAFile::ReadFromSource(const ByteSource &source)
     ResetData();
     uint8_t head[30];
     if (!source.readExact(0, head, sizeof head))
-        return source.size() < static_cast<int64_t>(sizeof head);
+        return false;
     if (!isGuid(head, kHeader))
         return true; // readable, but not a Windows Media file
     const uint64_t declared = readLE64(head + 16);
