@@ -189,6 +189,15 @@ TEST(SkinPackage, ZlibBombsStopAtTheLimit)
     EXPECT_TRUE(inflateZlibEntry(zlibCompress(QByteArray(64 << 10, '\0')), out, 64 << 10));
     EXPECT_EQ(out.size(), 64 << 10);
 
+    // The writer's content length only sizes the first buffer: any value gives the same bytes.
+    const QByteArray content = randomBytes(3000, 3) + QByteArray(50000, 'a');
+    const QByteArray packed = zlibCompress(content);
+    for (qsizetype hint : {qsizetype(0), content.size(), content.size() - 1, content.size() + 1, qsizetype(1) << 40}) {
+        EXPECT_TRUE(inflateZlibEntry(packed, out, TO3SPackage::kMaxInflatedSize, hint)) << hint;
+        EXPECT_EQ(out, content) << hint;
+    }
+    EXPECT_FALSE(inflateZlibEntry(zlibCompress(QByteArray(1 << 20, '\0')), out, 64 << 10, 1 << 20));
+
     const QByteArray bomb = zlibCompress(QByteArray(TO3SPackage::kMaxInflatedSize + 1, '\0'), 1);
     bool ok = false;
     const TO3SPackage p = open(packageBytes("O3SP", {{"Bomb", bomb}}), &ok);

@@ -5,7 +5,6 @@
 #include "skins/engine/format/skindataentry.h"
 #include "skins/package/stringsinifile.h"
 
-#include <QBitmap>
 #include <QFileInfo>
 
 #include <cmath>
@@ -114,9 +113,26 @@ void TspSkinData::rebuildMasks(const QByteArray &mask, const QByteArray &rollUpM
         const QImage m = dib::decode(bytes);
         if (m.isNull() || picture.isNull() || m.size() != picture.size())
             return QRegion();
-        QImage logical = m.scaled(m.width() / s, m.height() / s, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        const QBitmap bits = QBitmap::fromImage(logical.createMaskFromColor(qRgb(0, 0, 0), Qt::MaskOutColor));
-        return QRegion(bits);
+        // Runs of white pixels per row, at window pixels (every s-th pixel of the mask).
+        QList<QRect> rects;
+        const int w = m.width() / s, h = m.height() / s;
+        for (int y = 0; y < h; ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(m.constScanLine(y * s));
+            int x = 0;
+            while (x < w) {
+                while (x < w && (row[x * s] & 0xFFFFFF) == 0)
+                    ++x;
+                const int start = x;
+                while (x < w && (row[x * s] & 0xFFFFFF) != 0)
+                    ++x;
+                if (x > start)
+                    rects.append(QRect(start, y, x - start, 1));
+            }
+        }
+        QRegion out;
+        if (!rects.isEmpty())
+            out.setRects(rects.constData(), int(rects.size()));
+        return out;
     };
     m_maskRegion = region(mask, m_themedPicture);
     m_rollUpMaskRegion = region(rollUpMask, m_themedRollUp);

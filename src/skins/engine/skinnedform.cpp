@@ -6,6 +6,7 @@
 #include "skins/engine/skinpaint.h"
 #include "skins/script/componentowner.h"
 
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>

@@ -8,10 +8,9 @@
 #include "skins/engine/resizer.h"
 #include "skins/engine/skindata.h"
 
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
-
-class QMenu;
 
 namespace orva3::skins {
 

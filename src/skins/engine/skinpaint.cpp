@@ -73,6 +73,36 @@ QColor elementColour(const TspSkinData *data, const SkinElement *element, const 
     return data ? data->shade(result) : result;
 }
 
+QPixmap fitPixmap(const QPixmap &picture, const QSize &box)
+{
+    if (picture.isNull() || box.isEmpty())
+        return picture;
+    const QSizeF logical = picture.deviceIndependentSize();
+    const qreal over = std::max(logical.width() / box.width(), logical.height() / box.height());
+    if (over <= 1.0)
+        return picture;
+    QPixmap fitted = picture;
+    fitted.setDevicePixelRatio(picture.devicePixelRatio() * std::ceil(over));
+    return fitted;
+}
+
+QPixmap glyphWithTransparency(const QPixmap &glyph)
+{
+    if (glyph.isNull() || glyph.hasAlphaChannel())
+        return glyph;
+    QImage image = glyph.toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = image.pixel(0, image.height() - 1);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *px = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((px[x] & 0xFFFFFF) == (key & 0xFFFFFF))
+                px[x] = 0;
+    }
+    QPixmap out = QPixmap::fromImage(image);
+    out.setDevicePixelRatio(glyph.devicePixelRatio());
+    return out;
+}
+
 void drawFocusRing(QPainter &p, const QRect &r, const TspSkinData *data)
 {
     const QColor accent = elementColour(data, nullptr, QStringLiteral("focuscolor"),

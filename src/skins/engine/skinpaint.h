@@ -28,6 +28,12 @@ QFont elementFont(const SkinIni &ini, const SkinElement *element, int defaultPix
 QColor elementColour(const TspSkinData *data, const SkinElement *element, const QString &field,
                      const QColor &def);
 
+// A picture drawn into a box it does not fit is drawn at 1/n of its size for the smallest whole n
+// that makes it fit: skins give HiDPI glyphs at twice the size of their button.
+QPixmap fitPixmap(const QPixmap &picture, const QSize &box);
+// A glyph bitmap's transparent colour is the colour of its bottom-left pixel.
+QPixmap glyphWithTransparency(const QPixmap &glyph);
+
 // The focus ring every control draws while it has the keyboard focus.
 void drawFocusRing(QPainter &p, const QRect &r, const TspSkinData *data);
 

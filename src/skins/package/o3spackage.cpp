@@ -63,15 +63,19 @@ QByteArray TO3SPFileHeader::name() const
     return QByteArray(nameField.data(), qsizetype(end - nameField.begin()));
 }
 
-bool inflateZlibEntry(QByteArrayView data, QByteArray &out, qsizetype maxSize)
+bool inflateZlibEntry(QByteArrayView data, QByteArray &out, qsizetype maxSize, qsizetype sizeHint)
 {
     out.clear();
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
         return false;
     // Start at the stored length rounded up to 256 and grow geometrically from there: the
-    // output is the same as growing by fixed steps, without quadratic copying.
+    // output is the same as growing by fixed steps, without quadratic copying. A writer's
+    // content length, when it is one zlib could reach from this data, saves the regrowth.
     qsizetype capacity = std::max<qsizetype>(256, (data.size() + 255) / 256 * 256);
+    constexpr qsizetype kZlibMaxRatio = 1032;
+    if (sizeHint > capacity && sizeHint <= data.size() * kZlibMaxRatio + 256)
+        capacity = sizeHint + 1; // one spare byte, so a correct hint ends without a regrowth
     capacity = std::min(capacity, maxSize);
     out.resize(capacity);
     zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
@@ -105,7 +109,8 @@ bool inflateZlibEntry(QByteArrayView data, QByteArray &out, qsizetype maxSize)
         return false;
     }
     out.resize(produced);
-    out.squeeze();
+    if (out.capacity() - produced > produced / 8)
+        out.squeeze();
     return true;
 }
 
@@ -176,7 +181,7 @@ QByteArray TO3SPackage::entryBytes(int index, bool *damaged) const
     if (!m_compressed)
         return data;
     QByteArray out;
-    if (!inflateZlibEntry(data, out) && damaged)
+    if (!inflateZlibEntry(data, out, kMaxInflatedSize, qsizetype(m_files[index].header.secondLength)) && damaged)
         *damaged = true;
     return out;
 }

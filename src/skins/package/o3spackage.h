@@ -76,8 +76,9 @@ private:
 
 // One zlib stream (zlib header, default window) inflated; false for data that is not one
 // complete valid stream or inflates past maxSize. Trailing bytes after the stream are ignored.
-bool inflateZlibEntry(QByteArrayView data, QByteArray &out,
-                      qsizetype maxSize = TO3SPackage::kMaxInflatedSize);
+// sizeHint (the entry's second length) only sizes the first buffer; the result never depends on it.
+bool inflateZlibEntry(QByteArrayView data, QByteArray &out, qsizetype maxSize = TO3SPackage::kMaxInflatedSize,
+                      qsizetype sizeHint = 0);
 
 // Wraps bytes in a memory stream positioned at 0 that owns them.
 std::unique_ptr<QBuffer> makeMemoryStream(QByteArray bytes);

@@ -23,12 +23,13 @@ void drawGlyph(QPainter &p, const QRect &r, const QPixmap &glyph, bool enabled)
 {
     if (glyph.isNull())
         return;
-    const QSizeF size = glyph.deviceIndependentSize();
+    const QPixmap fitted = paint::fitPixmap(glyph, r.size());
+    const QSizeF size = fitted.deviceIndependentSize();
     const QPointF at(r.left() + (r.width() - size.width()) / 2.0, r.top() + (r.height() - size.height()) / 2.0);
     p.save();
     if (!enabled)
         p.setOpacity(0.4);
-    p.drawPixmap(at, glyph);
+    p.drawPixmap(at, fitted);
     p.restore();
 }
 
@@ -42,7 +43,7 @@ TspSkinButton::TspSkinButton(QWidget *parent) : QAbstractButton(parent), SkinCon
 
 void TspSkinButton::setGlyph(const QPixmap &glyph)
 {
-    m_glyph = glyph;
+    m_glyph = paint::glyphWithTransparency(glyph);
     update();
 }
 
@@ -105,7 +106,7 @@ void TspSkinButton::paintEvent(QPaintEvent *)
     }
     drawGlyph(p, rect(), m_glyph, isEnabled());
     if (!text().isEmpty()) {
-        p.setFont(font(11));
+        p.setFont(skinFont(11));
         QColor c = colour(QStringLiteral("textcolor"), paint::fallbackText());
         if (!isEnabled())
             c.setAlphaF(0.45f);
@@ -189,7 +190,7 @@ void TspSkinCheckBox::paintEvent(QPaintEvent *)
         p.drawRoundedRect(QRectF(target).adjusted(1.5, 1.5, -1.5, -1.5), 2, 2);
     }
     if (!iconOnly) {
-        p.setFont(font(11));
+        p.setFont(skinFont(11));
         QColor c = colour(QStringLiteral("textcolor"), paint::fallbackText());
         if (!isEnabled())
             c.setAlphaF(0.45f);

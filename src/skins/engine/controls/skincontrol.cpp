@@ -52,7 +52,7 @@ QColor SkinControl::colour(const QString &field, const QColor &def) const
     return paint::elementColour(skinData(), element(), field, def);
 }
 
-QFont SkinControl::font(int defaultPixelSize) const
+QFont SkinControl::skinFont(int defaultPixelSize) const
 {
     const TspSkinData *data = skinData();
     if (!data)

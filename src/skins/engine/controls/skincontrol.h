@@ -27,7 +27,7 @@ public:
     QPixmap elementPicture() const;
     // A colour of the element (or [FORMINFO]), shaded.
     QColor colour(const QString &field, const QColor &def) const;
-    QFont font(int defaultPixelSize = 11) const;
+    QFont skinFont(int defaultPixelSize = 11) const;
 
 private:
     QWidget *m_self;

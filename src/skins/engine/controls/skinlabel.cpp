@@ -46,12 +46,13 @@ void TspSkinLabel::paintEvent(QPaintEvent *)
     if (!m_transparent)
         drawElementBackground(p, rect(), *this);
     if (!pixmap().isNull()) {
-        const QSizeF s = pixmap().deviceIndependentSize();
-        p.drawPixmap(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), pixmap());
+        const QPixmap picture = paint::fitPixmap(pixmap(), size());
+        const QSizeF s = picture.deviceIndependentSize();
+        p.drawPixmap(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), picture);
     }
     if (text().isEmpty())
         return;
-    p.setFont(font(11));
+    p.setFont(skinFont(11));
     QColor c = colour(QStringLiteral("textcolor"), paint::fallbackText());
     if (!isEnabled())
         c.setAlphaF(0.45f);

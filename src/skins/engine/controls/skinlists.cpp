@@ -28,7 +28,7 @@ ListColours listColours(const SkinControl &c)
     l.selfg = c.colour(QStringLiteral("selfg"), QColor(0xff, 0xff, 0xff));
     l.altbg = c.colour(QStringLiteral("altbg"), l.bg);
     l.check = c.colour(QStringLiteral("check"), c.colour(QStringLiteral("accent"), paint::fallbackAccent()));
-    l.font = c.font(12);
+    l.font = c.skinFont(12);
     const SkinElement *e = c.element();
     l.rowHeight = std::clamp(e ? e->integer(QStringLiteral("rowheight"), 18) : 18, 10, 64);
     return l;
@@ -252,7 +252,7 @@ void TspSkinComboBox::paintEvent(QPaintEvent *)
     p.setPen(QPen(fg, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     p.drawPath(arrow);
-    p.setFont(font(12));
+    p.setFont(skinFont(12));
     p.setPen(isEnabled() ? fg : QColor(fg.red(), fg.green(), fg.blue(), 110));
     const QRect tr = rect().adjusted(7, 0, -20, 0);
     p.drawText(tr, Qt::AlignVCenter | Qt::AlignLeft, p.fontMetrics().elidedText(currentText(), Qt::ElideRight, tr.width()));

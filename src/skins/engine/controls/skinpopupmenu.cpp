@@ -14,7 +14,7 @@ void TspSkinPopupMenu::applySkin()
     const QColor selfg = colour(QStringLiteral("selfg"), QColor(Qt::white));
     const QColor border = colour(QStringLiteral("border"), QColor(0x3a, 0x40, 0x4a));
     const QColor disabled = colour(QStringLiteral("disabled"), QColor(0x6a, 0x70, 0x7a));
-    const QFont f = font(12);
+    const QFont f = skinFont(12);
     setFont(f);
     setStyleSheet(QStringLiteral("QMenu{background:%1;color:%2;border:1px solid %5;padding:3px;}"
                                  "QMenu::item{padding:4px 18px 4px 22px;border-radius:3px;}"
