@@ -262,13 +262,18 @@ bool describeFile(const std::string &fileName, std::vector<ReaderReport> &report
             error = "cannot read the file";
             return false;
         }
-        // The MPEG reader drops its tags when it finds no frame; report them on their own then.
-        TID3v2 v2;
-        TID3v1 v1;
-        v2.ReadFromSource(source);
-        v1.ReadFromSource(source);
-        reportID3v2(reports, v2);
-        reportID3v1(reports, v1);
+        if (mpeg.Frame.Found) {
+            reportID3v2(reports, mpeg.ID3v2);
+            reportID3v1(reports, mpeg.ID3v1);
+        } else {
+            // The MPEG reader drops its tags when it finds no frame; read them on their own then.
+            TID3v2 v2;
+            TID3v1 v1;
+            v2.ReadFromSource(source);
+            v1.ReadFromSource(source);
+            reportID3v2(reports, v2);
+            reportID3v1(reports, v1);
+        }
         reportMpeg(reports, mpeg);
         return true;
     }
