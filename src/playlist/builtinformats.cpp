@@ -98,7 +98,7 @@ public:
     {
         if (!IsInternetAddress(micro.FileName)) {
             qint64 size = 0;
-            if (!RegularFileExists(micro.FileName, &size))
+            if (!m_probe.exists(micro.FileName, &size))
                 return;
             if (fillSize)
                 micro.FileSize = quint32(quint64(size));
@@ -111,6 +111,7 @@ private:
     const std::function<QString(const QString &)> &m_rootOf;
     const std::function<void(const TMicroInfo &)> &m_add;
     std::optional<QString> m_root;
+    FileProbe m_probe;
 };
 
 void parseLineList(Kind kind, QStringView text, EntrySink &sink)
@@ -155,13 +156,25 @@ std::optional<qint64> keyIndex(QStringView key, QLatin1String prefix)
     return n;
 }
 
+// The keys of one entry n of a .pls file: File<n>, title<n>, length<n>, active<n>.
+struct PlsRow {
+    std::optional<QString> file, title, length, active;
+};
+
+void setOnce(std::optional<QString> &slot, QStringView value)
+{
+    if (!slot) // the first spelling of a key wins, as profile lookups behave
+        slot = ini::unquote(value.toString());
+}
+
 void parsePls(QStringView text, EntrySink &sink)
 {
-    // Only the first [playlist] section counts, and within it the first spelling of each key,
-    // as profile lookups behave. Keys go into a hash so a long list reads in linear time.
-    QHash<QString, QString> values;
-    std::map<qint64, QString> files; // index -> path, ordered
+    // Only the first [playlist] section counts. Keys are sorted into rows by their number as
+    // they are met, so a long list reads in n log n whatever order the keys come in.
+    std::map<qint64, PlsRow> rows;
+    std::optional<QString> countText;
     bool inSection = false, seenSection = false;
+    static const QLatin1String kFile("file"), kTitle("title"), kLength("length"), kActive("active");
     for (QStringView raw : splitLines(text)) {
         const QStringView line = raw.trimmed();
         if (line.startsWith(u'[')) {
@@ -177,31 +190,33 @@ void parsePls(QStringView text, EntrySink &sink)
         if (eq <= 0)
             continue;
         const QStringView key = line.left(eq).trimmed();
-        const QString value = ini::unquote(line.mid(eq + 1).trimmed().toString());
-        if (auto n = keyIndex(key, QLatin1String("file"))) {
-            files.try_emplace(*n, value);
-            continue;
-        }
-        const QString lower = key.toString().toLower();
-        if (!values.contains(lower)) // a later spelling of the same key does not win
-            values.insert(lower, value);
+        const QStringView value = line.mid(eq + 1).trimmed();
+        if (auto n = keyIndex(key, kFile))
+            setOnce(rows[*n].file, value);
+        else if (auto n = keyIndex(key, kTitle))
+            setOnce(rows[*n].title, value);
+        else if (auto n = keyIndex(key, kLength))
+            setOnce(rows[*n].length, value);
+        else if (auto n = keyIndex(key, kActive))
+            setOnce(rows[*n].active, value);
+        else if (key.compare(QLatin1String("NumberOfEntries"), Qt::CaseInsensitive) == 0)
+            setOnce(countText, value);
     }
-    const int count = ini::parseInteger(values.value(QStringLiteral("numberofentries"))).value_or(0);
+    const int count = ini::parseInteger(countText.value_or(QString())).value_or(0);
     // Only indices 1 .. count that have a File key can give an entry (a missing File key reads
     // as an empty path, which is dropped), so walking the keys present bounds the work by the
     // file's size whatever count claims.
-    for (const auto &[n, path] : files) {
-        if (n < 1 || n > count)
+    for (const auto &[n, row] : rows) {
+        if (n < 1 || n > count || !row.file)
             continue;
-        const QString num = QString::number(n);
         TMicroInfo m;
-        m.Title = values.value(QStringLiteral("title") + num);
-        const int seconds = ini::parseInteger(values.value(QStringLiteral("length") + num)).value_or(0);
+        m.Title = row.title.value_or(QString());
+        const int seconds = ini::parseInteger(row.length.value_or(QString())).value_or(0);
         // Streams are often listed with length -1; a negative length means "unknown".
         m.Duration = seconds <= 0 ? 0 : (seconds > INT_MAX / 1000 ? INT_MAX : seconds * 1000);
-        m.Active = ini::parseInteger(values.value(QStringLiteral("active") + num)).value_or(1) != 0;
+        m.Active = ini::parseInteger(row.active.value_or(QString())).value_or(1) != 0;
         m.HasInfo = true;
-        m.FileName = sink.resolve(path);
+        m.FileName = sink.resolve(*row.file);
         if (m.FileName.isEmpty())
             continue;
         sink.add(std::move(m), true);
@@ -266,7 +281,10 @@ bool BuiltinPlaylistFormats::Write(const QString &fileName, const std::function<
     if (kind == Kind::None)
         return false;
     const QString path = absolutePlaylistPath(fileName);
-    auto written = [&](const QString &entry) { return absolute ? entry : RelativeEntryPath(entry, path); };
+    const QString folder = PlaylistFolder(path);
+    auto written = [&](const QString &entry) {
+        return absolute ? entry : RelativeEntryPathUnder(entry, folder);
+    };
 
     QString text;
     if (kind == Kind::M3u)

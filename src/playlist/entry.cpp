@@ -2,7 +2,9 @@
 
 #include <QFile>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orva3 {
 
@@ -55,6 +57,37 @@ bool RegularFileExists(const QString &path, qint64 *size)
     struct stat st;
     const QByteArray native = QFile::encodeName(path);
     if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (size)
+        *size = st.st_size;
+    return true;
+}
+
+FileProbe::~FileProbe()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool FileProbe::exists(const QString &path, qint64 *size)
+{
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return false;
+    const QByteArray native = QFile::encodeName(path);
+    const qsizetype slash = native.lastIndexOf('/');
+    if (slash <= 0 || slash + 1 >= native.size())
+        return RegularFileExists(path, size);
+    const QByteArray folder = native.left(slash);
+    if (folder != m_folder) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_folder = folder;
+        m_fd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (m_fd < 0)
+        return RegularFileExists(path, size);
+    struct stat st;
+    if (::fstatat(m_fd, native.constData() + slash + 1, &st, 0) != 0 || !S_ISREG(st.st_mode))
         return false;
     if (size)
         *size = st.st_size;

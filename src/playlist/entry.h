@@ -5,6 +5,7 @@
 
 #include "playlist/playerport.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -59,6 +60,21 @@ bool IsInternetAddress(QStringView name);
 
 // True when a regular file (or a link to one) exists at path; size is filled when asked.
 bool RegularFileExists(const QString &path, qint64 *size = nullptr);
+
+// RegularFileExists for many paths in a row: consecutive paths in one folder are looked up
+// relative to that folder, which spares the kernel walking the whole path each time.
+class FileProbe {
+public:
+    FileProbe() = default;
+    FileProbe(const FileProbe &) = delete;
+    FileProbe &operator=(const FileProbe &) = delete;
+    ~FileProbe();
+    bool exists(const QString &path, qint64 *size = nullptr);
+
+private:
+    QByteArray m_folder;
+    int m_fd = -1;
+};
 
 // Present for playback: an internet address, or an existing file.
 inline bool EntryPresent(const QString &fileName)

@@ -37,7 +37,8 @@ namespace {
 
 struct Walker {
     const FolderScanOptions &opt;
-    QHash<QString, int> bucketOf; // extension -> bucket
+    QHash<QString, int> bucketOf;         // extension -> bucket
+    QHash<QByteArray, int> asciiBucketOf; // the same for ASCII extensions, upper-cased bytes
     std::vector<QStringList> buckets;
     std::set<std::pair<dev_t, ino_t>> visited;
     int sincePump = 0;
@@ -45,8 +46,10 @@ struct Walker {
     explicit Walker(const FolderScanOptions &o) : opt(o)
     {
         buckets.resize(size_t(o.extensions.size()));
-        for (int i = 0; i < o.extensions.size(); ++i)
+        for (int i = 0; i < o.extensions.size(); ++i) {
             bucketOf.insert(o.extensions[i], i);
+            asciiBucketOf.insert(o.extensions[i].toUtf8(), i);
+        }
     }
 
     void pump()
@@ -98,6 +101,8 @@ struct Walker {
             return c != 0 ? c < 0 : a.name < b.name;
         });
         std::vector<QByteArray> subfolders;
+        QString folderText; // decoded once per folder, when a file is found in it
+        QByteArray ext;
         for (const Item &item : items) {
             pump();
             if (item.folder) {
@@ -108,13 +113,28 @@ struct Walker {
             const qsizetype dot = item.name.lastIndexOf('.');
             if (dot < 0)
                 continue;
-            const auto bucket = bucketOf.constFind(QString::fromUtf8(item.name.mid(dot)).toUpper());
-            if (bucket == bucketOf.constEnd())
+            // Most extensions are ASCII: compare upper-cased bytes without making a text first.
+            ext = item.name.mid(dot);
+            bool ascii = true;
+            for (char &c : ext) {
+                ascii = ascii && uchar(c) < 0x80;
+                if (c >= 'a' && c <= 'z')
+                    c = char(c - 'a' + 'A');
+            }
+            int bucket = -1;
+            if (ascii) {
+                bucket = asciiBucketOf.value(ext, -1);
+            } else {
+                bucket = bucketOf.value(QString::fromUtf8(item.name.mid(dot)).toUpper(), -1);
+            }
+            if (bucket < 0)
                 continue;
             const QString name = QFile::decodeName(item.name);
-            if (MatchesAnyPattern(name, opt.ignoreFiles))
+            if (!opt.ignoreFiles.isEmpty() && MatchesAnyPattern(name, opt.ignoreFiles))
                 continue;
-            buckets[size_t(*bucket)].append(QFile::decodeName(folder) + name);
+            if (folderText.isEmpty())
+                folderText = QFile::decodeName(folder);
+            buckets[size_t(bucket)].append(folderText + name);
         }
         if (!opt.subfolders)
             return;

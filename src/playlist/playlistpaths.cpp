@@ -35,11 +35,20 @@ QString ResolveEntryPath(const QString &entry, const QString &playlistPath, cons
     return withSlash(QFileInfo(playlistPath).absolutePath()) + relative;
 }
 
+QString PlaylistFolder(const QString &playlistPath)
+{
+    return withSlash(QFileInfo(playlistPath).absolutePath());
+}
+
 QString RelativeEntryPath(const QString &entry, const QString &playlistPath)
+{
+    return RelativeEntryPathUnder(entry, PlaylistFolder(playlistPath));
+}
+
+QString RelativeEntryPathUnder(const QString &entry, const QString &folder)
 {
     // Only a path that starts with the folder is below it; a folder name found further inside the
     // path (or differing in letter case, which is another folder here) keeps the full path.
-    const QString folder = withSlash(QFileInfo(playlistPath).absolutePath());
     if (entry.startsWith(folder) && entry.size() > folder.size())
         return entry.mid(folder.size());
     return entry;

@@ -19,6 +19,10 @@ QString ResolveEntryPath(const QString &entry, const QString &playlistPath, cons
 // The form an entry takes in a playlist at playlistPath when absolute paths are off: the part
 // after the playlist's folder when the entry lies under it, otherwise the full path.
 QString RelativeEntryPath(const QString &entry, const QString &playlistPath);
+// The same with the playlist's folder given (ending in "/"), for writing many entries.
+QString RelativeEntryPathUnder(const QString &entry, const QString &folder);
+// The folder of a playlist file, ending in "/".
+QString PlaylistFolder(const QString &playlistPath);
 
 // The mount point that holds path ("/" when unknown), with a trailing "/".
 QString RootOfPath(const QString &path);
