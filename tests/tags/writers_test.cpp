@@ -331,3 +331,28 @@ TEST(Writers, AFailedWriteLeavesTheOriginalUntouched)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Writers, SymlinksStayLinksAndTrackTotalsSurvive)
+{
+    const QString target = copyOf(QStringLiteral("id3tool.mp3"));
+    if (target.isEmpty())
+        GTEST_SKIP() << "fixture missing";
+    const QString link = orva3::test::makeTempDir(QStringLiteral("links")) + QStringLiteral("/link.mp3");
+    ASSERT_TRUE(QFile::link(target, link));
+    TID3v2 tag;
+    ASSERT_TRUE(tag.ReadFromFile(local(link)));
+    tag.SetTitle("Through a link");
+    ASSERT_TRUE(tag.SaveToFile(local(link)));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    const QJsonObject ref = mutagenProbe(target);
+    EXPECT_EQ(refTag(ref, "TIT2"), QStringLiteral("Through a link"));
+    EXPECT_EQ(refTag(ref, "TRCK"), QStringLiteral("5/12"));
+
+    tag.Track = 6; // a changed number drops the stale total
+    ASSERT_TRUE(tag.SaveToFile(local(target)));
+    EXPECT_EQ(refTag(mutagenProbe(target), "TRCK"), QStringLiteral("6"));
+}
+
+} // namespace

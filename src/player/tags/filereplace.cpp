@@ -50,8 +50,14 @@ bool canRewrite(const std::string &path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool replaceFile(const std::string &path, const std::vector<FilePiece> &pieces)
+bool replaceFile(const std::string &givenPath, const std::vector<FilePiece> &pieces)
 {
+    // A symbolic link stays a link: the file it points to is the one rewritten.
+    char *resolved = ::realpath(givenPath.c_str(), nullptr);
+    if (!resolved)
+        return false;
+    const std::string path = resolved;
+    std::free(resolved);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
@@ -75,6 +81,9 @@ bool replaceFile(const std::string &path, const std::vector<FilePiece> &pieces)
             break;
     }
     ::close(in);
+    if (ok && ::fchown(out, st.st_uid, st.st_gid) != 0) {
+        // Only the owner's own files can be handed to another owner; keeping ours is fine.
+    }
     ok = ok && ::fchmod(out, (st.st_mode & 07777) | S_IWUSR) == 0;
     ok = ok && ::fsync(out) == 0;
     ok = (::close(out) == 0) && ok;

@@ -395,8 +395,12 @@ bool TID3v2::SaveToFile(const std::string &fileName)
     textFrame("TIT2", Title);
     textFrame("TPE1", Artist);
     textFrame("TALB", Album);
-    if (Track != 0)
-        textFrame("TRCK", std::to_string(Track));
+    if (Track != 0) {
+        // A "track/total" text read from the file keeps its total while the number is unchanged.
+        const std::string number = std::to_string(Track);
+        const std::string shown = trim(TrackString.substr(0, TrackString.find('/')));
+        textFrame("TRCK", shown == number ? trim(TrackString) : number);
+    }
     textFrame("TYER", Year);
     textFrame("TCON", Genre);
     if (!Comment.empty()) {
