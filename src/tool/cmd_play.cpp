@@ -7,7 +7,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <optional>
@@ -135,19 +135,28 @@ int play(const QStringList &args, ToolIo &io)
             code = 1;
         } else {
             io.out << "length=" << player.GetLength() << '\n';
-            player.Play();
-            QElapsedTimer wall;
-            wall.start();
-            while (!ended && player.Mode() == plmPlaying) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-                if (seconds >= 0 && (spec.kind != audio::OutputSpec::File || realTime) &&
-                    wall.elapsed() >= qint64(seconds * 1000)) {
-                    player.Stop();
-                    break;
-                }
-                if (!ended)
-                    QThread::msleep(5);
+            // Wait in the event loop (the end arrives as a posted event); no polling.
+            QEventLoop loop;
+            bool stopNow = false;
+            player.OnPlayEnd = [&](TPlayer *) {
+                event("OnPlayEnd");
+                ended = true;
+                loop.quit();
+            };
+            QTimer limit;
+            limit.setSingleShot(true);
+            if (seconds >= 0 && (spec.kind != audio::OutputSpec::File || realTime)) {
+                QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+                    stopNow = true;
+                    loop.quit();
+                });
+                limit.start(int(seconds * 1000));
             }
+            player.Play();
+            if (player.Mode() == plmPlaying && !ended)
+                loop.exec();
+            if (stopNow)
+                player.Stop();
             QCoreApplication::processEvents();
             player.Close();
         }
