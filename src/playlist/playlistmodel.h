@@ -121,7 +121,27 @@ public:
     // now and then during the walk so that a window stays responsive.
     void AddFolder(bool ask, const QString &folder, const std::function<void()> &pump = {});
 
+    // --- window commands that ask the user ---
+    // MAIN.LASTDIR: start folder of the open dialogs (the main window loads and saves it).
+    QString lastDir() const { return m_lastDir; }
+    void setLastDir(const QString &dir) { m_lastDir = dir; }
+    // "Файлы": asks for media files and adds them.
+    void AddFilesFromDialog();
+    // Files dropped on the list: media files are added, playlist files become new playlists,
+    // anything else (folders included) is ignored.
+    void DropFiles(const QStringList &paths);
+    // "Открыть": asks for playlist files and opens each (the last one selected).
+    void OpenPlaylistFilesFromDialog();
+    // "Сохранить": asks for a name and a format and saves playlist index.
+    void SavePlaylistFromDialog(int index);
+    // "Сгенерировать HTML страницу": asks for a name and writes the report.
+    void HtmlReportFromDialog();
+    // Start-up: reselects the saved playlist (by LI_STR, else by index) and the saved entry.
+    void RestoreAtStart(int listIndex, const QString &liStr, int trackIndex, bool playOnStart);
+
     // --- editing (window commands) ---
+    // Sort by 1 title, 2 file name, 3 length, 4 size.
+    void Sort(int tag);
     enum class RemoveKind { Selected, Unselected, Missing, Disabled, Repeated, SelectedFromDisk };
     void RemoveRows(RemoveKind kind, const QSet<int> &selected = {});
     void ClearPlaylist();
@@ -177,6 +197,7 @@ private:
     int m_restoreEntry = -1;
     QString m_plsInfo;
     QString m_infoPanel;
+    QString m_lastDir;
 
     std::shared_ptr<std::atomic<bool>> m_scanAbort;
     std::vector<std::unique_ptr<ScanWorker>> m_workers; // the newest last; older ones are stopping
