@@ -96,6 +96,8 @@ public:
     // Adds the entry when it is an internet address or its file exists; sizeKnown fills the size.
     void add(TMicroInfo micro, bool fillSize)
     {
+        if (m_added >= BuiltinPlaylistFormats::kMaxEntries)
+            return;
         if (!IsInternetAddress(micro.FileName)) {
             qint64 size = 0;
             if (!m_probe.exists(micro.FileName, &size))
@@ -103,6 +105,7 @@ public:
             if (fillSize)
                 micro.FileSize = quint32(quint64(size));
         }
+        ++m_added;
         m_add(micro);
     }
 
@@ -112,6 +115,7 @@ private:
     const std::function<void(const TMicroInfo &)> &m_add;
     std::optional<QString> m_root;
     FileProbe m_probe;
+    int m_added = 0;
 };
 
 void parseLineList(Kind kind, QStringView text, EntrySink &sink)

@@ -10,6 +10,9 @@ class BuiltinPlaylistFormats final : public PlaylistReaderWriter {
 public:
     // Playlist files larger than this are not read (no playlist of real use comes near it).
     static constexpr qint64 kMaxFileSize = 256LL * 1024 * 1024;
+    // Entries taken from one file at most: a file repeating one existing path millions of times
+    // must not turn into gigabytes of entries.
+    static constexpr int kMaxEntries = 1000000;
 
     BuiltinPlaylistFormats();
     // rootOf gives the root or mount point a relative entry is tried under first.

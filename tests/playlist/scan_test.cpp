@@ -70,7 +70,7 @@ TEST_F(ScanTest, RemovalsDuringTheScanNeverReachRemovedRows)
     addList(QStringLiteral("A"), paths);
     place(0, -1);
     // Slow the reader so the UI thread removes rows while the worker is in the middle.
-    player.onInfo = [](const QString &) { std::this_thread::sleep_for(std::chrono::microseconds(300)); };
+    player.onInfo = [](const QString &) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
     std::weak_ptr<TMaxInfo> removedFirst = model.rows()[0].entry;
     QSignalSpy rowChanged(&model, &TPlaylistModel::rowChanged);
     model.StartScan();
