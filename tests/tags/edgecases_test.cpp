@@ -345,6 +345,28 @@ TEST(MPEGaudio, FramesAreFoundBlockByBlock)
     }
 }
 
+TEST(MPEGaudio, LayerIFramesAt44100Hz)
+{
+    // No encoder at hand writes Layer I: 384 kbit/s frames are 416 bytes, 420 with padding.
+    std::string frames;
+    for (int i = 0; i < 60; ++i) {
+        const bool padded = i % 2 == 1;
+        std::string frame(padded ? 420 : 416, '\x33');
+        frame[0] = '\xFF', frame[1] = '\xFF', frame[2] = char(0xC0 | (padded ? 2 : 0)), frame[3] = '\x00';
+        frames += frame;
+    }
+    TMPEGaudio mpeg;
+    ASSERT_TRUE(mpeg.ReadFromSource(mem(frames)));
+    ASSERT_TRUE(mpeg.Frame.Found);
+    EXPECT_EQ(mpeg.Frame.Position, 0);
+    EXPECT_EQ(mpeg.Frame.Size, 416);
+    EXPECT_EQ(mpeg.Layer(), "Layer I");
+    EXPECT_EQ(mpeg.ChannelMode(), "Stereo");
+    EXPECT_EQ(mpeg.BitRate(), 384);
+    EXPECT_NEAR(mpeg.Duration(), double(frames.size()) * 8 / 384000, 1e-9);
+    EXPECT_TRUE(mpeg.Valid());
+}
+
 TEST(MPEGaudio, ValidityLimits)
 {
     TMPEGaudio mpeg;

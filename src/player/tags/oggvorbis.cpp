@@ -240,11 +240,12 @@ bool TOggVorbis::ReadFromSource(const ByteSource &source)
     ID3v2Size = TID3v2::TagSizeOf(source);
 
     Page first;
-    if (!readPage(source, ID3v2Size, first))
+    if (!readPage(source, ID3v2Size, first) ||
+        !source.readExact(first.bodyOffset(), FileInfo.VorbisHeader, 30) || FileInfo.VorbisHeader[0] != 1 ||
+        std::memcmp(FileInfo.VorbisHeader + 1, "vorbis", 6) != 0) {
+        ResetData();
         return false;
-    if (!source.readExact(first.bodyOffset(), FileInfo.VorbisHeader, 30) || FileInfo.VorbisHeader[0] != 1 ||
-        std::memcmp(FileInfo.VorbisHeader + 1, "vorbis", 6) != 0)
-        return false;
+    }
     std::memcpy(FileInfo.FPage.Bytes, first.header, 27);
     FileInfo.FPage.Lacing = first.lacing;
     ChannelModeID = FileInfo.VorbisHeader[11];
