@@ -103,8 +103,8 @@ TSkinForm::TSkinForm(const IniFile *settings, std::function<void()> openOptions,
 
     RefreshList();
     // The current skin is selected and previewed; the theme list shows the current theme.
-    const QString current = m_settings ? m_settings->readString(QStringLiteral("MAIN"), QStringLiteral("SKIN"))
-                                       : m.appliedFile();
+    const QString current =
+        m_settings ? m_settings->readString(QStringLiteral("MAIN"), QStringLiteral("SKIN")) : m.appliedFile();
     int index = 0;
     if (!current.isEmpty()) {
         const int found = m_skins->findText(QFileInfo(current).fileName(), Qt::MatchFixedString);
@@ -131,8 +131,10 @@ TSkinForm::TSkinForm(const IniFile *settings, std::function<void()> openOptions,
     connect(m_dark, &QSlider::sliderReleased, this, &TSkinForm::shadingReleased);
     connect(m_bright, &QSlider::sliderReleased, this, &TSkinForm::shadingReleased);
     // Keyboard changes count too (the key-up of the classic chooser).
-    connect(m_dark, &QSlider::actionTriggered, this, [this] { QMetaObject::invokeMethod(this, &TSkinForm::shadingReleased, Qt::QueuedConnection); });
-    connect(m_bright, &QSlider::actionTriggered, this, [this] { QMetaObject::invokeMethod(this, &TSkinForm::shadingReleased, Qt::QueuedConnection); });
+    connect(m_dark, &QSlider::actionTriggered, this,
+            [this] { QMetaObject::invokeMethod(this, &TSkinForm::shadingReleased, Qt::QueuedConnection); });
+    connect(m_bright, &QSlider::actionTriggered, this,
+            [this] { QMetaObject::invokeMethod(this, &TSkinForm::shadingReleased, Qt::QueuedConnection); });
     connect(m_refresh, &QPushButton::clicked, this, &TSkinForm::RefreshList);
     connect(m_options, &QPushButton::clicked, this, [this] {
         if (m_openOptions)
@@ -184,7 +186,8 @@ void TSkinForm::loadPreview(int index)
     m_filling = true;
     m_themes->clear();
     const QString themes = entryText(m_preview_package, "COLORTHEMES", QString());
-    for (const QString &line : themes.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")), Qt::SkipEmptyParts))
+    for (const QString &line :
+         themes.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")), Qt::SkipEmptyParts))
         m_themes->addItem(line.trimmed());
     if (m_themes->count() > 0)
         m_themes->setCurrentIndex(0);

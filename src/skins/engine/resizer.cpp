@@ -33,7 +33,8 @@ QWidget *componentNamed(QWidget *form, const QString &name)
 
 } // namespace
 
-TResizer::TResizer(QWidget *form, QObject *parent) : LayoutRuleHolder(parent), m_form(form) {}
+TResizer::TResizer(QWidget *form, QObject *parent) : LayoutRuleHolder(parent), m_form(form)
+{}
 
 bool TResizer::LoadRules(const QString &text, QString *badLine)
 {
@@ -89,7 +90,8 @@ void TResizer::apply(int w, int h) const
             continue;
         const QRect g = c->geometry();
         c->setGeometry(value(r.left, g.left(), w), value(r.top, g.top(), h),
-                       std::max(0, value(r.width, g.width(), w)), std::max(0, value(r.height, g.height(), h)));
+                       std::max(0, value(r.width, g.width(), w)),
+                       std::max(0, value(r.height, g.height(), h)));
     }
 }
 

@@ -11,7 +11,8 @@
 
 namespace orva3::skins {
 
-TspSkinData::TspSkinData(QObject *parent) : QObject(parent) {}
+TspSkinData::TspSkinData(QObject *parent) : QObject(parent)
+{}
 
 int TspSkinData::shadeChannel(int c, double darkness, double brightness)
 {
@@ -113,11 +114,19 @@ void TspSkinData::rebuildMasks(const QByteArray &mask, const QByteArray &rollUpM
         const QImage m = dib::decode(bytes);
         if (m.isNull() || picture.isNull() || m.size() != picture.size())
             return QRegion();
-        // Runs of white pixels per row, at window pixels (every s-th pixel of the mask).
-        QList<QRect> rects;
+        // Runs of white pixels per row, at window pixels (every s-th pixel of the mask); rows
+        // with the same runs are merged into taller rectangles.
         const int w = m.width() / s, h = m.height() / s;
+        QRegion out;
+        QList<QPair<int, int>> previous;
+        int bandTop = 0;
+        auto flush = [&](int bandBottom) {
+            for (const auto &[x0, x1] : std::as_const(previous))
+                out += QRect(x0, bandTop, x1 - x0, bandBottom - bandTop);
+        };
         for (int y = 0; y < h; ++y) {
             const auto *row = reinterpret_cast<const QRgb *>(m.constScanLine(y * s));
+            QList<QPair<int, int>> runs;
             int x = 0;
             while (x < w) {
                 while (x < w && (row[x * s] & 0xFFFFFF) == 0)
@@ -126,12 +135,15 @@ void TspSkinData::rebuildMasks(const QByteArray &mask, const QByteArray &rollUpM
                 while (x < w && (row[x * s] & 0xFFFFFF) != 0)
                     ++x;
                 if (x > start)
-                    rects.append(QRect(start, y, x - start, 1));
+                    runs.append({start, x});
+            }
+            if (runs != previous) {
+                flush(y);
+                previous = runs;
+                bandTop = y;
             }
         }
-        QRegion out;
-        if (!rects.isEmpty())
-            out.setRects(rects.constData(), int(rects.size()));
+        flush(h);
         return out;
     };
     m_maskRegion = region(mask, m_themedPicture);

@@ -24,8 +24,7 @@ class SkinMessageEvent : public QEvent {
 public:
     SkinMessageEvent(int message, qint64 wParam, qint64 lParam)
         : QEvent(eventTypeOf(message)), m_message(message), m_wParam(wParam), m_lParam(lParam)
-    {
-    }
+    {}
     int message() const { return m_message; }
     qint64 wParam() const { return m_wParam; }
     qint64 lParam() const { return m_lParam; }

@@ -61,7 +61,8 @@ QString TspDynamicSkinForm::objectAt(const QPoint &pos) const
             continue;
         if (!m_rolledUp && it->integer(QStringLiteral("normal"), 1) == 0)
             continue;
-        const QRect r = paint::resolveRect(it->rect(QStringLiteral("rect")).value_or(QRect()), m_form->size());
+        const QRect r =
+            paint::resolveRect(it->rect(QStringLiteral("rect")).value_or(QRect()), m_form->size());
         if (r.contains(pos))
             return it->name;
     }
@@ -107,7 +108,8 @@ void TspDynamicSkinForm::setRolledUp(bool rolledUp)
     m_form->setMinimumHeight(0);
     m_form->resize(m_form->width(), height);
     m_form->applyLayout();
-    m_form->setMask(currentMask().isEmpty() ? QRegion(0, 0, m_form->width(), m_form->height()) : currentMask());
+    m_form->setMask(currentMask().isEmpty() ? QRegion(0, 0, m_form->width(), m_form->height())
+                                            : currentMask());
     m_form->update();
     m_sizeable = true;
     m_form->rolledUpChanged(rolledUp, previousHeight);
@@ -174,7 +176,8 @@ void TspDynamicSkinForm::paint()
     paint::drawNine(p, all, window, QRect(QPoint(0, 0), logical), margins);
     // Skin objects with pictures, in their state.
     for (const SkinElement &o : data->ini().objects()) {
-        if (m_rolledUp ? o.integer(QStringLiteral("rollup"), 1) == 0 : o.integer(QStringLiteral("normal"), 1) == 0)
+        if (m_rolledUp ? o.integer(QStringLiteral("rollup"), 1) == 0
+                       : o.integer(QStringLiteral("normal"), 1) == 0)
             continue;
         const auto src = o.point(QStringLiteral("src"));
         if (!src)
@@ -182,18 +185,21 @@ void TspDynamicSkinForm::paint()
         const QPixmap pic = framePixmap(data, o.text(QStringLiteral("pic")));
         const QRect r = paint::resolveRect(o.rect(QStringLiteral("rect")).value_or(QRect()), all.size());
         QPoint from = *src;
-        if (m_pressed.compare(o.name, Qt::CaseInsensitive) == 0 && m_hover.compare(o.name, Qt::CaseInsensitive) == 0)
+        if (m_pressed.compare(o.name, Qt::CaseInsensitive) == 0 &&
+            m_hover.compare(o.name, Qt::CaseInsensitive) == 0)
             from = o.point(QStringLiteral("down")).value_or(from);
         else if (m_hover.compare(o.name, Qt::CaseInsensitive) == 0)
             from = o.point(QStringLiteral("hover")).value_or(from);
         paint::drawNine(p, r, pic, QRect(from, r.size()), {});
     }
     // The window title, when the skin asks for it.
-    if (const auto titleRect = data->ini().formInfo().rect(QStringLiteral("titlerect")); titleRect && !m_form->windowTitle().isEmpty()) {
+    if (const auto titleRect = data->ini().formInfo().rect(QStringLiteral("titlerect"));
+        titleRect && !m_form->windowTitle().isEmpty()) {
         p.setFont(paint::elementFont(data->ini(), nullptr, 11));
         p.setPen(paint::elementColour(data, nullptr, QStringLiteral("titlecolor"), paint::fallbackText()));
         const QRect r = paint::resolveRect(*titleRect, all.size());
-        p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft, p.fontMetrics().elidedText(m_form->windowTitle(), Qt::ElideRight, r.width()));
+        p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft,
+                   p.fontMetrics().elidedText(m_form->windowTitle(), Qt::ElideRight, r.width()));
     }
 }
 
@@ -408,7 +414,8 @@ void TSkinnedForm::rolledUpChanged(bool rolledUp, int previousHeight)
     if (!name.isEmpty())
         TSkinManager::instance().interpreter().RaiseScriptEvent(name);
     const int previousBottom = y() + previousHeight;
-    if (TSkinnedForm *below = windowBelow(previousBottom); below && std::abs(below->y() - previousBottom) <= 10) {
+    if (TSkinnedForm *below = windowBelow(previousBottom);
+        below && std::abs(below->y() - previousBottom) <= 10) {
         SkinMessageEvent stack(kStackMessage, y() + height(), 1);
         QCoreApplication::sendEvent(below, &stack);
     }

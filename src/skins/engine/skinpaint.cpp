@@ -105,8 +105,9 @@ QPixmap glyphWithTransparency(const QPixmap &glyph)
 
 void drawFocusRing(QPainter &p, const QRect &r, const TspSkinData *data)
 {
-    const QColor accent = elementColour(data, nullptr, QStringLiteral("focuscolor"),
-                                        elementColour(data, nullptr, QStringLiteral("accent"), fallbackAccent()));
+    const QColor accent =
+        elementColour(data, nullptr, QStringLiteral("focuscolor"),
+                      elementColour(data, nullptr, QStringLiteral("accent"), fallbackAccent()));
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);

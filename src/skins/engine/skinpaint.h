@@ -38,8 +38,17 @@ QPixmap glyphWithTransparency(const QPixmap &glyph);
 void drawFocusRing(QPainter &p, const QRect &r, const TspSkinData *data);
 
 // Colours of the built-in fallback look (used when no skin data or element is there).
-inline QColor fallbackFace() { return QColor(0x26, 0x2a, 0x33); }
-inline QColor fallbackText() { return QColor(0xd8, 0xdd, 0xe6); }
-inline QColor fallbackAccent() { return QColor(0x4f, 0xb3, 0xd9); }
+inline QColor fallbackFace()
+{
+    return QColor(0x26, 0x2a, 0x33);
+}
+inline QColor fallbackText()
+{
+    return QColor(0xd8, 0xdd, 0xe6);
+}
+inline QColor fallbackAccent()
+{
+    return QColor(0x4f, 0xb3, 0xd9);
+}
 
 } // namespace orva3::skins::paint

@@ -25,7 +25,8 @@ void drawGlyph(QPainter &p, const QRect &r, const QPixmap &glyph, bool enabled)
         return;
     const QPixmap fitted = paint::fitPixmap(glyph, r.size());
     const QSizeF size = fitted.deviceIndependentSize();
-    const QPointF at(r.left() + (r.width() - size.width()) / 2.0, r.top() + (r.height() - size.height()) / 2.0);
+    const QPointF at(r.left() + (r.width() - size.width()) / 2.0,
+                     r.top() + (r.height() - size.height()) / 2.0);
     p.save();
     if (!enabled)
         p.setOpacity(0.4);
@@ -35,7 +36,8 @@ void drawGlyph(QPainter &p, const QRect &r, const QPixmap &glyph, bool enabled)
 
 } // namespace
 
-TspSkinButton::TspSkinButton(QWidget *parent) : QAbstractButton(parent), SkinControl(this, QStringLiteral("button"))
+TspSkinButton::TspSkinButton(QWidget *parent)
+    : QAbstractButton(parent), SkinControl(this, QStringLiteral("button"))
 {
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
@@ -88,7 +90,7 @@ void TspSkinButton::paintEvent(QPaintEvent *)
         state = QStringLiteral("down");
     else if (isChecked() && e && e->has(QStringLiteral("checked")))
         state = m_hover && e->has(QStringLiteral("checkedhover")) ? QStringLiteral("checkedhover")
-                                                                 : QStringLiteral("checked");
+                                                                  : QStringLiteral("checked");
     else if (m_hover)
         state = QStringLiteral("hover");
     if (!m_transparent) {
@@ -168,7 +170,8 @@ void TspSkinCheckBox::paintEvent(QPaintEvent *)
     }
     // With no caption the box fills the control (an icon-like toggle); otherwise it sits left.
     const bool iconOnly = text().isEmpty();
-    const QRect target = iconOnly ? rect() : QRect(0, (height() - box.height()) / 2, box.width(), box.height());
+    const QRect target =
+        iconOnly ? rect() : QRect(0, (height() - box.height()) / 2, box.width(), box.height());
     if (e && !pic.isNull()) {
         QString state = isChecked() ? QStringLiteral("on") : QString();
         if (m_hover && isEnabled())

@@ -29,7 +29,8 @@ void drawElementBackground(QPainter &p, const QRect &r, const SkinControl &contr
     }
 }
 
-TspSkinLabel::TspSkinLabel(QWidget *parent) : QLabel(parent), SkinControl(this, QStringLiteral("label")) {}
+TspSkinLabel::TspSkinLabel(QWidget *parent) : QLabel(parent), SkinControl(this, QStringLiteral("label"))
+{}
 
 void TspSkinLabel::setTransparent(bool transparent)
 {
@@ -74,7 +75,8 @@ void TspSkinLabel::paintEvent(QPaintEvent *)
     p.drawText(r, int(align) | (wordWrap() ? Qt::TextWordWrap : 0), shown);
 }
 
-TspSkinPanel::TspSkinPanel(QWidget *parent) : QWidget(parent), SkinControl(this, QStringLiteral("panel")) {}
+TspSkinPanel::TspSkinPanel(QWidget *parent) : QWidget(parent), SkinControl(this, QStringLiteral("panel"))
+{}
 
 void TspSkinPanel::setTransparent(bool transparent)
 {

@@ -39,8 +39,7 @@ class SkinRowDelegate : public QStyledItemDelegate {
 public:
     SkinRowDelegate(SkinControl *control, bool checkList, QObject *parent)
         : QStyledItemDelegate(parent), m_control(control), m_checkList(checkList)
-    {
-    }
+    {}
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
     {
@@ -117,8 +116,7 @@ private:
 
 TspSkinScrollBar::TspSkinScrollBar(Qt::Orientation orientation, QWidget *parent)
     : QScrollBar(orientation, parent), SkinControl(this, QStringLiteral("scrollbar"))
-{
-}
+{}
 
 void TspSkinScrollBar::paintEvent(QPaintEvent *)
 {
@@ -131,7 +129,8 @@ void TspSkinScrollBar::paintEvent(QPaintEvent *)
     p.fillRect(rect(), bg);
     QStyleOptionSlider opt;
     initStyleOption(&opt);
-    const QRect handle = style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
+    const QRect handle =
+        style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
     const bool active = isSliderDown() || handle.contains(mapFromGlobal(QCursor::pos()));
     p.setPen(Qt::NoPen);
     p.setBrush(active ? hover : thumb);
@@ -142,7 +141,8 @@ void TspSkinScrollBar::paintEvent(QPaintEvent *)
 
 // ---- list boxes -----------------------------------------------------------------------------
 
-TspSkinListBox::TspSkinListBox(QWidget *parent) : TspSkinListBox(parent, false) {}
+TspSkinListBox::TspSkinListBox(QWidget *parent) : TspSkinListBox(parent, false)
+{}
 
 TspSkinListBox::TspSkinListBox(QWidget *parent, bool checkList)
     : QListWidget(parent), SkinControl(this, QStringLiteral("listbox")), m_checkList(checkList)
@@ -192,7 +192,8 @@ QListWidgetItem *TspSkinCheckListBox::addCheckedItem(const QString &text, bool c
 
 // ---- drop-down ------------------------------------------------------------------------------
 
-TspSkinComboBox::TspSkinComboBox(QWidget *parent) : QComboBox(parent), SkinControl(this, QStringLiteral("combobox"))
+TspSkinComboBox::TspSkinComboBox(QWidget *parent)
+    : QComboBox(parent), SkinControl(this, QStringLiteral("combobox"))
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
@@ -242,7 +243,8 @@ void TspSkinComboBox::paintEvent(QPaintEvent *)
         p.setBrush(colour(QStringLiteral("bg"), QColor(0x1b, 0x1e, 0x24)).lighter(m_hover ? 125 : 100));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
     }
-    const QColor fg = colour(QStringLiteral("textcolor"), colour(QStringLiteral("fg"), paint::fallbackText()));
+    const QColor fg =
+        colour(QStringLiteral("textcolor"), colour(QStringLiteral("fg"), paint::fallbackText()));
     // The arrow.
     const qreal ax = width() - 11.0, ay = height() / 2.0;
     QPainterPath arrow;
@@ -255,7 +257,8 @@ void TspSkinComboBox::paintEvent(QPaintEvent *)
     p.setFont(skinFont(12));
     p.setPen(isEnabled() ? fg : QColor(fg.red(), fg.green(), fg.blue(), 110));
     const QRect tr = rect().adjusted(7, 0, -20, 0);
-    p.drawText(tr, Qt::AlignVCenter | Qt::AlignLeft, p.fontMetrics().elidedText(currentText(), Qt::ElideRight, tr.width()));
+    p.drawText(tr, Qt::AlignVCenter | Qt::AlignLeft,
+               p.fontMetrics().elidedText(currentText(), Qt::ElideRight, tr.width()));
     if (hasFocus())
         paint::drawFocusRing(p, rect(), skinData());
 }

@@ -4,7 +4,9 @@
 
 namespace orva3::skins {
 
-TspSkinPopupMenu::TspSkinPopupMenu(QWidget *parent) : QMenu(parent), SkinControl(this, QStringLiteral("popupmenu")) {}
+TspSkinPopupMenu::TspSkinPopupMenu(QWidget *parent)
+    : QMenu(parent), SkinControl(this, QStringLiteral("popupmenu"))
+{}
 
 void TspSkinPopupMenu::applySkin()
 {

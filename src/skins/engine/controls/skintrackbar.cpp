@@ -9,8 +9,8 @@
 namespace orva3::skins {
 
 TspSkinTrackBar::TspSkinTrackBar(Qt::Orientation orientation, QWidget *parent)
-    : QAbstractSlider(parent),
-      SkinControl(this, orientation == Qt::Vertical ? QStringLiteral("vtrackbar") : QStringLiteral("trackbar"))
+    : QAbstractSlider(parent), SkinControl(this, orientation == Qt::Vertical ? QStringLiteral("vtrackbar")
+                                                                             : QStringLiteral("trackbar"))
 {
     setOrientation(orientation);
     setFocusPolicy(Qt::StrongFocus);
@@ -99,7 +99,8 @@ void TspSkinTrackBar::paintEvent(QPaintEvent *)
                 p.setBrush(groove);
                 p.drawRoundedRect(g, 2, 2);
                 p.setBrush(accent);
-                p.drawRoundedRect(QRectF(g.left(), thumb.center().y(), 4, height() - thumb.center().y()), 2, 2);
+                p.drawRoundedRect(QRectF(g.left(), thumb.center().y(), 4, height() - thumb.center().y()), 2,
+                                  2);
             } else {
                 const QRectF g(0, height() / 2.0 - 2, width(), 4);
                 p.setBrush(groove);

@@ -21,11 +21,11 @@ inline constexpr int kFileHeaderSize = 14;
 inline constexpr int kInfoHeaderSize = 40;
 
 struct DibInfo {
-    qint64 fileSize = 0;   // the file-size field
+    qint64 fileSize = 0; // the file-size field
     qint64 pixelOffset = 0;
     qint32 headerSize = 0;
     qint32 width = 0;
-    qint32 height = 0;     // negative = top-down
+    qint32 height = 0; // negative = top-down
     int bitCount = 0;
     qint32 coloursUsed = 0;
     int colourTableEntries = 0; // entries actually present

@@ -105,8 +105,7 @@ SkinDataParse parseSkinDataEntry(QByteArrayView bytes, SkinDataEntry &entry, QSt
         return failWith(SkinDataParse::Malformed, why, QStringLiteral("inactive picture"));
     if (!r.flaggedBitmap(entry.mask))
         return failWith(SkinDataParse::Malformed, why, QStringLiteral("mask"));
-    if ((v == 1 || v == 2) &&
-        (!r.flaggedBitmap(entry.rollUpPicture) || !r.flaggedBitmap(entry.rollUpMask)))
+    if ((v == 1 || v == 2) && (!r.flaggedBitmap(entry.rollUpPicture) || !r.flaggedBitmap(entry.rollUpMask)))
         return failWith(SkinDataParse::Malformed, why, QStringLiteral("roll-up pictures"));
     qint32 count = 0;
     if (!r.int32(count) || count < 0 || count > kMaxSkinPictures)

@@ -21,8 +21,8 @@
 namespace orva3::skins {
 
 struct SkinElement {
-    QString name; // as written; lookups ignore case
-    QString kind; // lower case
+    QString name;                   // as written; lookups ignore case
+    QString kind;                   // lower case
     QHash<QString, QString> fields; // lower-case field names
 
     QString text(const QString &field, const QString &def = {}) const;
