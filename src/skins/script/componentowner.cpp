@@ -18,8 +18,9 @@ struct Tables {
 
 Tables &tables()
 {
-    static Tables t;
-    return t;
+    // Never destroyed: objects that outlive main() may still report their destruction here.
+    static Tables *t = new Tables;
+    return *t;
 }
 
 void forget(const QObject *object)
