@@ -6,12 +6,15 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,8 +40,8 @@ namespace {
 
 struct Walker {
     const FolderScanOptions &opt;
-    QHash<QString, int> bucketOf;         // extension -> bucket
-    QHash<QByteArray, int> asciiBucketOf; // the same for ASCII extensions, upper-cased bytes
+    QHash<QString, int> bucketOf;                       // extension -> bucket
+    std::unordered_map<std::string, int> asciiBucketOf; // ASCII extensions, upper-cased bytes
     std::vector<QStringList> buckets;
     std::set<std::pair<dev_t, ino_t>> visited;
     int sincePump = 0;
@@ -48,7 +51,7 @@ struct Walker {
         buckets.resize(size_t(o.extensions.size()));
         for (int i = 0; i < o.extensions.size(); ++i) {
             bucketOf.insert(o.extensions[i], i);
-            asciiBucketOf.insert(o.extensions[i].toUtf8(), i);
+            asciiBucketOf.emplace(o.extensions[i].toStdString(), i);
         }
     }
 
@@ -60,10 +63,17 @@ struct Walker {
         }
     }
 
+    // One folder's names live in one buffer; items point into it, which spares an allocation
+    // per name. The folded copy (ASCII letters lowered) is the sort key.
     struct Item {
-        QByteArray name;
+        size_t offset, length;
         bool folder;
     };
+    std::string names, folded;
+    std::vector<Item> items;
+
+    std::string_view nameOf(const Item &i) const { return {names.data() + i.offset, i.length}; }
+    std::string_view keyOf(const Item &i) const { return {folded.data() + i.offset, i.length}; }
 
     // The folder path ends with "/".
     void walk(const QByteArray &folder)
@@ -76,7 +86,8 @@ struct Walker {
             ::closedir(dir); // already walked: a link loop or a second way into the same folder
             return;
         }
-        std::vector<Item> items;
+        names.clear();
+        items.clear();
         while (dirent *d = ::readdir(dir)) {
             const char *n = d->d_name;
             if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
@@ -90,31 +101,39 @@ struct Walker {
                     isFile = S_ISREG(target.st_mode);
                 }
             }
-            if (isDir || isFile)
-                items.push_back({QByteArray(n), isDir});
+            if (!isDir && !isFile)
+                continue;
+            const size_t length = ::strlen(n);
+            items.push_back({names.size(), length, isDir});
+            names.append(n, length);
         }
         ::closedir(dir);
+        folded = names;
+        for (char &c : folded)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
         // readdir order differs between file systems; a stable order that ignores letter case
         // keeps scans repeatable.
-        std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) {
-            const int c = ::strcasecmp(a.name.constData(), b.name.constData());
-            return c != 0 ? c < 0 : a.name < b.name;
+        std::sort(items.begin(), items.end(), [this](const Item &a, const Item &b) {
+            const std::string_view ka = keyOf(a), kb = keyOf(b);
+            return ka != kb ? ka < kb : nameOf(a) < nameOf(b);
         });
         std::vector<QByteArray> subfolders;
         QString folderText; // decoded once per folder, when a file is found in it
-        QByteArray ext;
+        std::string ext;    // reused: short extensions never allocate
         for (const Item &item : items) {
             pump();
+            const std::string_view itemName = nameOf(item);
             if (item.folder) {
-                if (item.name[0] != '.')
-                    subfolders.push_back(item.name);
+                if (itemName[0] != '.')
+                    subfolders.emplace_back(itemName.data(), qsizetype(itemName.size()));
                 continue;
             }
-            const qsizetype dot = item.name.lastIndexOf('.');
-            if (dot < 0)
+            const size_t dot = itemName.rfind('.');
+            if (dot == std::string_view::npos)
                 continue;
             // Most extensions are ASCII: compare upper-cased bytes without making a text first.
-            ext = item.name.mid(dot);
+            ext.assign(itemName.substr(dot));
             bool ascii = true;
             for (char &c : ext) {
                 ascii = ascii && uchar(c) < 0x80;
@@ -123,13 +142,14 @@ struct Walker {
             }
             int bucket = -1;
             if (ascii) {
-                bucket = asciiBucketOf.value(ext, -1);
+                const auto found = asciiBucketOf.find(ext);
+                bucket = found == asciiBucketOf.end() ? -1 : found->second;
             } else {
-                bucket = bucketOf.value(QString::fromUtf8(item.name.mid(dot)).toUpper(), -1);
+                bucket = bucketOf.value(QString::fromUtf8(itemName.substr(dot)).toUpper(), -1);
             }
             if (bucket < 0)
                 continue;
-            const QString name = QFile::decodeName(item.name);
+            const QString name = QFile::decodeName(QByteArray(itemName.data(), qsizetype(itemName.size())));
             if (!opt.ignoreFiles.isEmpty() && MatchesAnyPattern(name, opt.ignoreFiles))
                 continue;
             if (folderText.isEmpty())
