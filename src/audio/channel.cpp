@@ -83,6 +83,29 @@ int Channel::render(int frames, int outRate, bool *finished)
     const double step = double(freq) / double(outRate);
     float *out = scratch.data();
     int n = 0;
+    if (freq == outRate && pos == std::floor(pos)) {
+        // Played at its own rate: whole frames, copied as they are.
+        while (n < frames) {
+            const int64_t i = int64_t(pos);
+            if (i + 2 >= base + count && !fillFor(i))
+                break;
+            if (sourceEnded && i >= endFrame) {
+                *finished = true;
+                break;
+            }
+            int64_t available = base + count - 2 - i; // keeps fillFor's look-ahead intact
+            if (sourceEnded)
+                available = std::min(available, endFrame - i);
+            const int take = int(std::min<int64_t>(available, frames - n));
+            if (take <= 0)
+                break;
+            std::memcpy(out + 2 * n, in.data() + 2 * size_t(i - base), sizeof(float) * 2 * size_t(take));
+            n += take;
+            pos += take;
+        }
+        std::fill(out + 2 * n, out + 2 * frames, 0.0f);
+        return n;
+    }
     for (; n < frames; ++n) {
         const int64_t i = int64_t(std::floor(pos));
         if (i + 2 >= base + count && !fillFor(i))
@@ -109,12 +132,15 @@ int Channel::render(int frames, int outRate, bool *finished)
 
 void Channel::pushVis(const float *frames, int n)
 {
-    std::lock_guard lock(visMutex);
-    for (int i = 0; i < n; ++i) {
-        vis[2 * size_t(visWrite)] = frames[2 * i];
-        vis[2 * size_t(visWrite) + 1] = frames[2 * i + 1];
-        visWrite = (visWrite + 1) % kVisFrames;
+    if (n > kVisFrames) {
+        frames += 2 * size_t(n - kVisFrames);
+        n = kVisFrames;
     }
+    std::lock_guard lock(visMutex);
+    const int first = std::min(n, kVisFrames - visWrite);
+    std::memcpy(vis.data() + 2 * size_t(visWrite), frames, sizeof(float) * 2 * size_t(first));
+    std::memcpy(vis.data(), frames + 2 * first, sizeof(float) * 2 * size_t(n - first));
+    visWrite = (visWrite + n) % kVisFrames;
 }
 
 } // namespace orva3::audio

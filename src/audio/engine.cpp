@@ -26,7 +26,7 @@ namespace {
 
 thread_local int t_lastError = kOk;
 
-constexpr int kBlockFrames = 1024;
+constexpr int kBlockFrames = 2048; // 46 ms at 44.1 kHz: few wake-ups, still a short latency
 constexpr int kMaxMixed = 64;
 
 struct EffectRegistry {

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -15,8 +16,8 @@ namespace orva3::audio {
 
 namespace {
 
-constexpr int kDeviceFrames = 1024;
-constexpr int kRingFrames = 4096;
+constexpr int kDeviceFrames = 2048;
+constexpr int kRingFrames = 6144;
 
 class SdlOutput final : public Output {
 public:
@@ -55,26 +56,26 @@ public:
 
     void write(const float *frames, int count) override
     {
-        int done = 0;
-        while (done < count) {
-            const int64_t used =
-                m_written.load(std::memory_order_acquire) - m_read.load(std::memory_order_acquire);
-            const int space = kRingFrames - int(used);
-            if (space <= 0) {
-                std::unique_lock lock(m_waitMutex);
-                m_drained.wait_for(lock, std::chrono::milliseconds(20));
-                continue;
-            }
-            const int n = std::min(space, count - done);
-            const int64_t w = m_written.load(std::memory_order_relaxed);
-            for (int i = 0; i < n; ++i) {
-                const size_t at = size_t((w + i) % kRingFrames);
-                m_ring[2 * at] = frames[2 * (done + i)];
-                m_ring[2 * at + 1] = frames[2 * (done + i) + 1];
-            }
-            m_written.store(w + n, std::memory_order_release);
-            done += n;
+        count = std::min(count, kRingFrames);
+        // Wait until the whole block fits, so the mixer wakes once per block rather than
+        // once per device period.
+        const auto space = [this] {
+            return kRingFrames -
+                   int(m_written.load(std::memory_order_acquire) - m_read.load(std::memory_order_acquire));
+        };
+        if (space() < count) {
+            std::unique_lock lock(m_waitMutex);
+            m_wantSpace.store(count, std::memory_order_release);
+            while (space() < count)
+                m_drained.wait_for(lock, std::chrono::milliseconds(50));
+            m_wantSpace.store(0, std::memory_order_release);
         }
+        const int64_t w = m_written.load(std::memory_order_relaxed);
+        const int at = int(w % kRingFrames);
+        const int first = std::min(count, kRingFrames - at);
+        std::memcpy(m_ring.data() + 2 * size_t(at), frames, sizeof(float) * 2 * size_t(first));
+        std::memcpy(m_ring.data(), frames + 2 * size_t(first), sizeof(float) * 2 * size_t(count - first));
+        m_written.store(w + count, std::memory_order_release);
     }
 
 private:
@@ -86,26 +87,33 @@ private:
         const int64_t r = self->m_read.load(std::memory_order_relaxed);
         const int64_t available = self->m_written.load(std::memory_order_acquire) - r;
         const int n = int(std::min<int64_t>(available, frames));
-        for (int i = 0; i < n; ++i) {
-            const size_t at = size_t((r + i) % kRingFrames);
-            out[2 * i] = self->m_ring[2 * at];
-            out[2 * i + 1] = self->m_ring[2 * at + 1];
-        }
+        const int at = int(r % kRingFrames);
+        const int first = std::min(n, kRingFrames - at);
+        std::memcpy(out, self->m_ring.data() + 2 * size_t(at), sizeof(float) * 2 * size_t(first));
+        std::memcpy(out + 2 * first, self->m_ring.data(), sizeof(float) * 2 * size_t(n - first));
         std::memset(out + 2 * n, 0, sizeof(float) * 2 * size_t(frames - n));
         self->m_read.store(r + n, std::memory_order_release);
-        self->m_drained.notify_one();
+        const int want = self->m_wantSpace.load(std::memory_order_acquire);
+        if (want > 0 &&
+            kRingFrames - int(self->m_written.load(std::memory_order_acquire) - (r + n)) >= want) {
+            // Only when the waiting block fits; the lock keeps the wake-up from being lost.
+            std::lock_guard lock(self->m_waitMutex);
+            self->m_drained.notify_one();
+        }
     }
 
     SDL_AudioDeviceID m_device = 0;
     int m_rate = 44100;
     QString m_driver;
     // The ring: written by the mixer thread, read by SDL's thread; the two counters order it
-    // (no lock). m_waitMutex only serves the mixer's wait for space.
+    // (no lock).
     std::vector<float> m_ring;
     std::atomic<int64_t> m_written{0};
     std::atomic<int64_t> m_read{0};
+    // m_waitMutex only serves the mixer's wait for room (m_drained, m_wantSpace).
     std::mutex m_waitMutex;
     std::condition_variable m_drained;
+    std::atomic<int> m_wantSpace{0}; // frames the mixer waits to fit; 0 when it does not wait
 };
 
 } // namespace

@@ -373,14 +373,20 @@ void TPlayer::startChannel()
 {
     Engine &engine = Engine::instance();
     const Handle h = g_channelHandle;
-    if (!engine.channelPlay(h))
-        return;
     QPointer<TPlayer> self(this);
-    m_syncHandle = engine.channelSetSync(h, kSyncEnd, 0, [self](Handle, Handle channel) {
+    // The end procedure goes on before the start: a short medium on a fast output can end
+    // before a procedure set afterwards would be in place.
+    const Handle sync = engine.channelSetSync(h, kSyncEnd, 0, [self](Handle, Handle channel) {
         // The mixer thread: post and return. The player removes this sync before it goes.
         if (self)
             QCoreApplication::postEvent(self.data(), new EndOfMediumEvent(channel));
     });
+    if (!engine.channelPlay(h)) {
+        if (sync)
+            engine.channelRemoveSync(h, sync);
+        return;
+    }
+    m_syncHandle = sync;
     m_mode = plmPlaying;
 }
 
