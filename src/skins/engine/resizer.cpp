@@ -28,6 +28,10 @@ QWidget *componentNamed(QWidget *form, const QString &name)
     for (QObject *o : ownership::ownedComponents(form))
         if (o->isWidgetType() && o->objectName().compare(name, Qt::CaseInsensitive) == 0)
             return static_cast<QWidget *>(o);
+    // A window that is not a registered form owns nothing by name: look at its widgets.
+    for (QWidget *w : form->findChildren<QWidget *>())
+        if (w->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return w;
     return nullptr;
 }
 
