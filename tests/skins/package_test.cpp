@@ -192,7 +192,8 @@ TEST(SkinPackage, ZlibBombsStopAtTheLimit)
     // The writer's content length only sizes the first buffer: any value gives the same bytes.
     const QByteArray content = randomBytes(3000, 3) + QByteArray(50000, 'a');
     const QByteArray packed = zlibCompress(content);
-    for (qsizetype hint : {qsizetype(0), content.size(), content.size() - 1, content.size() + 1, qsizetype(1) << 40}) {
+    for (qsizetype hint :
+         {qsizetype(0), content.size(), content.size() - 1, content.size() + 1, qsizetype(1) << 40}) {
         EXPECT_TRUE(inflateZlibEntry(packed, out, TO3SPackage::kMaxInflatedSize, hint)) << hint;
         EXPECT_EQ(out, content) << hint;
     }
@@ -324,4 +325,59 @@ TEST(SkinPackage, ToolListsAndPrintsEntries)
               1);
     const QString junk = orva3::test::writeFile(dir + QStringLiteral("/junk.o3sp"), "PK\3\4 not a skin");
     EXPECT_EQ(orva3::test::runProgram(tool, {QStringLiteral("skin"), QStringLiteral("list"), junk}), 1);
+}
+
+TEST(SkinPackage, PythonZlibAgreesBothWays)
+{
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (!QFile::exists(python))
+        GTEST_SKIP() << "no /usr/bin/python3";
+    const QString dir = orva3::test::makeTempDir(QStringLiteral("py"));
+    // Python writes a compressed package of its own; we read it.
+    const QString script = QStringLiteral(
+        "import struct, sys, zlib\n"
+        "entries = [(b'ORVA3Init', b'ADDSCRIPT(\"a\",\"b\");' * 40), (b'Bits', bytes(range(256)) * 30)]\n"
+        "out = b'O3SP' + struct.pack('<i', len(entries))\n"
+        "for name, data in entries:\n"
+        "    packed = zlib.compress(data, 9)\n"
+        "    out += name.ljust(32, b'\\0') + struct.pack('<II', len(packed), len(data)) + packed\n"
+        "open(sys.argv[1], 'wb').write(out)\n");
+    const QString pyPkg = dir + QStringLiteral("/py.o3sp");
+    ASSERT_EQ(orva3::test::runProgram(python, {QStringLiteral("-c"), script, pyPkg}), 0);
+    bool ok = false;
+    const TO3SPackage p = open(orva3::test::readFile(pyPkg), &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(p.findEntryBytes("orva3init"), QByteArray("ADDSCRIPT(\"a\",\"b\");").repeated(40));
+    QByteArray bits;
+    for (int i = 0; i < 256; ++i)
+        bits.append(char(i));
+    EXPECT_EQ(p.findEntryBytes("BITS"), bits.repeated(30));
+
+    // o3sp writes one; Python's zlib inflates every entry to the file it came from.
+    const QString src = dir + QStringLiteral("/src");
+    orva3::test::writeFile(src + QStringLiteral("/a.bmp"), randomBytes(40000, 9));
+    orva3::test::writeFile(src + QStringLiteral("/NAME"), "Skin");
+    const QString ours = dir + QStringLiteral("/ours.o3sp");
+    ASSERT_EQ(orva3::test::runProgram(orva3::test::binaryDir() + QStringLiteral("/tools/o3sp/o3sp"),
+                                      {QStringLiteral("pack"), QStringLiteral("--compressed"), ours, src}),
+              0);
+    const QString check =
+        QStringLiteral("import os, struct, sys, zlib\n"
+                       "data = open(sys.argv[1], 'rb').read()\n"
+                       "assert data[:4] == b'O3SP'\n"
+                       "count, = struct.unpack_from('<i', data, 4)\n"
+                       "pos = 8\n"
+                       "for _ in range(count):\n"
+                       "    name = data[pos:pos + 32].rstrip(b'\\0').decode()\n"
+                       "    stored, size = struct.unpack_from('<II', data, pos + 32)\n"
+                       "    content = zlib.decompress(data[pos + 40:pos + 40 + stored])\n"
+                       "    assert len(content) == size, name\n"
+                       "    assert content == open(os.path.join(sys.argv[2], name), 'rb').read(), name\n"
+                       "    pos += 40 + stored\n"
+                       "assert pos == len(data)\n"
+                       "print(count)\n");
+    QByteArray out, err;
+    ASSERT_EQ(orva3::test::runProgram(python, {QStringLiteral("-c"), check, ours, src}, &out, &err), 0)
+        << err.toStdString();
+    EXPECT_EQ(out.trimmed(), QByteArray("2"));
 }
