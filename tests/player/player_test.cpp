@@ -326,6 +326,7 @@ TEST_F(PlayerTest, NotReadyAndPluginFirstRoads)
     class FakeHost final : public InputPluginHost {
     public:
         QString tone;
+        uint32_t flags = 0;
         bool GetFileInfo(const QString &name, QString *title, int *length) override
         {
             if (!name.endsWith(QStringLiteral(".xyz")))
