@@ -267,6 +267,11 @@ TEST_F(SkinApply, RollUpRaisesScriptEventsAndStacksTheWindowBelow)
     EXPECT_EQ(main.TimeLabel->skinDataName(), QStringLiteral("time"));
     EXPECT_EQ(main.TimeLabel->geometry(), QRect(16, 28, 118, 32));
     EXPECT_EQ(equalizer.y(), 136);
+    // Moving by offsets takes the glued window along.
+    SkinMessageEvent move(kGlueMoveMessage, 10, 5);
+    QCoreApplication::sendEvent(&main, &move);
+    EXPECT_EQ(main.pos(), QPoint(5, 10));
+    EXPECT_EQ(equalizer.pos(), QPoint(5, 146));
 }
 
 TEST_F(SkinApply, BadPackagesLeaveUsableWindows)

@@ -4,6 +4,7 @@
 
 #include "skins/package/stringsinifile.h"
 
+#include <QFont>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
@@ -489,6 +490,7 @@ QImage drawPreview(const Style &st, const QString &iniText, const QString &initS
     SkinIni ini;
     ini.load(iniText);
     struct Placed {
+        QString name;
         QString skin;
         QRect rect;
         bool visible = true;
@@ -503,6 +505,7 @@ QImage drawPreview(const Style &st, const QString &iniText, const QString &initS
         if (!path.startsWith(formName + u'.', Qt::CaseInsensitive))
             continue;
         Placed &pl = placed[path.mid(formName.size() + 1).toLower()];
+        pl.name = path.mid(formName.size() + 1).toLower();
         const QString prop = m.captured(2).toLower();
         const QString v = m.captured(3);
         if (prop == u"skindataname")
@@ -518,8 +521,15 @@ QImage drawPreview(const Style &st, const QString &iniText, const QString &initS
         else if (prop == u"visible")
             pl.visible = v.compare(u"true", Qt::CaseInsensitive) == 0;
     }
+    // Texts the preview shows in the main window's labels.
+    const QMap<QString, QString> samples{{QStringLiteral("timelabel"), QStringLiteral("00:00:00")},
+                                         {QStringLiteral("infolabel"), QStringLiteral("O.R.V.A. 3")},
+                                         {QStringLiteral("filelabel"), QStringLiteral("Стерео")},
+                                         {QStringLiteral("samplerate"), QStringLiteral("44.0 KHz")},
+                                         {QStringLiteral("bitrate"), QStringLiteral("320 Kbps")}};
     QPainter p(&window);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setRenderHint(QPainter::TextAntialiasing);
     for (const Placed &pl : std::as_const(placed)) {
         const SkinElement *e = ini.control(pl.skin);
         if (!pl.visible || !e || pl.rect.isEmpty())
@@ -539,6 +549,14 @@ QImage drawPreview(const Style &st, const QString &iniText, const QString &initS
         const auto src = e->rect(e->kind == u"checkbox" ? QStringLiteral("off") : QStringLiteral("normal"));
         if (src && (e->kind == u"button" || e->kind == u"checkbox"))
             p.drawImage(pl.rect, parts, *src);
+        if (e->kind == u"label" && samples.contains(pl.name)) {
+            QFont font(e->text(QStringLiteral("font"), QStringLiteral("DejaVu Sans")));
+            font.setPixelSize(std::clamp(e->integer(QStringLiteral("fontsize"), 11), 6, 72));
+            font.setBold(e->integer(QStringLiteral("bold"), 0) != 0);
+            p.setFont(font);
+            p.setPen(e->colour(QStringLiteral("textcolor")).value_or(st.text));
+            p.drawText(pl.rect, Qt::AlignVCenter | Qt::AlignLeft, samples.value(pl.name));
+        }
     }
     return window;
 }

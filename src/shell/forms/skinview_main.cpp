@@ -81,6 +81,12 @@ int main(int argc, char **argv)
         }
         p.end();
         desk.save(dir.filePath(QStringLiteral("all.png")));
+        if (parser.isSet(QStringLiteral("chooser"))) {
+            skins::TSkinForm chooser(nullptr);
+            chooser.show();
+            QApplication::processEvents();
+            forms::renderWindow(&chooser, scale).save(dir.filePath(QStringLiteral("SkinForm.png")));
+        }
         return 0;
     }
     if (parser.isSet(QStringLiteral("chooser"))) {

@@ -1,5 +1,6 @@
 #include "skins/engine/skinnedform.h"
 
+#include "base/language.h"
 #include "skins/engine/controls/skinpopupmenu.h"
 #include "skins/engine/skinmanager.h"
 #include "skins/engine/skinmessages.h"
@@ -303,6 +304,8 @@ void TSkinnedForm::finishCreation()
     ownership::addApplicationComponent(this);
     TSkinManager::instance().registerForm(this);
     ApplySkin(kLevelPackage);
+    // Then the window translates its captions, as every window does when created.
+    QCoreApplication::postEvent(this, new SkinMessageEvent(kMsgTranslate, 0, 0));
 }
 
 void TSkinnedForm::setRollEvents(const QString &rollUp, const QString &rollDown)
