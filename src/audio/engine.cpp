@@ -902,11 +902,10 @@ void Engine::Impl::mixerLoop()
         lock.unlock();
 
         std::fill(mix.begin(), mix.end(), 0.0f);
-        // A block is written whole while any channel goes on; when every channel ended inside
-        // it, only up to the last end (so a file output holds exactly what played); when every
-        // channel is stalled, not at all.
-        bool goesOn = false;
-        int lastEnd = 0;
+        // A block is as long as the longest channel's part of it: a channel that ends or stalls
+        // (a network stream waiting for data) inside it adds no silence of its own, so a file
+        // output holds exactly what played. When every channel is stalled nothing is written.
+        int longest = 0;
         for (int k = 0; k < n; ++k) {
             Channel &c = *active[size_t(k)];
             bool finished = false;
@@ -933,17 +932,13 @@ void Engine::Impl::mixerLoop()
                 if (finished)
                     c.state = kStopped;
             }
-            if (finished)
-                lastEnd = std::max(lastEnd, rendered);
-            else if (rendered > 0)
-                goesOn = true;
+            longest = std::max(longest, rendered);
             if (rendered > 0)
                 c.pushVis(c.scratch.data(), rendered);
             ended[size_t(k)] = finished;
         }
-        const int frames = goesOn ? kBlockFrames : lastEnd;
-        if (frames > 0)
-            out->write(mix.data(), frames);
+        if (longest > 0)
+            out->write(mix.data(), longest);
         else if (!std::any_of(ended.begin(), ended.begin() + n, [](bool e) { return e; }))
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         // End procedures run after the block is out, so what they announce has been heard
