@@ -3,6 +3,8 @@
 #include "audio/errors.h"
 
 #include <cdio/cdio.h>
+#include <cdio/paranoia/cdda.h>
+#include <cdio/paranoia/paranoia.h>
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -17,10 +19,58 @@ namespace {
 constexpr int kFramesPerSector = CDIO_CD_FRAMESIZE_RAW / 4; // 588
 constexpr int kSectorsPerRead = 16;
 
+// Error-correcting reads for real drives (jitter, scratches); images read exactly as they are.
+class Paranoia {
+public:
+    bool open(CdIo_t *cdio)
+    {
+        m_drive = cdio_cddap_identify_cdio(cdio, CDDA_MESSAGE_FORGETIT, nullptr);
+        if (!m_drive || cdio_cddap_open(m_drive) != 0)
+            return false;
+        m_paranoia = cdio_paranoia_init(m_drive);
+        if (!m_paranoia)
+            return false;
+        cdio_paranoia_modeset(m_paranoia, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+        return true;
+    }
+    ~Paranoia()
+    {
+        if (m_paranoia)
+            cdio_paranoia_free(m_paranoia);
+        if (m_drive)
+            cdio_cddap_close_no_free_cdio(m_drive);
+    }
+    // Reads `count` sectors from lsn into out; false on a read error.
+    bool read(lsn_t lsn, int count, uint8_t *out)
+    {
+        if (lsn != m_next && cdio_paranoia_seek(m_paranoia, lsn, SEEK_SET) < 0)
+            return false;
+        for (int i = 0; i < count; ++i) {
+            const int16_t *sector = cdio_paranoia_read_limited(m_paranoia, nullptr, 3);
+            if (!sector)
+                return false;
+            std::memcpy(out + size_t(i) * CDIO_CD_FRAMESIZE_RAW, sector, CDIO_CD_FRAMESIZE_RAW);
+        }
+        m_next = lsn + count;
+        return true;
+    }
+
+private:
+    cdrom_drive_t *m_drive = nullptr;
+    cdrom_paranoia_t *m_paranoia = nullptr;
+    lsn_t m_next = -1;
+};
+
 class CdSource final : public Source {
 public:
-    CdSource(CdIo_t *cdio, lsn_t first, lsn_t count) : m_cdio(cdio), m_first(first), m_count(count) {}
-    ~CdSource() override { cdio_destroy(m_cdio); } // never ejects: image drivers crash on it
+    CdSource(CdIo_t *cdio, lsn_t first, lsn_t count, std::unique_ptr<Paranoia> paranoia)
+        : m_cdio(cdio), m_first(first), m_count(count), m_paranoia(std::move(paranoia))
+    {}
+    ~CdSource() override
+    {
+        m_paranoia.reset();
+        cdio_destroy(m_cdio); // never ejects: image drivers crash on it
+    }
 
     int sampleRate() const override { return 44100; }
     int64_t lengthFrames() const override { return int64_t(m_count) * kFramesPerSector; }
@@ -33,8 +83,10 @@ public:
             const lsn_t sector = lsn_t(m_frame / kFramesPerSector);
             if (m_bufSectors <= 0 || sector < m_bufSector || sector >= m_bufSector + m_bufSectors) {
                 const int sectors = std::min<int>(kSectorsPerRead, m_count - sector);
-                if (cdio_read_audio_sectors(m_cdio, m_raw, m_first + sector, unsigned(sectors)) !=
-                    DRIVER_OP_SUCCESS) {
+                const bool ok = m_paranoia ? m_paranoia->read(m_first + sector, sectors, m_raw)
+                                           : cdio_read_audio_sectors(m_cdio, m_raw, m_first + sector,
+                                                                     unsigned(sectors)) == DRIVER_OP_SUCCESS;
+                if (!ok) {
                     m_frame = lengthFrames(); // unreadable: end the track
                     break;
                 }
@@ -68,6 +120,7 @@ private:
     CdIo_t *m_cdio;
     lsn_t m_first;
     lsn_t m_count;
+    std::unique_ptr<Paranoia> m_paranoia; // drives only (and images when asked for)
     int64_t m_frame = 0;
     uint8_t m_raw[kSectorsPerRead * CDIO_CD_FRAMESIZE_RAW];
     lsn_t m_bufSector = -1;
@@ -124,7 +177,14 @@ std::unique_ptr<Source> openCdSource(const QString &path)
         setLastError(kErrTrack);
         return nullptr;
     }
-    return std::make_unique<CdSource>(cdio, start, end - start + 1);
+    // Drives get error-correcting reads; ORVA3_CD_PARANOIA=1 asks for them on images too.
+    std::unique_ptr<Paranoia> paranoia;
+    if (!image || qEnvironmentVariable("ORVA3_CD_PARANOIA") == QStringLiteral("1")) {
+        paranoia = std::make_unique<Paranoia>();
+        if (!paranoia->open(cdio))
+            paranoia.reset(); // plain reads still work on most drives
+    }
+    return std::make_unique<CdSource>(cdio, start, end - start + 1, std::move(paranoia));
 }
 
 QByteArray cdTrackStub(const QString &path)

@@ -242,21 +242,27 @@ TEST_F(EngineTest, CdTrackOfACueImagePlaysItsSamples)
     writeFile(dir + QStringLiteral("/disc.cue"),
               "FILE \"disc.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
               "  TRACK 02 AUDIO\r\n    INDEX 01 00:01:00\r\n");
-    Engine &e = startFileOutput();
-    EXPECT_EQ(e.cdStreamCreateFile(dir + QStringLiteral("/disc.cue/Track03.cda"), 0x10000), 0u);
-    EXPECT_EQ(lastError(), kErrTrack);
-    const Handle h = e.cdStreamCreateFile(dir + QStringLiteral("/disc.cue/Track02.cda"), 0x10000);
-    ASSERT_NE(h, 0u) << lastError();
-    EXPECT_EQ(e.streamGetLength(h), 75 * 2352);
-    ASSERT_TRUE(e.channelSetPosition(h, 37 * 2352));
-    const Pcm pcm = playToEnd(h);
-    ASSERT_EQ(pcm.frames(), size_t(38 * 588));
-    for (size_t i = 0; i < pcm.frames(); i += 997) {
-        const int n = 37 * 588 + int(i);
-        const int16_t l = int16_t(10000 * std::sin(2 * M_PI * 880 * n / 44100.0));
-        EXPECT_NEAR(pcm.samples[2 * i], l, 1);
-        EXPECT_NEAR(pcm.samples[2 * i + 1], -l, 1);
+    // Plain reads, then the error-correcting reads real drives get.
+    for (const char *paranoia : {"0", "1"}) {
+        SCOPED_TRACE(paranoia);
+        qputenv("ORVA3_CD_PARANOIA", paranoia);
+        Engine &e = startFileOutput();
+        EXPECT_EQ(e.cdStreamCreateFile(dir + QStringLiteral("/disc.cue/Track03.cda"), 0x10000), 0u);
+        EXPECT_EQ(lastError(), kErrTrack);
+        const Handle h = e.cdStreamCreateFile(dir + QStringLiteral("/disc.cue/Track02.cda"), 0x10000);
+        ASSERT_NE(h, 0u) << lastError();
+        EXPECT_EQ(e.streamGetLength(h), 75 * 2352);
+        ASSERT_TRUE(e.channelSetPosition(h, 37 * 2352));
+        const Pcm pcm = playToEnd(h);
+        ASSERT_EQ(pcm.frames(), size_t(38 * 588));
+        for (size_t i = 0; i < pcm.frames(); i += 997) {
+            const int n = 37 * 588 + int(i);
+            const int16_t l = int16_t(10000 * std::sin(2 * M_PI * 880 * n / 44100.0));
+            EXPECT_NEAR(pcm.samples[2 * i], l, 1);
+            EXPECT_NEAR(pcm.samples[2 * i + 1], -l, 1);
+        }
     }
+    qunsetenv("ORVA3_CD_PARANOIA");
 }
 
 TEST_F(EngineTest, BadFilesFailOrPlayToTheirEndWithoutHanging)
