@@ -106,7 +106,12 @@ void TscStringsIniFile::LoadFromPackageStream(QIODevice &stream)
     QByteArray bytes;
     constexpr qint64 kChunk = qint64(1) << 20;
     while (bytes.size() < length) {
-        const QByteArray part = stream.read(std::min<qint64>(kChunk, length - bytes.size()));
+        qint64 want = std::min<qint64>(kChunk, length - bytes.size());
+        if (!stream.isSequential())
+            want = std::min(want, stream.bytesAvailable());
+        if (want <= 0)
+            break;
+        const QByteArray part = stream.read(want);
         if (part.isEmpty())
             break;
         bytes.append(part);
