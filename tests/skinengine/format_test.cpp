@@ -239,3 +239,23 @@ TEST(SkinData, VersionFourKeepsThePreviousSkinAndMasksMustFit)
     EXPECT_EQ(data.Load(QByteArray(), 0, QStringLiteral("ORVA3"), 0, 0), TspSkinData::LoadResult::Emptied);
     EXPECT_TRUE(data.isEmpty());
 }
+
+TEST(SkinData, PicturesShareAPixelBudget)
+{
+    // Small 1-bit bitmaps decode to far more memory than they take in the entry; past the budget
+    // further pictures count as absent.
+    QImage big(2048, 2048, QImage::Format_Mono);
+    big.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    big.fill(1);
+    const QList<QImage> pictures(8, big);
+    TspSkinData data;
+    data.Load(skinDataEntry(4, 4, "", pictures), 0, QStringLiteral("ORVA3"), 0, 0);
+    ASSERT_EQ(data.pictures().size(), 8);
+    qint64 decoded = 0;
+    for (const QImage &p : data.pictures())
+        decoded += qint64(p.width()) * p.height();
+    EXPECT_LE(decoded, TspSkinData::kMaxSkinPixels);
+    EXPECT_FALSE(data.pictures().first().isNull());
+    EXPECT_TRUE(data.pictures().last().isNull());
+    EXPECT_FALSE(data.picture().isNull()); // the window picture came first
+}

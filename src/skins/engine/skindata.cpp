@@ -86,13 +86,26 @@ TspSkinData::LoadResult TspSkinData::Load(QByteArrayView bytes, int level, const
 
 void TspSkinData::loadEntry(const SkinDataEntry &entry)
 {
-    // Pictures that do not decode count as absent: the window still loads the rest.
-    m_pictureCopy = dib::decode(entry.picture).isNull() ? QByteArray() : entry.picture;
-    m_inactiveCopy = dib::decode(entry.inactivePicture).isNull() ? QByteArray() : entry.inactivePicture;
-    m_rollUpCopy = dib::decode(entry.rollUpPicture).isNull() ? QByteArray() : entry.rollUpPicture;
+    // Pictures that do not decode count as absent: the window still loads the rest. A skin's
+    // pictures together may hold at most kMaxSkinPixels pixels; a small entry of 1-bit pictures
+    // could otherwise ask for gigabytes once decoded. Pictures past the budget count as absent.
+    qint64 budget = kMaxSkinPixels;
+    auto admit = [&budget](const QByteArray &bitmap) {
+        dib::DibInfo info;
+        if (bitmap.isEmpty() || !dib::parseHeader(bitmap, info))
+            return QByteArray();
+        const qint64 pixels = qint64(info.width) * std::abs(qint64(info.height));
+        if (pixels > budget)
+            return QByteArray();
+        budget -= pixels;
+        return bitmap;
+    };
+    m_pictureCopy = admit(entry.picture);
+    m_inactiveCopy = admit(entry.inactivePicture);
+    m_rollUpCopy = admit(entry.rollUpPicture);
     m_pictureCopies.clear();
     for (const QByteArray &p : entry.pictures)
-        m_pictureCopies.append(p);
+        m_pictureCopies.append(admit(p));
     m_loadedIniText = decodeLegacyText(entry.iniText);
     m_iniText = m_loadedIniText;
     m_ini.load(m_iniText);

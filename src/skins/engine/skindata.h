@@ -31,6 +31,8 @@ class TspSkinData : public QObject {
     Q_OBJECT
 public:
     enum class LoadResult { Loaded, Emptied, Ignored };
+    // All pictures of one skin together (the mask and roll-up mask aside).
+    static constexpr qint64 kMaxSkinPixels = qint64(24) * 1024 * 1024;
 
     explicit TspSkinData(QObject *parent = nullptr);
 
