@@ -48,7 +48,8 @@ int FfDecoder::open(const QByteArray &url, AVDictionary **options, const AVIOInt
             return kErrTimeout;
         if (ret == AVERROR(ENOENT) || ret == AVERROR(EACCES) || ret == AVERROR(EISDIR))
             return kErrFileOpen;
-        if (ret == AVERROR_INVALIDDATA)
+        // Data came but holds no format we know (an HTML page where a stream should be).
+        if (ret == AVERROR_INVALIDDATA || ret == AVERROR_EOF)
             return kErrFileForm;
         if (url.startsWith("file:"))
             return kErrFileOpen;

@@ -69,6 +69,8 @@ public:
         AVIOInterruptCB cb{&UrlSource::interrupted, this};
         const int rc = m_dec.open(address, &opts, &cb, false);
         av_dict_free(&opts);
+        if (rc == kErrNoNet && m_connected)
+            return kErrFileForm; // connected, but the answer is no stream we can play
         if (rc != kOk)
             return rc;
         m_deadline = -1;
@@ -154,9 +156,12 @@ private:
         if (self->m_stop)
             return 1;
         const int64_t now = nowMs();
-        if (self->m_deadline >= 0)
-            return now > self->m_deadline ? 1 : 0;
         AVFormatContext *fmt = self->m_dec.format();
+        if (self->m_deadline >= 0) {
+            if (fmt && fmt->pb)
+                self->m_connected = true; // the server answered; what follows is its data
+            return now > self->m_deadline ? 1 : 0;
+        }
         if (fmt && fmt->pb) {
             const int64_t bytes = fmt->pb->bytes_read;
             if (bytes != self->m_lastBytes) {
@@ -243,6 +248,7 @@ private:
     const int m_netBufferMs;
     std::atomic<bool> m_stop{false};
     std::atomic<int64_t> m_deadline{-1};
+    bool m_connected = false;   // the opening call's thread (interrupt callback)
     int64_t m_lastBytes = -1;   // reader thread (interrupt callback)
     int64_t m_lastProgress = 0; // reader thread (interrupt callback)
     std::atomic<int64_t> m_downloaded{0};

@@ -311,8 +311,12 @@ bool TPlayer::Open(const QString &FileName)
                 m_streamKind = skFile;
         } else if (key == QLatin1String("http://")) {
             openInternetRoad(FileName);
-            if (!g_channelHandle && openVideoRoad(FileName, fullScreenWas))
-                return true;
+            if (!g_channelHandle) {
+                const int networkError = lastError();
+                if (openVideoRoad(FileName, fullScreenWas))
+                    return true;
+                setLastError(networkError); // the user learns why the stream failed
+            }
         } else if (key == QLatin1String(".WMA") && m_wmaReady) {
             g_channelHandle = createWithRetries([&] { return engine.streamCreateFile(FileName, 0); });
             if (g_channelHandle)

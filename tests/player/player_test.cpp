@@ -282,7 +282,12 @@ TEST_F(PlayerTest, InternetStreamRoad)
 TEST_F(PlayerTest, InternetFailuresEndInTheErrorBox)
 {
     options().timeout = 700;
-    for (IcyServer::Mode mode : {IcyServer::Html, IcyServer::Stall}) {
+    const struct {
+        IcyServer::Mode mode;
+        const char *error;
+    } cases[] = {{IcyServer::Html, "(Код ошибки: 41) Ошибка: Формат Файла неизвестен"},
+                 {IcyServer::Stall, "(Код ошибки: 40) Ошибка: Время ожидания привышено!"}};
+    for (const auto &[mode, error] : cases) {
         IcyServer server(mode, {}, {}, {});
         auto p = makePlayer(false);
         dialogs.asked.clear();
@@ -291,7 +296,7 @@ TEST_F(PlayerTest, InternetFailuresEndInTheErrorBox)
         EXPECT_FALSE(p->Open(server.url()));
         EXPECT_LT(timer.elapsed(), 4000);
         ASSERT_EQ(dialogs.asked.size(), 1);
-        EXPECT_TRUE(dialogs.asked[0].text.startsWith(QStringLiteral("Не могу прочесть файл!")));
+        EXPECT_EQ(dialogs.asked[0].text.toStdString(), "Не могу прочесть файл!\n" + std::string(error));
     }
 }
 
