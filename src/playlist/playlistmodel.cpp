@@ -421,21 +421,28 @@ void TPlaylistModel::StartScan()
     m_workers.back()->start();
 }
 
-void TPlaylistModel::applyScanBatch(const std::shared_ptr<ScanBatch> &batch)
+void TPlaylistModel::drainScan(ScanWorker *worker)
+{
+    // A worker already finished (and destroyed) leaves no more calls behind its end, so a
+    // drain for an unknown worker is simply stale.
+    if (std::none_of(m_workers.begin(), m_workers.end(), [worker](auto &w) { return w.get() == worker; }))
+        return;
+    for (const auto &batch : worker->takeBatches())
+        applyScanBatch(worker, *batch);
+    bool failed = false;
+    if (worker->ended(&failed))
+        finishScan(worker, failed);
+}
+
+void TPlaylistModel::applyScanBatch(ScanWorker *worker, const ScanBatch &batch)
 {
     if (m_scanAbort->load())
         return;
-    const PlaylistPtr scanned = batch->worker ? [&]() -> PlaylistPtr {
-        for (auto &w : m_workers)
-            if (w.get() == batch->worker)
-                return w->playlist().lock();
-        return nullptr;
-    }()
-        : nullptr;
+    const PlaylistPtr scanned = worker->playlist().lock();
     const bool shown = scanned && m_currentList >= 0 && m_currentList < playlistCount() &&
                        m_lists[size_t(m_currentList)] == scanned;
     const QString tmpl = options().infoTags;
-    for (const ScanResult &r : batch->results) {
+    for (const ScanResult &r : batch.results) {
         EntryPtr e = r.entry.lock();
         if (!e)
             continue; // every list let go of the entry meanwhile: nothing to update
@@ -453,8 +460,8 @@ void TPlaylistModel::applyScanBatch(const std::shared_ptr<ScanBatch> &batch)
         if (shown && r.index < scanned->rows.size() && scanned->rows[r.index].entry == e)
             Q_EMIT rowChanged(r.index);
     }
-    if (batch->progress && shown && batch->total > 0) {
-        const int percent = int(qint64(batch->done) * 100 / batch->total);
+    if (batch.progress && shown && batch.total > 0) {
+        const int percent = int(qint64(batch.done) * 100 / batch.total);
         setInfoPanel(Msg(18, QStringLiteral("Сканирую")) + u' ' +
                      QStringLiteral("%1").arg(percent, 2, 10, QLatin1Char('0')) + u'%');
     }

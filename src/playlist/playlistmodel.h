@@ -177,7 +177,8 @@ private:
     void setInfoPanel(const QString &text);
     void setPlsInfo(const QString &text);
     // Applies a batch of scan results (UI thread).
-    void applyScanBatch(const std::shared_ptr<ScanBatch> &batch);
+    void drainScan(ScanWorker *worker);
+    void applyScanBatch(ScanWorker *worker, const ScanBatch &batch);
     void finishScan(ScanWorker *worker, bool failed);
     void removeWhere(const std::function<bool(int, const TPlaylistRow &)> &goes, bool closeIfCurrent);
 

@@ -4,6 +4,8 @@
 
 #include <QMetaObject>
 
+#include <utility>
+
 namespace orva3 {
 
 namespace {
@@ -29,20 +31,45 @@ void ScanWorker::start()
     m_thread = std::thread([this] { run(); });
 }
 
-void ScanWorker::post(std::shared_ptr<ScanBatch> batch)
+void ScanWorker::wake()
 {
     TPlaylistModel *model = m_model;
+    ScanWorker *self = this;
     // Queued to the model's (UI) thread; Qt drops the call if the model is gone by then.
     QMetaObject::invokeMethod(
-        model, [model, batch = std::move(batch)] { model->applyScanBatch(batch); }, Qt::QueuedConnection);
+        model, [model, self] { model->drainScan(self); }, Qt::QueuedConnection);
+}
+
+void ScanWorker::post(std::shared_ptr<ScanBatch> batch)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_pending.push_back(std::move(batch));
+    }
+    wake();
 }
 
 void ScanWorker::postEnd(bool failed)
 {
-    TPlaylistModel *model = m_model;
-    ScanWorker *self = this;
-    QMetaObject::invokeMethod(
-        model, [model, self, failed] { model->finishScan(self, failed); }, Qt::QueuedConnection);
+    {
+        std::lock_guard lock(m_mutex);
+        m_ended = true;
+        m_failed = failed;
+    }
+    wake();
+}
+
+std::vector<std::shared_ptr<ScanBatch>> ScanWorker::takeBatches()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_pending, {});
+}
+
+bool ScanWorker::ended(bool *failed)
+{
+    std::lock_guard lock(m_mutex);
+    *failed = m_failed;
+    return m_ended;
 }
 
 void ScanWorker::run()
@@ -68,7 +95,6 @@ void ScanWorker::run()
                 batch->results.push_back(std::move(r));
             }
             if ((i + 1) % kProgressStep == 0) {
-                batch->worker = this;
                 batch->done = i + 1;
                 batch->total = total;
                 batch->progress = true;
@@ -81,7 +107,6 @@ void ScanWorker::run()
         failed = true;
     }
     if (!batch->results.empty()) {
-        batch->worker = this;
         batch->done = i;
         batch->total = total;
         post(std::move(batch));

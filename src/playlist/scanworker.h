@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -32,7 +33,6 @@ struct ScanResult {
 };
 
 struct ScanBatch {
-    class ScanWorker *worker = nullptr;
     std::vector<ScanResult> results;
     int done = 0;  // rows walked so far
     int total = 0; // rows in the snapshot
@@ -56,10 +56,15 @@ public:
     bool terminated() const { return m_terminate.load(); }
     const std::weak_ptr<TPlaylist> &playlist() const { return m_playlist; }
 
+    // UI thread: the batches finished so far, and whether the walk has ended (and failed).
+    std::vector<std::shared_ptr<ScanBatch>> takeBatches();
+    bool ended(bool *failed);
+
 private:
     void run();
     void post(std::shared_ptr<ScanBatch> batch);
     void postEnd(bool failed);
+    void wake();
 
     TPlaylistModel *m_model;
     PlaylistPlayer &m_player;
@@ -68,6 +73,11 @@ private:
     std::shared_ptr<std::atomic<bool>> m_abort;
     std::atomic<bool> m_terminate{false};
     std::thread m_thread;
+
+    std::mutex m_mutex; // guards m_pending, m_ended, m_failed
+    std::vector<std::shared_ptr<ScanBatch>> m_pending;
+    bool m_ended = false;
+    bool m_failed = false;
 };
 
 } // namespace orva3
