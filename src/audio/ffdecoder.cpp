@@ -5,12 +5,14 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/mem.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace orva3::audio {
 
@@ -21,7 +23,16 @@ constexpr int kMaxFrameSamples = 1 << 20;
 constexpr int kMaxBadPackets = 200;
 } // namespace
 
-FfDecoder::FfDecoder() = default;
+void limitFfmpegAllocations()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { av_max_alloc(size_t(256) << 20); });
+}
+
+FfDecoder::FfDecoder()
+{
+    limitFfmpegAllocations();
+}
 
 FfDecoder::~FfDecoder()
 {

@@ -18,6 +18,10 @@ struct AVIOInterruptCB;
 
 namespace orva3::audio {
 
+// Caps every single FFmpeg allocation of this process (256 MiB): damaged headers (a RIFF chunk
+// claiming 2 GB) must not make a few bytes of file cost gigabytes. Idempotent.
+void limitFfmpegAllocations();
+
 class FfDecoder {
 public:
     FfDecoder();

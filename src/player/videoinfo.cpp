@@ -1,5 +1,6 @@
 #include "player/videoinfo.h"
 
+#include "audio/ffdecoder.h"
 #include "player/codecnames.h"
 
 extern "C" {
@@ -40,6 +41,7 @@ uint16_t waveTag(const AVCodecParameters *par)
 bool ReadVideoDetails(const QString &fileName, TType &details)
 {
     details = TType();
+    audio::limitFfmpegAllocations();
     const QFileInfo info(fileName);
     if (!info.isFile())
         return false;

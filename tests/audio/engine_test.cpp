@@ -286,6 +286,12 @@ TEST_F(EngineTest, BadFilesFailOrPlayToTheirEndWithoutHanging)
     badMod[950] = char(200); // song length beyond the order table
     files.append({QStringLiteral("corrupt.mod"), badMod});
     files.append({QStringLiteral("empty.mp3"), QByteArray()});
+    // INFO entries that claim hundreds of megabytes each: FFmpeg would allocate and clear them.
+    const QByteArray hugeList =
+        QByteArray::fromBase64("UklGRgYTAABXQVZFZm10IBAAAAABAAEAQB8AAIA+AAACABAATElTVP7//"
+                               "39JTkZPSVNGVA5ub3BhcnNlAKkATGF2ZjU5LjI3LjEwMABkYXRhwBIAAAAAa/IEgP8d+mz1/"
+                               "PEz8AAAAPED8MnwXPNt94MN////////////////////////////////////////MQ==");
+    files.append({QStringLiteral("hugelist.wav"), hugeList});
     files.append({QStringLiteral("text.ogg"), QByteArray("this is not audio at all")});
 
     for (const auto &[name, bytes] : files) {
@@ -303,6 +309,15 @@ TEST_F(EngineTest, BadFilesFailOrPlayToTheirEndWithoutHanging)
     Engine &e = Engine::instance();
     EXPECT_EQ(e.streamCreateFile(dir + QStringLiteral("/missing.mp3"), 0), 0u);
     EXPECT_EQ(lastError(), kErrFileOpen);
+    // No bad file made the process grow by gigabytes.
+    const QByteArray status = readFile(QStringLiteral("/proc/self/status"));
+    const qsizetype at = status.indexOf("VmHWM:");
+    if (at >= 0) {
+        EXPECT_LT(
+            status.mid(at + 6, status.indexOf('\n', at) - at - 6).trimmed().split(' ').first().toLongLong(),
+            1024 * 1024)
+            << "peak memory in kB";
+    }
 }
 
 TEST_F(EngineTest, NetworkStreamGivesHeadersMetadataAndAudio)
