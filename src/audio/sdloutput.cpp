@@ -66,9 +66,13 @@ public:
         if (space() < count) {
             std::unique_lock lock(m_waitMutex);
             m_wantSpace.store(count, std::memory_order_release);
-            while (space() < count)
+            // A device that stopped calling back (unplugged, suspended) must not hold the mixer
+            // for ever: after a second without room the block is dropped.
+            for (int waits = 0; space() < count && waits < 20; ++waits)
                 m_drained.wait_for(lock, std::chrono::milliseconds(50));
             m_wantSpace.store(0, std::memory_order_release);
+            if (space() < count)
+                return;
         }
         const int64_t w = m_written.load(std::memory_order_relaxed);
         const int at = int(w % kRingFrames);
