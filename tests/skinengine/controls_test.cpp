@@ -2,7 +2,9 @@
 #include "shell/forms/formparts.h"
 #include "shell/forms/mainform.h"
 #include "skins/engine/skinmanager.h"
+#include "skins/engine/skinnedform.h"
 
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -105,4 +107,37 @@ TEST_F(SkinControls, SkinDataNameChoosesTheLook)
                        "ChangeProperty(\"QELMForm.InfoLabel\",\"Caption\",\"hello\");"));
     EXPECT_EQ(main->Play->skinDataName(), QStringLiteral("pause"));
     EXPECT_EQ(main->InfoLabel->text(), QStringLiteral("hello"));
+}
+
+TEST_F(SkinControls, FrameDragsByCaptionAndRunsItsObjects)
+{
+    TspDynamicSkinForm *frame = main->skinForm();
+    EXPECT_EQ(frame->objectAt(QPoint(60, 10)), QStringLiteral("caption"));
+    EXPECT_EQ(frame->objectAt(QPoint(main->width() - 18, 10)), QStringLiteral("close"));
+    EXPECT_EQ(frame->objectAt(QPoint(60, 90)), QString());
+    QStringList downs;
+    QObject::connect(frame, &TspDynamicSkinForm::skinObjectMouseDown,
+                     [&](const QString &n) { downs.append(n); });
+    auto send = [&](QEvent::Type type, const QPoint &local, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(local), QPointF(main->mapToGlobal(local)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(main.get(), &e);
+    };
+    main->move(100, 100);
+    const QPoint start = main->pos();
+    send(QEvent::MouseButtonPress, QPoint(60, 10), Qt::LeftButton);
+    // The window moves under the mouse, so every move is given in the window's new coordinates.
+    const QPoint global = main->mapToGlobal(QPoint(60, 10)) + QPoint(30, 20);
+    QMouseEvent move(QEvent::MouseMove, QPointF(main->mapFromGlobal(global)), QPointF(global), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(main.get(), &move);
+    send(QEvent::MouseButtonRelease, main->mapFromGlobal(global), Qt::NoButton);
+    EXPECT_EQ(main->pos(), start + QPoint(30, 20));
+    EXPECT_EQ(downs, QStringList{QStringLiteral("caption")});
+    // The roll-up object rolls the window up.
+    const QPoint rollup(main->width() - 38, 10);
+    send(QEvent::MouseButtonPress, rollup, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, rollup, Qt::NoButton);
+    EXPECT_TRUE(frame->isRolledUp());
+    EXPECT_EQ(main->height(), 24);
 }

@@ -7,11 +7,20 @@
 #include "skins/package/stringsinifile.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 
 #include <cstddef>
 #include <cstdint>
 
 using namespace orva3::skins;
+
+// Skin data keeps pixmap caches, which need a GUI application (offscreen here).
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(*argc, *argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
