@@ -130,7 +130,7 @@ std::unique_ptr<Output> openSdlOutput(const QString &deviceName, int rate)
     out.reset();
     // No device: SDL does not fall back by itself, so take its dummy driver, which paces in
     // real time and plays nothing.
-    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     auto dummy = std::make_unique<SdlOutput>();
     if (dummy->open(QString(), rate))
         return dummy;

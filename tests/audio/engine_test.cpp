@@ -457,6 +457,30 @@ TEST_F(EngineTest, SpectrumAndLevelFollowWhatPlays)
     EXPECT_EQ(e.channelGetPosition(h), paused);
 }
 
+TEST_F(EngineTest, DeviceOutputFallsBackToTheDummyDriver)
+{
+    // No driver of that name exists: the engine must still start, on SDL's dummy driver, and
+    // play in real time.
+    qputenv("SDL_AUDIODRIVER", "no-such-driver");
+    const QString tone = makeTone(dir + QStringLiteral("/dev.wav"), 0.4, 440);
+    Engine &e = Engine::instance();
+    e.free();
+    OutputSpec spec; // the device
+    ASSERT_TRUE(e.init(1, 44100, spec));
+    EXPECT_EQ(e.info().driver, QStringLiteral("dummy"));
+    const Handle h = e.streamCreateFile(tone, 0);
+    std::atomic<bool> ended{false};
+    e.channelSetSync(h, kSyncEnd, 0, [&](Handle, Handle) { ended = true; });
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(e.channelPlay(h));
+    for (int i = 0; i < 500 && !ended; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ended);
+    EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    e.free();
+    qunsetenv("SDL_AUDIODRIVER");
+}
+
 TEST_F(EngineTest, HandlesAndParametersAreChecked)
 {
     Engine &e = Engine::instance();
