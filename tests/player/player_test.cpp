@@ -172,6 +172,18 @@ TEST_F(PlayerTest, FailedOpenWhilePlayingKeepsModeAndReports)
     EXPECT_FALSE(p->Open(odd));
     EXPECT_EQ(dialogs.asked.size(), 2);
 
+    // Empty and damaged files take the same road.
+    const QString empty = writeFile(dir + QStringLiteral("/empty.mp3"), QByteArray());
+    const QString junkMod = writeFile(dir + QStringLiteral("/junk.xm"), QByteArray(3000, 'x'));
+    for (const QString &bad : {empty, junkMod}) {
+        const qsizetype before = dialogs.asked.size();
+        EXPECT_FALSE(p->Open(bad));
+        ASSERT_EQ(dialogs.asked.size(), before + 1);
+        EXPECT_EQ(dialogs.asked.last().text.toStdString(),
+                  "Не могу прочесть файл!\n(Код ошибки: 41) Ошибка: Формат Файла неизвестен");
+    }
+    dialogs.asked.resize(2);
+
     // Code 5 (invalid handle) is never shown.
     setLastError(kErrHandle);
     p->ReportBassError(QStringLiteral("silent"));
