@@ -52,12 +52,21 @@ std::shared_ptr<TO3SPackage> makePackage()
 
 } // namespace
 
+// Qt's first font lookup leaves fontconfig's caches allocated for the life of the process.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Qt warns about absurd sizes and offscreen pop-ups; thousands of lines a second only slow the run.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     static QApplication app(*argc, *argv);
+    // Load fonts and styles before the first input, so no input pays for or owns them.
+    QPushButton warmUp(QStringLiteral("warm up"));
+    (void)warmUp.sizeHint();
     return 0;
 }
 
