@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
 
@@ -88,9 +89,32 @@ public:
     {
         if (entry.size() <= 1 || IsInternetAddress(entry) || IsAbsoluteEntryPath(entry))
             return ResolveEntryPath(entry, m_playlistPath, QString());
-        if (!m_root)
+        if (!m_root) {
             m_root = m_rootOf(m_playlistPath);
-        return ResolveEntryPath(entry, m_playlistPath, *m_root);
+            if (!m_root->endsWith(u'/'))
+                *m_root += u'/';
+            m_folder = PlaylistFolder(m_playlistPath);
+        }
+        // As ResolveEntryPath, with one shortcut: an entry whose first folder does not exist
+        // under the root cannot be there, and the entries of one playlist share a few first
+        // folders, so their existence is looked up once each instead of once per entry.
+        QString relative = entry;
+        relative.replace(u'\\', u'/');
+        const qsizetype slash = relative.indexOf(u'/');
+        bool tryRoot = true;
+        if (slash > 0) {
+            const QString first = relative.left(slash);
+            auto known = m_rootFolders.constFind(first);
+            if (known == m_rootFolders.constEnd())
+                known = m_rootFolders.insert(first, QFileInfo(*m_root + first).isDir());
+            tryRoot = *known;
+        }
+        if (tryRoot) {
+            QString underRoot = *m_root + relative;
+            if (m_probe.exists(underRoot))
+                return underRoot;
+        }
+        return m_folder + relative;
     }
 
     // Adds the entry when it is an internet address or its file exists; sizeKnown fills the size.
@@ -114,6 +138,8 @@ private:
     const std::function<QString(const QString &)> &m_rootOf;
     const std::function<void(const TMicroInfo &)> &m_add;
     std::optional<QString> m_root;
+    QString m_folder;
+    QHash<QString, bool> m_rootFolders; // first folder of relative entries -> exists under the root
     FileProbe m_probe;
     int m_added = 0;
 };
