@@ -1,6 +1,6 @@
 // orva3-skinview: shows the five skinned windows so their looks can be checked.
 //   orva3-skinview [--package FILE.o3sp] [--theme N] [--dark TENTHS] [--bright TENTHS]
-//                  [--rollup] [--chooser] [--screenshot DIR [--scale 1|2]]
+//                  [--rollup] [--chooser] [--screenshot DIR [--scale 1|2]] [--pictures DIR]
 // Without --package the built-in skin is used. With --screenshot each window is written to
 // DIR/<form>.png and the program exits.
 #include "shell/forms/skinview.h"
@@ -34,6 +34,9 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("chooser"), QStringLiteral("Open the skin chooser too.")});
     parser.addOption({QStringLiteral("screenshot"), QStringLiteral("Write each window to DIR and exit."),
                       QStringLiteral("dir")});
+    parser.addOption({QStringLiteral("pictures"),
+                      QStringLiteral("Write every window's skin pictures to DIR and exit."),
+                      QStringLiteral("dir")});
     parser.addOption({QStringLiteral("scale"), QStringLiteral("Pixel ratio of screenshots."),
                       QStringLiteral("n"), QStringLiteral("1")});
     parser.process(app);
@@ -61,6 +64,21 @@ int main(int argc, char **argv)
         windows.main->skinForm()->setRolledUp(true);
         windows.equalizer->skinForm()->setRolledUp(true);
         windows.playlist->skinForm()->setRolledUp(true);
+    }
+    if (parser.isSet(QStringLiteral("pictures"))) {
+        // The pictures as the skin data holds them now (themed and shaded), for skin authors.
+        QDir dir(parser.value(QStringLiteral("pictures")));
+        dir.mkpath(QStringLiteral("."));
+        for (QWidget *w : windows.all()) {
+            const auto *data = static_cast<skins::TSkinnedForm *>(w)->skinData();
+            const QString base = w->objectName() + u'_';
+            data->picture().save(dir.filePath(base + QStringLiteral("picture.png")));
+            data->inactivePicture().save(dir.filePath(base + QStringLiteral("inactive.png")));
+            data->rollUpPicture().save(dir.filePath(base + QStringLiteral("rollup.png")));
+            for (int i = 0; i < data->pictures().size(); ++i)
+                data->pictures()[i].save(dir.filePath(base + QString::number(i) + QStringLiteral(".png")));
+        }
+        return 0;
     }
     if (parser.isSet(QStringLiteral("screenshot"))) {
         QDir dir(parser.value(QStringLiteral("screenshot")));
