@@ -3,6 +3,7 @@
 //                  [--rollup] [--chooser] [--screenshot DIR [--scale 1|2]] [--pictures DIR]
 // Without --package the built-in skin is used. With --screenshot each window is written to
 // DIR/<form>.png and the program exits.
+#include "shell/forms/formparts.h"
 #include "shell/forms/skinview.h"
 
 #include "skins/chooser/skinform.h"
@@ -31,6 +32,8 @@ int main(int argc, char **argv)
     parser.addOption(
         {QStringLiteral("bright"), QStringLiteral("Brightness in tenths (0-9)."), QStringLiteral("b")});
     parser.addOption({QStringLiteral("rollup"), QStringLiteral("Roll the windows up.")});
+    parser.addOption(
+        {QStringLiteral("page"), QStringLiteral("Media library page (0-3)."), QStringLiteral("n")});
     parser.addOption({QStringLiteral("chooser"), QStringLiteral("Open the skin chooser too.")});
     parser.addOption({QStringLiteral("screenshot"), QStringLiteral("Write each window to DIR and exit."),
                       QStringLiteral("dir")});
@@ -54,6 +57,8 @@ int main(int argc, char **argv)
     forms::SkinViewWindows windows = forms::SkinViewWindows::create();
     windows.fillSamples();
     windows.arrange();
+    if (parser.isSet(QStringLiteral("page")))
+        windows.mediaLibrary->TabBox->setCurrentRow(parser.value(QStringLiteral("page")).toInt());
     if (parser.isSet(QStringLiteral("theme")))
         skins.SetColourTheme(parser.value(QStringLiteral("theme")).toInt());
     skins.SetSkinShading(parser.value(QStringLiteral("dark")).toInt(),
