@@ -13,6 +13,8 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QPainter>
+#include <QScreen>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -32,6 +34,9 @@ int main(int argc, char **argv)
     parser.addOption(
         {QStringLiteral("bright"), QStringLiteral("Brightness in tenths (0-9)."), QStringLiteral("b")});
     parser.addOption({QStringLiteral("rollup"), QStringLiteral("Roll the windows up.")});
+    parser.addOption({QStringLiteral("grab-screen"),
+                      QStringLiteral("Show the windows, then write the whole screen to FILE and exit."),
+                      QStringLiteral("file")});
     parser.addOption(
         {QStringLiteral("page"), QStringLiteral("Media library page (0-3)."), QStringLiteral("n")});
     parser.addOption({QStringLiteral("chooser"), QStringLiteral("Open the skin chooser too.")});
@@ -111,6 +116,15 @@ int main(int argc, char **argv)
             forms::renderWindow(&chooser, scale).save(dir.filePath(QStringLiteral("SkinForm.png")));
         }
         return 0;
+    }
+    if (parser.isSet(QStringLiteral("grab-screen"))) {
+        // What a real display shows (window shapes included), once the windows have settled.
+        const QString file = parser.value(QStringLiteral("grab-screen"));
+        QTimer::singleShot(800, &app, [file] {
+            QScreen *screen = QGuiApplication::primaryScreen();
+            const bool ok = screen && screen->grabWindow(0).save(file);
+            QCoreApplication::exit(ok ? 0 : 1);
+        });
     }
     if (parser.isSet(QStringLiteral("chooser"))) {
         auto *chooser = new skins::TSkinForm(nullptr);
