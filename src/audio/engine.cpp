@@ -5,7 +5,7 @@
 #include "audio/ffmpegsource.h"
 #include "audio/modulesource.h"
 #include "audio/output.h"
-#include "audio/spectrum.h"
+#include "audio/fftanalyzer.h"
 #include "audio/urlsource.h"
 
 extern "C" {

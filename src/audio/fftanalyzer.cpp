@@ -1,4 +1,4 @@
-#include "audio/spectrum.h"
+#include "audio/fftanalyzer.h"
 
 extern "C" {
 #include <libavutil/tx.h>
