@@ -324,6 +324,11 @@ TEST_F(SkinApply, StartUpAndShellCommand)
     settings.writeString(QStringLiteral("MAIN"), QStringLiteral("SKIN"), copy);
     StartUpSkin(settings);
     EXPECT_EQ(skins().appliedFile(), copy);
+    // The saved theme comes back with its colours when the package has it.
+    settings.writeString(QStringLiteral("MAIN"), QStringLiteral("COLORTHEME"), QStringLiteral("1"));
+    RestoreColourTheme(settings);
+    EXPECT_EQ(skins().themeNumber(), 1);
+    EXPECT_TRUE(skins().hasColourTable());
 
     // "S" path: path + "p" is applied when it exists and the extension holds ".O3S".
     ASSERT_TRUE(skins().ApplyBuiltinPackage());
