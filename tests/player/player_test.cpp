@@ -293,13 +293,16 @@ TEST_F(PlayerTest, InternetStreamRoad)
 
 TEST_F(PlayerTest, InternetFailuresEndInTheErrorBox)
 {
-    options().timeout = 700;
+    // The answering server gets a generous time-out so a loaded machine cannot turn its answer
+    // into a connection failure; the stalling one a short one to keep the test quick.
     const struct {
         IcyServer::Mode mode;
+        int timeoutMs;
         const char *error;
-    } cases[] = {{IcyServer::Html, "(Код ошибки: 41) Ошибка: Формат Файла неизвестен"},
-                 {IcyServer::Stall, "(Код ошибки: 40) Ошибка: Время ожидания привышено!"}};
-    for (const auto &[mode, error] : cases) {
+    } cases[] = {{IcyServer::Html, 3000, "(Код ошибки: 41) Ошибка: Формат Файла неизвестен"},
+                 {IcyServer::Stall, 700, "(Код ошибки: 40) Ошибка: Время ожидания привышено!"}};
+    for (const auto &[mode, timeoutMs, error] : cases) {
+        options().timeout = timeoutMs;
         IcyServer server(mode, {}, {}, {});
         auto p = makePlayer(false);
         dialogs.asked.clear();
