@@ -5,6 +5,8 @@
 #include "platform/processpriority.h"
 #include "shell/startup/handover.h"
 #include "shell/ui/appicon.h"
+#include "shell/ui/playerwindows.h"
+#include "skins/engine/skinmanager.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -26,7 +28,16 @@ PlayerHost::PlayerHost(QObject *parent)
         if (reason == QSystemTrayIcon::Trigger)
             m_menu->popup(QCursor::pos());
     });
-    LoadOptions(IniFile(paths::settingsPath()), *this);
+    const IniFile settings(paths::settingsPath());
+    LoadOptions(settings, *this);
+    m_windows = new PlayerWindows(settings, this);
+    connect(m_windows, &PlayerWindows::mainWindowClosed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void PlayerCommandTarget::applySkinPackage(const QString &path)
+{
+    LoggingCommandTarget::applySkinPackage(path);
+    skins::TSkinManager::instance().ApplySkinFile(path); // a package that fails is ignored
 }
 
 PlayerHost::~PlayerHost()

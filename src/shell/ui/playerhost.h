@@ -1,8 +1,8 @@
 #pragma once
-// What the player process shows until the main window exists: the tray icon with the title as
-// its hint and a quit entry, the options loaded with their effects applied, and a logging
-// command target. The start-up creates it through the main-window seam (startup.h), which the
-// main window replaces.
+// What the player process runs until the main window's controller exists: the skinned windows,
+// the tray icon with the title as its hint and a quit entry, the options loaded with their
+// effects applied, and a logging command target. The start-up creates it through the main-window seam
+// (startup.h), which the main window replaces.
 
 #include "base/options.h"
 #include "shell/startup/loggingtarget.h"
@@ -13,6 +13,14 @@ class QMenu;
 class QSystemTrayIcon;
 
 namespace orva3::shell {
+
+class PlayerWindows;
+
+// The logging target, plus skin packages applied for real.
+class PlayerCommandTarget : public LoggingCommandTarget {
+public:
+    void applySkinPackage(const QString &path) override;
+};
 
 class PlayerHost : public QObject, public OptionEffects {
     Q_OBJECT
@@ -32,7 +40,8 @@ public:
     void reloadHotkeys() override;
 
 private:
-    LoggingCommandTarget m_target;
+    PlayerCommandTarget m_target;
+    PlayerWindows *m_windows = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *m_menu = nullptr;
 };
