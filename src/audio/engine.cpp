@@ -3,9 +3,9 @@
 #include "audio/cdsource.h"
 #include "audio/channel.h"
 #include "audio/ffmpegsource.h"
+#include "audio/fftanalyzer.h"
 #include "audio/modulesource.h"
 #include "audio/output.h"
-#include "audio/fftanalyzer.h"
 #include "audio/urlsource.h"
 
 extern "C" {
@@ -650,19 +650,27 @@ Handle Engine::channelSetDSP(Handle h, DspProc proc, void *user, int priority)
     return dsp;
 }
 
-bool Engine::channelRemoveDSP(Handle h, Handle dsp)
+namespace {
+// Takes a DSP routine (effect = false) or an effect out of a channel's chain.
+bool removeSlot(const std::shared_ptr<Channel> &c, Handle slot, bool effect)
 {
-    auto c = d->find(h);
     if (!c)
         return fail(kErrHandle);
     std::lock_guard lock(c->mutex);
-    const auto it = std::find_if(c->chain.begin(), c->chain.end(),
-                                 [dsp](const ChainSlot &s) { return s.handle == dsp && s.proc; });
+    const auto it = std::find_if(c->chain.begin(), c->chain.end(), [slot, effect](const ChainSlot &s) {
+        return s.handle == slot && (effect ? bool(s.effect) : bool(s.proc));
+    });
     if (it == c->chain.end())
         return fail(kErrHandle);
     c->chain.erase(it);
     t_lastError = kOk;
     return true;
+}
+} // namespace
+
+bool Engine::channelRemoveDSP(Handle h, Handle dsp)
+{
+    return removeSlot(d->find(h), dsp, false);
 }
 
 void Engine::registerEffect(int type, EffectFactory factory)
@@ -713,17 +721,7 @@ Handle Engine::channelSetFX(Handle h, int type, int priority)
 
 bool Engine::channelRemoveFX(Handle h, Handle fx)
 {
-    auto c = d->find(h);
-    if (!c)
-        return fail(kErrHandle);
-    std::lock_guard lock(c->mutex);
-    const auto it = std::find_if(c->chain.begin(), c->chain.end(),
-                                 [fx](const ChainSlot &s) { return s.handle == fx && s.effect; });
-    if (it == c->chain.end())
-        return fail(kErrHandle);
-    c->chain.erase(it);
-    t_lastError = kOk;
-    return true;
+    return removeSlot(d->find(h), fx, true);
 }
 
 bool Engine::fxSetParameters(Handle fx, const std::vector<float> &params)
