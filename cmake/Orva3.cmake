@@ -33,3 +33,17 @@ function(orva3_test name)
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVA3_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORVA3_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
+
+# Adds every direct subfolder of the current source folder that has a CMakeLists.txt, in name
+# order, except those named in EXCEPT. A subsystem joins by adding its folder.
+function(orva3_add_subfolders)
+  cmake_parse_arguments(ARG "" "" "EXCEPT" ${ARGN})
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(dir IN LISTS children)
+    get_filename_component(name ${dir} NAME)
+    if(NOT name IN_LIST ARG_EXCEPT AND EXISTS ${dir}/CMakeLists.txt)
+      add_subdirectory(${name})
+    endif()
+  endforeach()
+endfunction()
