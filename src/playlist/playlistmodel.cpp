@@ -427,10 +427,10 @@ void TPlaylistModel::drainScan(ScanWorker *worker)
     // drain for an unknown worker is simply stale.
     if (std::none_of(m_workers.begin(), m_workers.end(), [worker](auto &w) { return w.get() == worker; }))
         return;
-    for (const auto &batch : worker->takeBatches())
+    bool ended = false, failed = false;
+    for (const auto &batch : worker->takeBatches(&ended, &failed))
         applyScanBatch(worker, *batch);
-    bool failed = false;
-    if (worker->ended(&failed))
+    if (ended)
         finishScan(worker, failed);
 }
 

@@ -59,17 +59,12 @@ void ScanWorker::postEnd(bool failed)
     wake();
 }
 
-std::vector<std::shared_ptr<ScanBatch>> ScanWorker::takeBatches()
+std::vector<std::shared_ptr<ScanBatch>> ScanWorker::takeBatches(bool *ended, bool *failed)
 {
     std::lock_guard lock(m_mutex);
-    return std::exchange(m_pending, {});
-}
-
-bool ScanWorker::ended(bool *failed)
-{
-    std::lock_guard lock(m_mutex);
+    *ended = m_ended;
     *failed = m_failed;
-    return m_ended;
+    return std::exchange(m_pending, {});
 }
 
 void ScanWorker::run()

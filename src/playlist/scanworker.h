@@ -56,9 +56,9 @@ public:
     bool terminated() const { return m_terminate.load(); }
     const std::weak_ptr<TPlaylist> &playlist() const { return m_playlist; }
 
-    // UI thread: the batches finished so far, and whether the walk has ended (and failed).
-    std::vector<std::shared_ptr<ScanBatch>> takeBatches();
-    bool ended(bool *failed);
+    // UI thread: the batches finished so far and, read in the same step, whether the walk has
+    // ended (and failed): taking both at once means no batch can slip in between.
+    std::vector<std::shared_ptr<ScanBatch>> takeBatches(bool *ended, bool *failed);
 
 private:
     void run();

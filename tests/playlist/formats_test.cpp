@@ -234,6 +234,7 @@ TEST_F(FormatsTest, PluginsComeFirstAndCrossTheCBoundary)
 {
     static QList<QByteArray> written;
     static const char *fileName = nullptr;
+    written.clear();
     ORVA3_PlsHeader h{};
     h.GetFilter = [] { return "*.xpl;"; };
     h.GetAuthor = [] { return "test"; };

@@ -106,6 +106,21 @@ TEST_F(ScanTest, RemovalsDuringTheScanNeverReachRemovedRows)
     EXPECT_EQ(model.TotalDuration(), sum);
 }
 
+TEST_F(ScanTest, EveryResultOfShortScansLands)
+{
+    // Short scans end while their results are still being handed over: none may be lost.
+    addList(QStringLiteral("A"), makeFiles(7));
+    place(0, -1);
+    for (int round = 0; round < 100; ++round) {
+        for (const TPlaylistRow &row : model.rows())
+            row.entry->InfoRead = false;
+        ASSERT_TRUE(scanAndWait());
+        for (const TPlaylistRow &row : model.rows())
+            ASSERT_TRUE(row.entry->InfoRead) << "round " << round;
+        ASSERT_EQ(model.TotalDuration(), 7u * 4000u);
+    }
+}
+
 TEST_F(ScanTest, ANewScanReplacesTheRunningOne)
 {
     addList(QStringLiteral("A"), makeFiles(50));
