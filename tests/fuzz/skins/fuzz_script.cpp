@@ -88,6 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     pls->setObjectName(QStringLiteral("PLSForm"));
     auto *list = new QWidget(pls.get());
     list->setObjectName(QStringLiteral("PlayList"));
+    // Scripts may show the windows; painting them under the sanitizers would only slow the run.
+    for (QWidget *w : {main.get(), pls.get(), static_cast<QWidget *>(menu)})
+        w->setAttribute(Qt::WA_DontShowOnScreen);
     ownership::addApplicationComponent(main.get());
     ownership::addApplicationComponent(pls.get());
     {
