@@ -52,10 +52,13 @@ std::shared_ptr<TO3SPackage> makePackage()
 
 } // namespace
 
-// Qt's first font lookup leaves fontconfig's caches allocated for the life of the process.
-extern "C" const char *__lsan_default_suppressions()
+// Widgets come and go through Qt's caches, so allocations and frees never balance within one
+// input and libFuzzer would run a full leak scan after every input (about 50 ms each). Objects
+// the interpreter forgot would stay reachable through Qt's widget list anyway, which a leak
+// scan cannot see; the unit tests check that script objects are destroyed.
+extern "C" const char *__asan_default_options()
 {
-    return "leak:libfontconfig\n";
+    return "detect_leaks=0";
 }
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
