@@ -77,6 +77,11 @@ bool make(const QString &name, const QString &out)
     if (name == QLatin1String("mpeg25.mp3"))
         return lame(
             {QStringLiteral("--resample"), QStringLiteral("8"), QStringLiteral("-b"), QStringLiteral("16")});
+    // FFmpeg's MP3 muxer writes an "Info" header frame at the smallest bit rate that holds it,
+    // below the stream's own 128 kbit/s.
+    if (name == QLatin1String("ffmpeg-cbr.mp3"))
+        return ffmpegFromSine({QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
+                               QStringLiteral("128k")});
     if (name == QLatin1String("layer2.mp2"))
         return ffmpegFromSine(
             {QStringLiteral("-c:a"), QStringLiteral("mp2"), QStringLiteral("-b:a"), QStringLiteral("192k")});

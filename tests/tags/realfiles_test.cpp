@@ -71,11 +71,12 @@ TEST_P(MpegFiles, MatchFfprobeAndMutagen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, MpegFiles,
-                         ::testing::Values(MpegCase{"cbr.mp3", "MPEG 1", "Layer III", 44100, 2, false},
+                         ::testing::Values(MpegCase{"cbr.mp3", "MPEG 1", "Layer III", 44100, 2, true},
                                            MpegCase{"vbr.mp3", "MPEG 1", "Layer III", 44100, 2, true},
-                                           MpegCase{"mono.mp3", "MPEG 1", "Layer III", 44100, 1, false},
+                                           MpegCase{"mono.mp3", "MPEG 1", "Layer III", 44100, 1, true},
                                            MpegCase{"mpeg2.mp3", "MPEG 2", "Layer III", 22050, 2, false},
                                            MpegCase{"mpeg25.mp3", "MPEG 2.5", "Layer III", 8000, 2, false},
+                                           MpegCase{"ffmpeg-cbr.mp3", "MPEG 1", "Layer III", 44100, 2, true},
                                            MpegCase{"layer2.mp2", "MPEG 1", "Layer II", 44100, 2, false}),
                          [](const auto &info) {
                              std::string name = info.param.fixture;
@@ -98,6 +99,7 @@ TEST(MpegEncoder, LameFilesAreRecognisedWithTheirVersion)
 
     REQUIRE_FIXTURE(cbr, QStringLiteral("cbr.mp3"));
     ASSERT_TRUE(mpeg.ReadFromFile(local(cbr)));
+    EXPECT_EQ(mpeg.VBR.ID, "Info"); // LAME marks a constant-rate file's header so
     EXPECT_EQ(mpeg.EncoderID(), 3);
     EXPECT_EQ(mpeg.Encoder(), "LAME " + mpeg.VendorID.substr(4, 4));
     EXPECT_EQ(mpeg.BitRate(), 128);
@@ -245,8 +247,9 @@ TEST_P(WavFiles, HeaderMatchesFfprobe)
     EXPECT_EQ(wav.SampleRate, int(num(probe, "sample_rate")) & 0xFFFF);
     EXPECT_EQ(wav.BitsPerSample, c.bits);
     EXPECT_EQ(wav.FileSize, QFileInfo(path).size());
-    if (c.sampleRate == int(num(probe, "sample_rate")))
+    if (c.sampleRate == int(num(probe, "sample_rate"))) {
         EXPECT_NEAR(wav.Duration(), num(probe, "duration"), 0.01);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, WavFiles,

@@ -158,9 +158,15 @@ void TMPEGaudio::searchFrame(const uint8_t *block, size_t size)
         const bool mono = f.ModeID == kMono;
         size_t side = f.VersionID == kVersion1 ? (mono ? 21 : 36) : (mono ? 13 : 21);
         auto at = [&](size_t pos, size_t want) { return offset + pos + want <= size; };
-        if (at(side, 4) && std::memcmp(h + side, "Xing", 4) == 0) {
+        // "Info" is the same header in a constant-rate file. Its frame may use a lower bit rate
+        // than the stream, so only its counts give the right length and rate.
+        const bool xing = at(side, 4) && std::memcmp(h + side, "Xing", 4) == 0;
+        const bool info = at(side, 4) && std::memcmp(h + side, "Info", 4) == 0;
+        if (xing || info) {
             VBR.Found = true;
-            VBR.ID = "Xing";
+            VBR.ID = xing ? "Xing" : "Info";
+            if (info)
+                VBR.StreamBitRate = tableBitRate(decode(block + offset + length));
             if (at(side, 16)) {
                 VBR.Frames = readBE32(h + side + 8);
                 VBR.Bytes = readBE32(h + side + 12);
@@ -240,6 +246,8 @@ int TMPEGaudio::SampleRate() const
 
 int TMPEGaudio::BitRate() const
 {
+    if (VBR.ID == "Info" && VBR.StreamBitRate > 0)
+        return VBR.StreamBitRate;
     if (VBR.Found && VBR.Frames > 0) {
         const double perFrame = double(VBR.Bytes) / VBR.Frames - padding();
         return static_cast<int>(std::lround(perFrame * SampleRate() / coefficient() / 1000.0));

@@ -15,11 +15,14 @@ class TMPEGaudio {
 public:
     struct VBRData {
         bool Found = false;
-        std::string ID; // "Xing" or "VBRI"
+        std::string ID; // "Xing", "Info" (the Xing header of a constant-rate file) or "VBRI"
         uint32_t Frames = 0;
         uint32_t Bytes = 0;
         uint8_t Scale = 0;
         std::string VendorID;
+        // "Info" only: the table bit rate of the frame after the header frame, which is the
+        // stream's rate (the header frame itself may be written at a lower one).
+        int StreamBitRate = 0;
     };
 
     struct FrameData {
