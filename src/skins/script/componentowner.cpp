@@ -106,6 +106,7 @@ void addApplicationComponent(QObject *form)
     Tables &t = tables();
     if (!form || t.formSet.contains(form))
         return;
+    t.forms.removeAll(nullptr); // forms destroyed since
     t.forms.append(form);
     t.formSet.insert(form);
     watch(form);
