@@ -498,6 +498,15 @@ void TPlayer::VideoComplete()
         OnPlayEnd(this);
 }
 
+namespace {
+// A byte count of decoded audio as whole milliseconds (negative counts, the engine's errors, as 0).
+uint32_t bytesToMs(Engine &engine, Handle h, int64_t bytes)
+{
+    const float seconds = float(engine.channelBytes2Seconds(h, std::max<int64_t>(bytes, 0)));
+    return uint32_t(std::max<int64_t>(roundEven(double(seconds) * 1000), 0));
+}
+} // namespace
+
 uint32_t TPlayer::GetLength()
 {
     Engine &engine = Engine::instance();
@@ -506,15 +515,11 @@ uint32_t TPlayer::GetLength()
     case skFile:
     case skWindowsMedia:
     case skCDAudio: {
-        const int64_t bytes = std::max<int64_t>(engine.streamGetLength(h), 0);
-        const float seconds = float(engine.channelBytes2Seconds(h, bytes));
-        return uint32_t(std::max<int64_t>(roundEven(double(seconds) * 1000), 0));
+        return bytesToMs(engine, h, engine.streamGetLength(h));
     }
     case skMusic: {
-        const int64_t bytes = std::max<int64_t>(engine.musicGetLength(h, true), 0);
         m_orderCount = int(std::max<int64_t>(engine.musicGetLength(h, false), 0));
-        const float seconds = float(engine.channelBytes2Seconds(h, bytes));
-        return uint32_t(std::max<int64_t>(roundEven(double(seconds) * 1000), 0));
+        return bytesToMs(engine, h, engine.musicGetLength(h, true));
     }
     case skNone:
     case skInternet:
@@ -532,9 +537,7 @@ uint32_t TPlayer::Position()
     case skFile:
     case skWindowsMedia:
     case skCDAudio: {
-        const int64_t bytes = std::max<int64_t>(engine.channelGetPosition(h), 0);
-        const float seconds = float(engine.channelBytes2Seconds(h, bytes));
-        return uint32_t(std::max<int64_t>(roundEven(double(seconds) * 1000), 0));
+        return bytesToMs(engine, h, engine.channelGetPosition(h));
     }
     case skMusic: {
         const int64_t pos = engine.channelGetPosition(h);
