@@ -15,9 +15,9 @@ int msgCommand(const QStringList &args, ToolIo &io)
         io.err << "usage: orva3-tool msg NUMBER\n";
         return 2;
     }
-    const QString langFile = IniFile(paths::settingsPath())
-                                 .readString(QStringLiteral("MAIN"), QStringLiteral("LANGFILE"),
-                                             QStringLiteral("Russian.lng"));
+    const QString langFile =
+        IniFile(paths::settingsPath())
+            .readString(QStringLiteral("MAIN"), QStringLiteral("LANGFILE"), QStringLiteral("Russian.lng"));
     Language::current().open(paths::configFolder(), langFile);
     const QString text = Msg(number);
     if (text.isEmpty() && number >= kMsgCount) {

@@ -6,8 +6,8 @@
 
 #include <QLabel>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -97,7 +97,8 @@ TEST(Language, ListsLanguageFilesWithNameAndIcon)
 
 TEST(Language, ShippedEnglishTranslatesEveryMessage)
 {
-    Language::current().open(test::sourceDir() + QStringLiteral("/resources/Config"), QStringLiteral("English.lng"));
+    Language::current().open(test::sourceDir() + QStringLiteral("/resources/Config"),
+                             QStringLiteral("English.lng"));
     for (int n = 0; n < kMsgCount; ++n) {
         const QString text = Msg(n);
         EXPECT_NE(text, builtinMsg(n)) << "message " << n << " is not translated";

@@ -17,15 +17,17 @@ int tool(const QStringList &args, QByteArray *out = nullptr, QByteArray *err = n
 TEST(Tool, SettingsAndMessages)
 {
     QByteArray out, err;
-    EXPECT_EQ(tool({QStringLiteral("settings"), QStringLiteral("get"), QStringLiteral("MAIN"), QStringLiteral("X")},
-                   &out, &err),
-              1);
+    EXPECT_EQ(
+        tool({QStringLiteral("settings"), QStringLiteral("get"), QStringLiteral("MAIN"), QStringLiteral("X")},
+             &out, &err),
+        1);
     EXPECT_TRUE(err.contains("no key X")) << err.constData();
 
     ASSERT_EQ(tool({QStringLiteral("settings"), QStringLiteral("set"), QStringLiteral("MAIN"),
                     QStringLiteral("LANGFILE"), QStringLiteral("English.lng")}),
               0);
-    ASSERT_EQ(tool({QStringLiteral("settings"), QStringLiteral("get"), QStringLiteral("main"), QStringLiteral("langfile")},
+    ASSERT_EQ(tool({QStringLiteral("settings"), QStringLiteral("get"), QStringLiteral("main"),
+                    QStringLiteral("langfile")},
                    &out),
               0);
     EXPECT_EQ(out, QByteArray("English.lng\n"));
@@ -35,8 +37,8 @@ TEST(Tool, SettingsAndMessages)
         ASSERT_EQ(tool({QStringLiteral("msg"), QString::number(n)}, &out), 0);
         EXPECT_FALSE(QString::fromUtf8(out).contains(QRegularExpression(QStringLiteral("[А-Яа-я]")))) << n;
     }
-    tool({QStringLiteral("settings"), QStringLiteral("set"), QStringLiteral("MAIN"), QStringLiteral("LANGFILE"),
-          QStringLiteral("Russian.lng")});
+    tool({QStringLiteral("settings"), QStringLiteral("set"), QStringLiteral("MAIN"),
+          QStringLiteral("LANGFILE"), QStringLiteral("Russian.lng")});
     ASSERT_EQ(tool({QStringLiteral("msg"), QStringLiteral("0")}, &out), 0);
     EXPECT_EQ(out, QStringLiteral("Моно\n").toUtf8());
     EXPECT_EQ(tool({QStringLiteral("msg"), QStringLiteral("nine")}), 2);

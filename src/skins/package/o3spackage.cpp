@@ -181,7 +181,8 @@ QByteArray TO3SPackage::entryBytes(int index, bool *damaged) const
     if (!m_compressed)
         return data;
     QByteArray out;
-    if (!inflateZlibEntry(data, out, kMaxInflatedSize, qsizetype(m_files[index].header.secondLength)) && damaged)
+    if (!inflateZlibEntry(data, out, kMaxInflatedSize, qsizetype(m_files[index].header.secondLength)) &&
+        damaged)
         *damaged = true;
     return out;
 }
