@@ -4,7 +4,7 @@
 #include "shell/forms/equaform.h"
 #include "shell/forms/mainform.h"
 #include "shell/forms/medialibform.h"
-#include "shell/forms/playlistform.h"
+#include "playlist/window/playlistform.h"
 #include "shell/ui/playerwindows.h"
 #include "shell/ui/splash.h"
 #include "shell/ui/trayagent.h"

@@ -4,7 +4,7 @@
 
 #include "base/apppaths.h"
 #include "base/inifile.h"
-#include "shell/forms/formparts.h"
+#include "skins/engine/formparts.h"
 #include "shell/forms/skinview.h"
 #include "skins/chooser/skinform.h"
 #include "skins/engine/skinmanager.h"

@@ -1,5 +1,5 @@
 // The skinned controls stay usable with keyboard and mouse, and take their looks from the skin.
-#include "shell/forms/formparts.h"
+#include "skins/engine/formparts.h"
 #include "shell/forms/mainform.h"
 #include "skins/engine/skinmanager.h"
 #include "skins/engine/skinnedform.h"

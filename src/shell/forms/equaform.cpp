@@ -1,6 +1,6 @@
 #include "shell/forms/equaform.h"
 
-#include "shell/forms/formparts.h"
+#include "skins/engine/formparts.h"
 
 namespace orva3::forms {
 

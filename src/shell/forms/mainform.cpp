@@ -1,6 +1,6 @@
 #include "shell/forms/mainform.h"
 
-#include "shell/forms/formparts.h"
+#include "skins/engine/formparts.h"
 
 namespace orva3::forms {
 

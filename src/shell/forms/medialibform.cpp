@@ -1,6 +1,6 @@
 #include "shell/forms/medialibform.h"
 
-#include "shell/forms/formparts.h"
+#include "skins/engine/formparts.h"
 
 namespace orva3::forms {
 

@@ -1,6 +1,6 @@
 #include "shell/forms/skinview.h"
 
-#include "shell/forms/formparts.h"
+#include "skins/engine/formparts.h"
 #include "skins/engine/skinnedform.h"
 
 #include <QPainter>

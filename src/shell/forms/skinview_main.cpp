@@ -3,7 +3,7 @@
 //                  [--rollup] [--chooser] [--screenshot DIR [--scale 1|2]] [--pictures DIR]
 // Without --package the built-in skin is used. With --screenshot each window is written to
 // DIR/<form>.png and the program exits.
-#include "shell/forms/formparts.h"
+#include "skins/engine/formparts.h"
 #include "shell/forms/skinview.h"
 
 #include "skins/chooser/skinform.h"

@@ -1,7 +1,7 @@
 #include "shell/forms/visualmenu.h"
 
 #include "base/componentprops.h"
-#include "shell/forms/formparts.h"
+#include "skins/engine/formparts.h"
 #include "skins/script/componentowner.h"
 
 namespace orva3::forms {

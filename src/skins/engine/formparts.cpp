@@ -1,4 +1,4 @@
-#include "shell/forms/formparts.h"
+#include "skins/engine/formparts.h"
 
 namespace orva3::forms {
 
