@@ -5,6 +5,7 @@
 #include "base/options.h"
 #include "player/errortext.h"
 #include "player/pairsplit.h"
+#include "player/vis/visualhost.h"
 
 #include <QCoreApplication>
 
@@ -68,7 +69,7 @@ const std::array<TPlayer::Band, 10> TPlayer::EqualizerBands = {{{80, 4},
                                                                 {14000, 3},
                                                                 {16000, 3}}};
 
-TPlayer::TPlayer(QObject *parent) : QObject(parent)
+TPlayer::TPlayer(QObject *parent) : QObject(parent), m_vis(std::make_unique<TVisualHost>(*this))
 {
     m_speedBase = 441;
     m_playerReady = false;
@@ -85,7 +86,6 @@ TPlayer::TPlayer(QObject *parent) : QObject(parent)
     // FFmpeg decodes Windows Media audio and libcdio reads CDs: both are part of the engine.
     m_wmaReady = true;
     m_cdReady = true;
-    m_visHostReady = false;
 
     const uint32_t version = Engine::version();
     if (version < 2) {
@@ -120,6 +120,11 @@ TPlayer::~TPlayer()
     }
     Engine::instance().free();
     WriteShellInfo();
+}
+
+bool TPlayer::VisHostReady() const
+{
+    return m_vis->HostReady();
 }
 
 TStreamInfo TPlayer::StreamInfo() const

@@ -18,10 +18,12 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 namespace orva3 {
 
 class IniFile;
+class TVisualHost;
 
 // Window messages the player handles, as Qt event types (QEvent::User + number).
 inline constexpr int kMsgEndOfMedium = 1131;
@@ -91,7 +93,11 @@ public:
     bool PlayerReady() const { return m_playerReady; }
     bool BASSWMAReady() const { return m_wmaReady; }
     bool BASSCDReady() const { return m_cdReady; }
-    bool VisHostReady() const { return m_visHostReady; }
+    // True while the visualisation list can take plugins (it has a plugin loader).
+    bool VisHostReady() const;
+    // The list of visualisations and the current choice (player/vis/visualhost.h).
+    TVisualHost &Vis() { return *m_vis; }
+    const TVisualHost &Vis() const { return *m_vis; }
     bool DX8EffectReady() const { return m_dx8EffectReady; }
     TPlayerMode Mode() const { return m_mode; }
     TStreamInfo StreamInfo() const;
@@ -140,7 +146,6 @@ private:
     bool m_playerReady = false;
     bool m_wmaReady = false;
     bool m_cdReady = false;
-    bool m_visHostReady = false;
     bool m_dx8EffectReady = false;
     int m_musicVolume = 100;
     int m_streamVolume = 100;
@@ -151,6 +156,7 @@ private:
     uint32_t m_syncHandle = 0;
     InputPluginHost *m_plugins = nullptr;
     NoInputPlugins m_noPlugins;
+    std::unique_ptr<TVisualHost> m_vis;
 };
 
 } // namespace orva3

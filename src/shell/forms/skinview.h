@@ -6,7 +6,7 @@
 #include "shell/forms/mainform.h"
 #include "shell/forms/medialibform.h"
 #include "playlist/window/playlistform.h"
-#include "shell/forms/visualmenu.h"
+#include "player/vis/window/visualmenu.h"
 
 #include <QImage>
 #include <memory>

@@ -1,0 +1,278 @@
+#include "player/vis/visualhost.h"
+
+#include "base/apppaths.h"
+#include "base/inifile.h"
+#include "base/options.h"
+#include "player/player.h"
+#include "player/vis/builtinvis.h"
+#include "player/vis/visdata.h"
+
+#include <QFileInfo>
+#include <QSize>
+#include <QVariant>
+
+namespace orva3 {
+
+namespace {
+
+const QString kSection = QStringLiteral("Visual");
+
+// Plugin libraries are not loaded yet: no file is accepted, so none is added.
+class TNoVisPluginLoader final : public TVisPluginLoader {
+public:
+    std::unique_ptr<TVisModule> Create(const QString &, int, int, bool &) override { return nullptr; }
+};
+
+// A stored or given name must name a file in the plugins folder, nothing outside it.
+bool isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+QString fileNamePart(const QString &path)
+{
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(slash + 1);
+}
+
+} // namespace
+
+void ResizeInstance(const TVisHandle &handle, int width, int height)
+{
+    if (handle.isEmpty())
+        return;
+    try {
+        handle.Handle->Resize(width, height);
+    } catch (...) {
+    }
+}
+
+void RenderInstance(const TVisHandle &handle, uint32_t channel, QImage &dc)
+{
+    if (handle.isEmpty())
+        return;
+    try {
+        if (handle.IsOwnKind)
+            handle.Handle->Render(VisDataFromChannel(channel), dc);
+        else
+            handle.Handle->RenderChannel(channel, dc);
+    } catch (...) {
+    }
+}
+
+int TVisStatusIcon::Frame(TPlayerMode mode)
+{
+    if (!m_started || mode != m_lastMode) {
+        m_started = true;
+        m_lastMode = mode;
+        m_counter = 0;
+        m_base = 0;
+    } else if (m_counter <= 50) {
+        ++m_counter;
+    } else {
+        m_base = 3;
+    }
+    const int own = mode == plmPlaying ? 0 : mode == plmPaused ? 1 : 2;
+    return m_base + own;
+}
+
+TVisualHost::TVisualHost(TPlayer &player) : m_player(player), m_loader(std::make_unique<TNoVisPluginLoader>())
+{}
+
+TVisualHost::~TVisualHost() = default;
+
+void TVisualHost::RegisterBuiltIn(const QString &programFileName)
+{
+    const QString fileName = fileNamePart(programFileName);
+    for (const TVisInfo &info : std::as_const(m_list))
+        if (info.Instance.Handle && info.Instance.Handle->Module == kBuiltInModule)
+            return;
+    if (indexOf(fileName) >= 0)
+        return;
+    auto builtIn = std::make_unique<TBuiltInVis>();
+    TVisInfo info;
+    info.Instance = TVisHandle{builtIn.get(), true};
+    info.Name = builtIn->GetName();
+    info.FileName = fileName;
+    m_instances.push_back(std::move(builtIn));
+    m_list.prepend(info);
+    if (m_visIndex > 0) // the same entry stays current
+        ++m_visIndex;
+}
+
+void TVisualHost::SetPluginLoader(std::unique_ptr<TVisPluginLoader> loader)
+{
+    m_loader = std::move(loader);
+}
+
+int TVisualHost::indexOf(const QString &fileName) const
+{
+    for (int i = 0; i < m_list.size(); ++i)
+        if (m_list[i].FileName.compare(fileName, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+bool TVisualHost::AddVisPlugin(const QString &fileName)
+{
+    if (!HostReady() || !isPlainFileName(fileName) || indexOf(fileName) >= 0)
+        return false;
+    bool ownKind = true;
+    std::unique_ptr<TVisModule> module;
+    try {
+        module = m_loader->Create(paths::pluginsFolder() + QLatin1Char('/') + fileName, 100, 100, ownKind);
+    } catch (...) {
+        module.reset();
+    }
+    if (!module)
+        return false;
+    TVisInfo info;
+    info.Instance = TVisHandle{module.get(), ownKind};
+    try {
+        info.Name = module->GetName();
+    } catch (...) {
+        info.Name.clear();
+    }
+    info.FileName = fileName;
+    m_instances.push_back(std::move(module));
+    m_list.append(info);
+    ResizeVis();
+    if (m_player.OnPlugChange)
+        m_player.OnPlugChange(&m_player);
+    return true;
+}
+
+void TVisualHost::RemoveVisPlugin(const QString &fileName)
+{
+    int found = -1;
+    for (int i = 0; i < m_list.size() && found < 0; ++i)
+        if (fileNamePart(m_list[i].FileName).compare(fileName, Qt::CaseInsensitive) == 0)
+            found = i;
+    if (found < 0)
+        return;
+    const int position = found + 1;
+    if (position < m_visIndex)
+        --m_visIndex;
+    else if (position == m_visIndex) {
+        m_visIndex = 0;
+        m_current = {};
+    }
+    m_list.removeAt(found); // the instance stays loaded
+    if (m_player.OnPlugChange)
+        m_player.OnPlugChange(&m_player);
+}
+
+void TVisualHost::NextVis()
+{
+    // An index out of range counts as "off".
+    int n = GetVisIndex() + 1;
+    if (n > m_list.size() || m_list.isEmpty())
+        n = 0;
+    SetVisIndex(n);
+}
+
+void TVisualHost::PrevVis()
+{
+    int n = GetVisIndex() - 1;
+    if (n < 0)
+        n = int(m_list.size());
+    if (m_list.isEmpty())
+        n = 0;
+    SetVisIndex(n);
+}
+
+void TVisualHost::SetVisIndex(int n)
+{
+    m_visIndex = n;
+    m_current = n >= 1 && n <= m_list.size() ? m_list[n - 1].Instance : TVisHandle{};
+}
+
+int TVisualHost::GetVisIndex()
+{
+    if (m_visIndex < 0 || m_visIndex > m_list.size())
+        SetVisIndex(0);
+    return m_visIndex;
+}
+
+QString TVisualHost::CurrentVisName() const
+{
+    if (m_visIndex >= 1 && m_visIndex <= m_list.size())
+        return m_list[m_visIndex - 1].Name;
+    return QStringLiteral("(отключен)");
+}
+
+void TVisualHost::ResizeVis()
+{
+    if (m_current.isEmpty() || !HostReady() || !m_player.VideoRender)
+        return;
+    const QSize size = m_player.VideoRender->property("size").toSize();
+    ResizeInstance(m_current, size.width(), size.height());
+}
+
+void TVisualHost::VisClicked(int x, int y)
+{
+    if (m_current.isEmpty() || !HostReady())
+        return;
+    try {
+        m_current.Handle->Clicked(x, y);
+    } catch (...) {
+    }
+}
+
+void TVisualHost::VisCommand(const QString &text)
+{
+    if (m_current.isEmpty() || !HostReady() || !m_current.IsOwnKind)
+        return;
+    try {
+        m_current.Handle->Command(text);
+    } catch (...) {
+    }
+}
+
+void TVisualHost::SaveVisList(const IniFile &settings) const
+{
+    settings.writeString(kSection, QStringLiteral("Count"), QString::number(m_list.size()));
+    for (int n = 1; n <= m_list.size(); ++n)
+        settings.writeString(kSection, QStringLiteral("Plugin") + QString::number(n), m_list[n - 1].FileName);
+}
+
+void TVisualHost::LoadVisList(const IniFile &settings)
+{
+    // A count that is not a number reads as 0.
+    bool ok = false;
+    const int count =
+        settings.readString(kSection, QStringLiteral("Count"), QStringLiteral("0")).trimmed().toInt(&ok);
+    if (!ok)
+        return;
+    for (int n = 1; n <= std::min(count, kMaxStoredEntries); ++n) {
+        const QString fileName = settings.readString(kSection, QStringLiteral("Plugin") + QString::number(n));
+        if (indexOf(fileName) < 0) // the built-in entry is already listed
+            AddVisPlugin(fileName);
+    }
+}
+
+bool TVisualHost::Render(QImage &target)
+{
+    if (m_current.isEmpty() || target.isNull())
+        return false;
+    ResizeInstance(m_current, target.width(), target.height());
+    RenderInstance(m_current, m_player.ForSpFxPlug(), target);
+    if (options().showStatus)
+        drawStatusIcon(target);
+    return true;
+}
+
+void TVisualHost::drawStatusIcon(QImage &target)
+{
+    const int index = m_status.Frame(m_player.Mode());
+    if (index >= m_statusImages.size())
+        return;
+    const QImage icon = m_statusImages[index].convertToFormat(QImage::Format_RGB32);
+    const QRect area = QRect(QPoint(5, 5), icon.size()).intersected(target.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            target.setPixel(x, y, target.pixel(x, y) | icon.pixel(x - 5, y - 5));
+}
+
+} // namespace orva3
