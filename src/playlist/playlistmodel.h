@@ -41,6 +41,8 @@ public:
     // Injected time (ms since the epoch) and random source (0 .. n-1), for tests.
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
     void setRandom(std::function<int(int)> random) { m_random = std::move(random); }
+    // The model's time (ms since the epoch): the clock above.
+    qint64 currentTime() const { return m_clock(); }
     // The reader/writer list (defaults to the process-wide one).
     void setRegistry(PlaylistRegistry *registry) { m_registry = registry; }
     PlaylistRegistry &registry() const;
@@ -51,6 +53,9 @@ public:
     const PlaylistPtr &playlist(int i) const { return m_lists[size_t(i)]; }
     QStringList playlistNames() const;
     int CurrentList() const { return m_currentList; }
+    // The index alone, without showing or playing anything: how a caller makes "no playlist
+    // current" while a new one is made, and puts the old index back when none was.
+    void setCurrentListIndex(int index) { m_currentList = index; }
     int CurrentEntry() const { return m_currentEntry; }
     void setCurrentEntry(int i) { m_currentEntry = i; }
     // Rows of the current playlist (empty when none).

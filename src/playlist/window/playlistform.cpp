@@ -1,8 +1,30 @@
 #include "playlist/window/playlistform.h"
 
+#include "playlist/playlistmodel.h"
+#include "playlist/window/opticaldrives.h"
 #include "skins/engine/formparts.h"
 
 namespace orva3::forms {
+
+namespace {
+QAction *item(QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut = {})
+{
+    QAction *a = menuItem(menu, name, caption);
+    if (!shortcut.isEmpty()) {
+        // The keys themselves are handled by the window's key table (handleKey); the menu only
+        // shows them.
+        a->setShortcut(shortcut);
+        a->setShortcutContext(Qt::WidgetShortcut);
+        a->setShortcutVisibleInContextMenu(true);
+    }
+    return a;
+}
+
+QKeySequence keys(QKeyCombination combination)
+{
+    return QKeySequence(combination);
+}
+} // namespace
 
 TPLSForm::TPLSForm(QWidget *parent)
     : skins::TSkinnedForm(QStringLiteral("PLAYLIST"), QStringLiteral("PLSForm"), QSize(340, 170), parent,
@@ -15,7 +37,9 @@ TPLSForm::TPLSForm(QWidget *parent)
     nextlist = button(this, "nextlist", QStringLiteral("Следующий лист"));
     okbtn = button(this, "okbtn", QStringLiteral("Выбрать плэйлист"));
     PlayList = component<skins::TspSkinCheckListBox>(this, "PlayList");
-    PlayList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    PlayList->setSelectionMode(QAbstractItemView::SingleSelection);
+    PlayList->setAcceptDrops(true);
+    PlayList->viewport()->setAcceptDrops(true);
     AddBtn = button(this, "AddBtn", QStringLiteral("Добавить в плэйлист"));
     RemoveBtn = button(this, "RemoveBtn", QStringLiteral("Удалить из плэлиста"));
     SortBtn = button(this, "SortBtn", QStringLiteral("Сортировка плэйлист"));
@@ -25,49 +49,7 @@ TPLSForm::TPLSForm(QWidget *parent)
     InfoPanel = label(this, "InfoPanel", QStringLiteral("0 B / 0"));
     PLSInfo = label(this, "PLSInfo", QStringLiteral("00:00:00"));
 
-    AddMenu = component<skins::TspSkinPopupMenu>(this, "AddMenu");
-    menuItem(AddMenu, "N1", QStringLiteral("Файлы"));
-    menuItem(AddMenu, "N2", QStringLiteral("Папку"));
-    menuItem(AddMenu, "N3", QStringLiteral("Плэйлист"));
-    menuItem(AddMenu, "Inet1", QStringLiteral("Inet радио"));
-    RemoveMenu = component<skins::TspSkinPopupMenu>(this, "RemoveMenu");
-    menuItem(RemoveMenu, "N6", QStringLiteral("Удалить выбранные"));
-    menuItem(RemoveMenu, "N8", QStringLiteral("Удалить все кроме выбранных"));
-    menuItem(RemoveMenu, "N7", QStringLiteral("Удалить все"));
-    menuItem(RemoveMenu, "N10", QStringLiteral("Удалить не существующие"));
-    menuItem(RemoveMenu, "N12", QStringLiteral("Удалить отключенные"));
-    menuItem(RemoveMenu, "N60", QStringLiteral("Удалить повторные треки"));
-    menuItem(RemoveMenu, "N11", QStringLiteral("Удалить выбранные с диска"));
-    MiscMenu = component<skins::TspSkinPopupMenu>(this, "MiscMenu");
-    menuItem(MiscMenu, "N13", QStringLiteral("Инфо о файле"));
-    menuItem(MiscMenu, "N16", QStringLiteral("Показать текущий"));
-    menuItem(MiscMenu, "N17", QStringLiteral("Пересканировать лист"));
-    menuItem(MiscMenu, "N14", QStringLiteral("Все файлы в одну папку"));
-    menuItem(MiscMenu, "HTML1", QStringLiteral("Сгенерировать HTML страницу"));
-    SortMenu = component<skins::TspSkinPopupMenu>(this, "SortMenu");
-    menuItem(SortMenu, "", QStringLiteral("По заголовку"));
-    menuItem(SortMenu, "", QStringLiteral("По имени файла"));
-    menuItem(SortMenu, "", QStringLiteral("По длинне"));
-    menuItem(SortMenu, "", QStringLiteral("По размеру"));
-    menuItem(SortMenu, "N24", QStringLiteral("Инвертировать"));
-    menuItem(SortMenu, "N26", QStringLiteral("Перемешать"));
-    PlsMenu = component<skins::TspSkinPopupMenu>(this, "PlsMenu");
-    menuItem(PlsMenu, "N27", QStringLiteral("Текущий"));
-    menuItem(PlsMenu, "N29", QStringLiteral("Новый"));
-    menuItem(PlsMenu, "", QStringLiteral("Открыть"));
-    menuItem(PlsMenu, "N31", QStringLiteral("Сохранить"));
-    menuItem(PlsMenu, "N32", QStringLiteral("Удалить"));
-    menuItem(PlsMenu, "", QStringLiteral("Очистить"));
-    menuItem(PlsMenu, "N33", QStringLiteral("Переименовать"));
-    FindMenu = component<skins::TspSkinPopupMenu>(this, "FindMenu");
-    menuItem(FindMenu, "N43", QStringLiteral("Поиск по заголовку"));
-    menuItem(FindMenu, "FindThis", QStringLiteral("Поиск по имени файла"));
-    ListMenu = component<skins::TspSkinPopupMenu>(this, "ListMenu");
-    menuItem(ListMenu, "", QStringLiteral("Проиграть"));
-    menuItem(ListMenu, "N45", QStringLiteral("Редактор тэгов"));
-    menuItem(ListMenu, "c1", QStringLiteral("Проиграть прошлый плэйлист"));
-    menuItem(ListMenu, "N36", QStringLiteral("Отключить"));
-    menuItem(ListMenu, "N37", QStringLiteral("Включить"));
+    buildMenus();
 
     // Each button opens its menu at the mouse position.
     const QList<QPair<skins::TspSkinButton *, skins::TspSkinPopupMenu *>> menus{
@@ -75,10 +57,170 @@ TPLSForm::TPLSForm(QWidget *parent)
         {FindBtn, FindMenu}, {MiscBtn, MiscMenu},     {PlsMenuBtn, PlsMenu}};
     for (const auto &[b, m] : menus)
         connect(b, &QAbstractButton::clicked, m, [m = m] { m->popup(QCursor::pos()); });
+    connect(nextlist, &QAbstractButton::clicked, this, &TPLSForm::nextlistClick);
+    connect(Prevlist, &QAbstractButton::clicked, this, &TPLSForm::PrevlistClick);
+    connect(okbtn, &QAbstractButton::clicked, this, &TPLSForm::okbtnClick);
     PlayList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(PlayList, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { ListMenu->popup(PlayList->viewport()->mapToGlobal(at)); });
+    skinForm()->setSystemMenu(WindowMenu);
+
+    PlayList->installEventFilter(this);
+    PlayList->viewport()->installEventFilter(this);
+    bindSignals();
     finishCreation();
+}
+
+TPLSForm::~TPLSForm() = default;
+
+void TPLSForm::buildMenus()
+{
+    AddMenu = component<skins::TspSkinPopupMenu>(this, "AddMenu");
+    connect(item(AddMenu, "N1", QStringLiteral("Файлы"), keys(Qt::CTRL | Qt::Key_A)), &QAction::triggered,
+            this, &TPLSForm::N1Click);
+    connect(item(AddMenu, "N2", QStringLiteral("Папку"), keys(Qt::CTRL | Qt::Key_F)), &QAction::triggered,
+            this, &TPLSForm::N2Click);
+    connect(item(AddMenu, "N3", QStringLiteral("Плэйлист"), keys(Qt::CTRL | Qt::Key_P)), &QAction::triggered,
+            this, &TPLSForm::N3Click);
+    CDMenu = component<skins::TspSkinPopupMenu>(this, "");
+    CDMenu->setTitle(QStringLiteral("CD -  ROM"));
+    AddMenu->addMenu(CDMenu);
+    CDMenu->menuAction()->setEnabled(false);
+    connect(item(AddMenu, "Inet1", QStringLiteral("Inet радио"), keys(Qt::CTRL | Qt::Key_I)),
+            &QAction::triggered, this, &TPLSForm::Inet1Click);
+    connect(AddMenu, &QMenu::aboutToShow, this, &TPLSForm::AddMenuPopup);
+
+    RemoveMenu = component<skins::TspSkinPopupMenu>(this, "RemoveMenu");
+    connect(item(RemoveMenu, "N6", QStringLiteral("Удалить выбранные"), keys(Qt::Key_Delete)),
+            &QAction::triggered, this, &TPLSForm::N6Click);
+    connect(item(RemoveMenu, "N8", QStringLiteral("Удалить все кроме выбранных"), keys(Qt::CTRL | Qt::Key_D)),
+            &QAction::triggered, this, &TPLSForm::N8Click);
+    connect(item(RemoveMenu, "N7", QStringLiteral("Удалить все"), keys(Qt::CTRL | Qt::Key_C)),
+            &QAction::triggered, this, &TPLSForm::N7Click);
+    connect(item(RemoveMenu, "N10", QStringLiteral("Удалить не существующие"), keys(Qt::SHIFT | Qt::Key_E)),
+            &QAction::triggered, this, &TPLSForm::N10Click);
+    connect(item(RemoveMenu, "N12", QStringLiteral("Удалить отключенные"), keys(Qt::SHIFT | Qt::Key_O)),
+            &QAction::triggered, this, &TPLSForm::N12Click);
+    connect(item(RemoveMenu, "N60", QStringLiteral("Удалить повторные треки"), keys(Qt::SHIFT | Qt::Key_R)),
+            &QAction::triggered, this, &TPLSForm::N60Click);
+    connect(item(RemoveMenu, "N11", QStringLiteral("Удалить выбранные с диска")), &QAction::triggered, this,
+            &TPLSForm::N11Click);
+
+    MiscMenu = component<skins::TspSkinPopupMenu>(this, "MiscMenu");
+    connect(item(MiscMenu, "N13", QStringLiteral("Инфо о файле"), keys(Qt::Key_F4)), &QAction::triggered,
+            this, &TPLSForm::N13Click);
+    connect(item(MiscMenu, "N16", QStringLiteral("Показать текущий")), &QAction::triggered, this,
+            &TPLSForm::N16Click);
+    connect(item(MiscMenu, "N17", QStringLiteral("Пересканировать лист")), &QAction::triggered, this,
+            &TPLSForm::N17Click);
+    connect(item(MiscMenu, "N14", QStringLiteral("Все файлы в одну папку")), &QAction::triggered, this,
+            &TPLSForm::N14Click);
+    connect(item(MiscMenu, "HTML1", QStringLiteral("Сгенерировать HTML страницу")), &QAction::triggered, this,
+            &TPLSForm::HTML1Click);
+
+    SortMenu = component<skins::TspSkinPopupMenu>(this, "SortMenu");
+    const QString sortCaptions[4] = {QStringLiteral("По заголовку"), QStringLiteral("По имени файла"),
+                                     QStringLiteral("По длинне"), QStringLiteral("По размеру")};
+    for (int i = 0; i < 4; ++i) {
+        m_sortActions[i] = item(SortMenu, "", sortCaptions[i]);
+        m_sortActions[i]->setProperty("Tag", i + 1);
+        connect(m_sortActions[i], &QAction::triggered, this, &TPLSForm::N20Click);
+    }
+    connect(item(SortMenu, "N24", QStringLiteral("Инвертировать"), keys(Qt::ALT | Qt::Key_I)),
+            &QAction::triggered, this, &TPLSForm::N24Click);
+    connect(item(SortMenu, "N26", QStringLiteral("Перемешать"), keys(Qt::CTRL | Qt::Key_U)),
+            &QAction::triggered, this, &TPLSForm::N26Click);
+
+    PlsMenu = component<skins::TspSkinPopupMenu>(this, "PlsMenu");
+    connect(item(PlsMenu, "N27", QStringLiteral("Текущий")), &QAction::triggered, this, &TPLSForm::N27Click);
+    connect(item(PlsMenu, "N29", QStringLiteral("Новый"), keys(Qt::CTRL | Qt::Key_N)), &QAction::triggered,
+            this, &TPLSForm::N29Click);
+    connect(item(PlsMenu, "", QStringLiteral("Открыть"), keys(Qt::CTRL | Qt::Key_O)), &QAction::triggered,
+            this, &TPLSForm::N3Click);
+    connect(item(PlsMenu, "N31", QStringLiteral("Сохранить"), keys(Qt::CTRL | Qt::Key_S)),
+            &QAction::triggered, this, &TPLSForm::N31Click);
+    connect(item(PlsMenu, "N32", QStringLiteral("Удалить"), keys(Qt::ALT | Qt::Key_K)), &QAction::triggered,
+            this, &TPLSForm::N32Click);
+    connect(item(PlsMenu, "", QStringLiteral("Очистить"), keys(Qt::ALT | Qt::Key_C)), &QAction::triggered,
+            this, &TPLSForm::N7Click);
+    connect(item(PlsMenu, "N33", QStringLiteral("Переименовать"), keys(Qt::ALT | Qt::Key_R)),
+            &QAction::triggered, this, &TPLSForm::N33Click);
+
+    FindMenu = component<skins::TspSkinPopupMenu>(this, "FindMenu");
+    connect(item(FindMenu, "N43", QStringLiteral("Поиск по заголовку"), keys(Qt::SHIFT | Qt::Key_F)),
+            &QAction::triggered, this, &TPLSForm::N43Click);
+    connect(item(FindMenu, "FindThis", QStringLiteral("Поиск по имени файла"),
+                 keys(Qt::CTRL | Qt::SHIFT | Qt::Key_F)),
+            &QAction::triggered, this, &TPLSForm::FindThis);
+
+    ListMenu = component<skins::TspSkinPopupMenu>(this, "ListMenu");
+    connect(item(ListMenu, "", QStringLiteral("Проиграть"), keys(Qt::Key_Return)), &QAction::triggered, this,
+            &TPLSForm::PlayListDblClick);
+    auto *jump = component<skins::TspSkinPopupMenu>(this, "");
+    jump->setTitle(QStringLiteral("Переход"));
+    ListMenu->addMenu(jump);
+    connect(item(jump, "N110", QStringLiteral("На 1 вперед"), keys(Qt::Key_F2)), &QAction::triggered, this,
+            &TPLSForm::N110Click);
+    connect(item(jump, "N111", QStringLiteral("На 1 назад"), keys(Qt::Key_F1)), &QAction::triggered, this,
+            &TPLSForm::N111Click);
+    connect(item(jump, "N101", QStringLiteral("На 10 вперед"), keys(Qt::CTRL | Qt::Key_F2)),
+            &QAction::triggered, this, &TPLSForm::N101Click);
+    connect(item(jump, "N102", QStringLiteral("На 10 назад"), keys(Qt::CTRL | Qt::Key_F1)),
+            &QAction::triggered, this, &TPLSForm::N102Click);
+    connect(item(jump, "N64", QStringLiteral("В конец листа"), keys(Qt::CTRL | Qt::Key_E)),
+            &QAction::triggered, this, &TPLSForm::N64Click);
+    connect(item(jump, "N65", QStringLiteral("В начало листа"), keys(Qt::CTRL | Qt::Key_B)),
+            &QAction::triggered, this, &TPLSForm::N65Click);
+    connect(item(ListMenu, "", QStringLiteral("Инфо о файле"), keys(Qt::Key_F4)), &QAction::triggered, this,
+            &TPLSForm::N13Click);
+    connect(item(ListMenu, "N45", QStringLiteral("Редактор тэгов"), keys(Qt::CTRL | Qt::Key_T)),
+            &QAction::triggered, this, &TPLSForm::N45Click);
+    connect(item(ListMenu, "c1", QStringLiteral("Проиграть прошлый плэйлист"), keys(Qt::ALT | Qt::Key_B)),
+            &QAction::triggered, this, &TPLSForm::c1Click);
+    connect(item(ListMenu, "N36", QStringLiteral("Отключить")), &QAction::triggered, this,
+            &TPLSForm::N36Click);
+    connect(item(ListMenu, "N37", QStringLiteral("Включить")), &QAction::triggered, this,
+            &TPLSForm::N37Click);
+    auto *removal = component<skins::TspSkinPopupMenu>(this, "");
+    removal->setTitle(QStringLiteral("Удаление"));
+    ListMenu->addMenu(removal);
+    connect(item(removal, "", QStringLiteral("Удалить выбранные"), keys(Qt::Key_Delete)), &QAction::triggered,
+            this, &TPLSForm::N6Click);
+    connect(item(removal, "", QStringLiteral("Удалить все кроме выбранных"), keys(Qt::CTRL | Qt::Key_D)),
+            &QAction::triggered, this, &TPLSForm::N8Click);
+    connect(item(removal, "", QStringLiteral("Удалить все"), keys(Qt::CTRL | Qt::Key_C)), &QAction::triggered,
+            this, &TPLSForm::N7Click);
+
+    WindowMenu = component<skins::TspSkinPopupMenu>(this, "WindowMenu");
+    auto *add = component<skins::TspSkinPopupMenu>(this, "");
+    add->setTitle(QStringLiteral("Добавить"));
+    WindowMenu->addMenu(add);
+    connect(item(add, "", QStringLiteral("Файл(ы)")), &QAction::triggered, this, &TPLSForm::N1Click);
+    connect(item(add, "", QStringLiteral("Папку")), &QAction::triggered, this, &TPLSForm::N2Click);
+    connect(item(add, "", QStringLiteral("Плэйлист")), &QAction::triggered, this, &TPLSForm::N3Click);
+    auto *remove = component<skins::TspSkinPopupMenu>(this, "");
+    remove->setTitle(QStringLiteral("Удалить"));
+    WindowMenu->addMenu(remove);
+    connect(item(remove, "", QStringLiteral("Выбранные")), &QAction::triggered, this, &TPLSForm::N6Click);
+    connect(item(remove, "", QStringLiteral("Несуществующие")), &QAction::triggered, this,
+            &TPLSForm::N10Click);
+    connect(item(remove, "", QStringLiteral("Все файлы")), &QAction::triggered, this, &TPLSForm::N7Click);
+    connect(item(remove, "", QStringLiteral("Отключенные")), &QAction::triggered, this, &TPLSForm::N12Click);
+    connect(item(WindowMenu, "N56", QStringLiteral("Настройки")), &QAction::triggered, this,
+            &TPLSForm::N56Click);
+    connect(item(WindowMenu, "N58", QStringLiteral("Спрятать")), &QAction::triggered, this,
+            &TPLSForm::N58Click);
+}
+
+void TPLSForm::AddMenuPopup()
+{
+    CDMenu->clear();
+    for (const OpticalDrive &drive : listOpticalDrives()) {
+        const QString location = drive.location();
+        QAction *a = CDMenu->addAction(QStringLiteral("CD-ROM ") + drive.name);
+        connect(a, &QAction::triggered, this, [this, location] { Q_EMIT audioDiscRequested(location); });
+    }
+    CDMenu->menuAction()->setEnabled(!CDMenu->isEmpty());
 }
 
 } // namespace orva3::forms

@@ -1,0 +1,89 @@
+// The playlist window's keyboard: the letter table (with Ctrl, Alt or Shift) and the menu
+// shortcuts that are not letters.
+#include "playlist/window/playlistform.h"
+
+namespace orva3::forms {
+
+namespace {
+using Command = void (TPLSForm::*)();
+
+// The command a key runs, or nullptr. Ctrl and Alt are tested in the order of each letter's
+// row; a letter with no modifier does nothing (it is the list's own search).
+Command commandFor(int key, Qt::KeyboardModifiers mods)
+{
+    const bool ctrl = mods & Qt::ControlModifier;
+    const bool alt = mods & Qt::AltModifier;
+    const bool shift = mods & Qt::ShiftModifier;
+    const bool plain = !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
+    switch (key) {
+    case Qt::Key_A:
+        return ctrl ? &TPLSForm::N1Click : nullptr;
+    case Qt::Key_B:
+        return ctrl ? &TPLSForm::N65Click : alt ? &TPLSForm::c1Click : nullptr;
+    case Qt::Key_C:
+        return ctrl || alt ? &TPLSForm::N7Click : nullptr;
+    case Qt::Key_D:
+        return ctrl ? &TPLSForm::N8Click : nullptr;
+    case Qt::Key_E:
+        return ctrl    ? &TPLSForm::N64Click
+               : shift ? &TPLSForm::N10Click
+               : alt   ? &TPLSForm::toggleEqualizerRequested
+                       : nullptr;
+    case Qt::Key_F:
+        return ctrl && !shift   ? &TPLSForm::N2Click
+               : shift && !ctrl ? &TPLSForm::N43Click
+               : ctrl && shift  ? &TPLSForm::FindThis
+                                : nullptr;
+    case Qt::Key_I:
+        return ctrl ? &TPLSForm::Inet1Click : alt ? &TPLSForm::N24Click : nullptr;
+    case Qt::Key_K:
+        return alt ? &TPLSForm::N32Click : nullptr;
+    case Qt::Key_M:
+        return alt ? &TPLSForm::toggleMediaLibraryRequested : nullptr;
+    case Qt::Key_N:
+        return ctrl ? &TPLSForm::N29Click : nullptr;
+    case Qt::Key_O:
+        return shift ? &TPLSForm::N12Click : ctrl ? &TPLSForm::N3Click : nullptr;
+    case Qt::Key_P:
+        return ctrl ? &TPLSForm::N3Click : alt ? &TPLSForm::togglePlaylistRequested : nullptr;
+    case Qt::Key_R:
+        return shift ? &TPLSForm::N60Click : alt ? &TPLSForm::N33Click : nullptr;
+    case Qt::Key_S:
+        return ctrl ? &TPLSForm::N31Click : nullptr;
+    case Qt::Key_T:
+        return ctrl ? &TPLSForm::N45Click : nullptr;
+    case Qt::Key_U:
+        return ctrl ? &TPLSForm::N26Click : alt ? &TPLSForm::openUrlRequested : nullptr;
+    // Menu shortcuts that are not letters.
+    case Qt::Key_Delete:
+        return plain ? &TPLSForm::N6Click : nullptr;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return plain ? &TPLSForm::PlayListDblClick : nullptr;
+    case Qt::Key_F1:
+        return plain ? &TPLSForm::N111Click : ctrl && !alt && !shift ? &TPLSForm::N102Click : nullptr;
+    case Qt::Key_F2:
+        return plain ? &TPLSForm::N110Click : ctrl && !alt && !shift ? &TPLSForm::N101Click : nullptr;
+    case Qt::Key_F4:
+        return plain ? &TPLSForm::N13Click : nullptr;
+    default:
+        return nullptr;
+    }
+}
+} // namespace
+
+bool TPLSForm::wouldHandleKey(int key, Qt::KeyboardModifiers mods) const
+{
+    return commandFor(key, mods) != nullptr;
+}
+
+bool TPLSForm::handleKey(int key, Qt::KeyboardModifiers mods)
+{
+    const Command command = commandFor(key, mods);
+    if (!command)
+        return false;
+    (this->*command)();
+    return true;
+}
+
+} // namespace orva3::forms
