@@ -115,7 +115,6 @@ void TBuiltInVis::Resize(int width, int height)
     const QSize size(std::max(roundEven(m_sx * kWidth), 1), std::max(roundEven(m_sy * kHeight), 1));
     if (m_canvas.size() != size)
         createCanvas(size.width(), size.height());
-    m_target = QSize(width, height);
 }
 
 void TBuiltInVis::Command(const QString &text)
@@ -286,6 +285,8 @@ int TBuiltInVis::Render(const TVisData &data, QImage &dc)
     if (m_mode == kTextMode)
         drawText();
 
+    // Onto the drawing context as it is, so a target that was never given to Resize is
+    // still covered.
     if (dc.isNull())
         return 0;
     QPainter p(&dc);

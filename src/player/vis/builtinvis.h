@@ -49,7 +49,6 @@ private:
     QRandomGenerator m_random;
     QColor m_penColor = Qt::white;
     double m_sx = 1, m_sy = 1;
-    QSize m_target{kWidth, kHeight};
     int m_mode = 0;
     int m_budget = 0;
     bool m_clearPending = false;
