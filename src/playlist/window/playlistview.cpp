@@ -312,8 +312,12 @@ bool TPLSForm::eventFilter(QObject *watched, QEvent *event)
             break;
         const int from = std::exchange(m_pressedRow, -1);
         const int to = PlayList->indexAt(m->position().toPoint()).row();
-        if (m_model && from >= 0 && to >= 0 && from != to && !selectionModifiers(m->modifiers()))
+        if (m_model && from >= 0 && to >= 0 && from != to && !selectionModifiers(m->modifiers())) {
             m_model->SwapRows(from, to);
+            // The dragged entry stays selected at its new place.
+            PlayList->selectionModel()->setCurrentIndex(PlayList->model()->index(to, 0),
+                                                        QItemSelectionModel::ClearAndSelect);
+        }
         break;
     }
     case QEvent::DragEnter:
