@@ -187,6 +187,27 @@ std::unique_ptr<Source> openCdSource(const QString &path)
     return std::make_unique<CdSource>(cdio, start, end - start + 1, std::move(paranoia));
 }
 
+QStringList cdTrackPaths(const QString &deviceOrCue)
+{
+    const bool image = deviceOrCue.endsWith(QStringLiteral(".cue"), Qt::CaseInsensitive);
+    if (image && !QFileInfo(deviceOrCue).isFile())
+        return {};
+    const QByteArray device = QFile::encodeName(deviceOrCue);
+    CdIo_t *cdio = cdio_open(device.constData(), image ? DRIVER_BINCUE : DRIVER_DEVICE);
+    if (!cdio)
+        return {};
+    QStringList paths;
+    const track_t first = cdio_get_first_track_num(cdio);
+    const track_t last = cdio_get_last_track_num(cdio);
+    if (first != CDIO_INVALID_TRACK && last != CDIO_INVALID_TRACK)
+        for (track_t t = first; t <= last && t < 100; ++t)
+            if (cdio_get_track_format(cdio, t) == TRACK_FORMAT_AUDIO)
+                paths
+                    << QStringLiteral("%1/Track%2.cda").arg(deviceOrCue).arg(int(t), 2, 10, QLatin1Char('0'));
+    cdio_destroy(cdio);
+    return paths;
+}
+
 QByteArray cdTrackStub(const QString &path)
 {
     const CdTrackPath where = parseCdTrackPath(path);

@@ -4,6 +4,8 @@
 
 #include "audio/source.h"
 
+#include <QStringList>
+
 #include <memory>
 
 namespace orva3::audio {
@@ -16,6 +18,10 @@ struct CdTrackPath {
 CdTrackPath parseCdTrackPath(const QString &path);
 
 std::unique_ptr<Source> openCdSource(const QString &path);
+
+// The audio tracks of a drive or .cue image as track paths, in disc order; empty when no disc
+// (or no audio) is there.
+QStringList cdTrackPaths(const QString &deviceOrCue);
 
 // The 44-byte "CDDA" stub a drive shows for the track (track number, start and length in
 // sectors and as minutes:seconds:frames); empty when the path names no audio track.

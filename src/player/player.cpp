@@ -298,6 +298,7 @@ bool TPlayer::Open(const QString &FileName)
     Engine &engine = Engine::instance();
     const QString key = RoadKey(FileName);
     bool pluginRoad = false;
+    int openError = 0;
     if (options().pluginFirst && GetFileInfo(FileName, g_streamInfo, true)) {
         InputPluginHost *host = fileInfoContext().plugins;
         Handle h = 0;
@@ -347,6 +348,8 @@ bool TPlayer::Open(const QString &FileName)
         } else {
             setLastError(kErrFileForm); // no road and no plugin knows the file
         }
+        // What follows may touch the engine; the user must still learn why the open failed.
+        openError = lastError();
         if (m_streamKind != skVideo && m_streamKind != skInternet)
             GetFileInfo(FileName, g_streamInfo, false);
         m_speedBase = g_streamInfo.SampleRate / 100;
@@ -356,6 +359,8 @@ bool TPlayer::Open(const QString &FileName)
     if (OncompliteOPen)
         OncompliteOPen(this);
     if (g_channelHandle == 0) {
+        if (openError != 0)
+            setLastError(openError);
         ReportBassError(QStringLiteral("Не могу прочесть файл!"));
         return false;
     }

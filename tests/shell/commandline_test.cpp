@@ -35,9 +35,10 @@ public:
             current = 7; // "Default"
         return ensureSucceeds;
     }
-    void addFiles(const QStringList &f) override
+    void addFiles(const QStringList &f, bool mayPlay) override
     {
-        calls << QStringLiteral("add ") + f.join(QLatin1Char('|'));
+        calls << QStringLiteral("add ") + f.join(QLatin1Char('|')) +
+                     (mayPlay ? QString() : QStringLiteral(" (queued)"));
     }
     void openPlaylistFile(const QString &p) override { calls << QStringLiteral("playlist ") + p; }
     void addFolder(const QString &f) override { calls << QStringLiteral("folder ") + f; }
@@ -164,6 +165,22 @@ TEST(CommandLine, SnapshotRuleAndIncomingPlaylist)
     none.target.current = -1;
     none.exec.ExecuteCommandLine(QStringLiteral("A /nowhere/"));
     EXPECT_TRUE(none.target.calls.isEmpty());
+
+    // Files handed over moments apart play from the first; a later double click plays again.
+    Fixture burst;
+    burst.exec.ExecuteCommandLine(QStringLiteral("F /1.mp3"));
+    burst.now += 40;
+    burst.exec.ExecuteCommandLine(QStringLiteral("F /2.mp3"));
+    burst.now += CommandLineExecutor::kBurstGapMs;
+    burst.exec.ExecuteCommandLine(QStringLiteral("F /3.mp3"));
+    burst.now += CommandLineExecutor::kBurstGapMs + 1;
+    burst.exec.ExecuteCommandLine(QStringLiteral("F /4.mp3"));
+    QStringList adds;
+    for (const QString &call : std::as_const(burst.target.calls))
+        if (call.startsWith(QLatin1String("add ")))
+            adds << call;
+    EXPECT_EQ(adds, (QStringList{QStringLiteral("add /1.mp3"), QStringLiteral("add /2.mp3 (queued)"),
+                                 QStringLiteral("add /3.mp3 (queued)"), QStringLiteral("add /4.mp3")}));
 
     options().addInNew = false;
     Fixture off;

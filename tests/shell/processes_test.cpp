@@ -1,8 +1,10 @@
 // Real processes of the program: a player, later starts handing their lines to it, the agent.
+#include "base/inifile.h"
 #include "platform/instancechannel.h"
 #include "platform/registrystore.h"
 #include "shell/startup/handover.h"
 
+#include "../audio/audiofixtures.h"
 #include "testenv.h"
 
 #include <QDir>
@@ -40,6 +42,7 @@ struct Sandbox {
         env.insert(QStringLiteral("ORVA3_COMMAND_LOG"), log);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+        env.insert(QStringLiteral("ORVA3_AUDIO_OUT"), QStringLiteral("null"));
     }
     void start(QProcess &p, const QStringList &args) const
     {
@@ -156,4 +159,50 @@ TEST(Processes, TwoPlayersStartingTogetherBecomeOne)
     QProcess &player = aEnded ? b : a;
     player.terminate();
     player.waitForFinished(5000);
+}
+
+// The road of a typical event, end to end: three later starts each hand one file over moments
+// apart, the files land in "Default" in order, the first plays (its sound reaches the engine's
+// file output) and the end of it moves on to the second by itself.
+TEST(Processes, HandedOverFilesPlayAndAdvance)
+{
+    if (!test::haveTool(QStringLiteral("ffmpeg")))
+        GTEST_SKIP() << "ffmpeg missing";
+    Sandbox box;
+    const QString out = box.root + QStringLiteral("/out.wav");
+    box.env.insert(QStringLiteral("ORVA3_AUDIO_OUT"), out);
+    const QStringList files{test::makeTone(box.root + QStringLiteral("/one.wav"), 1.5, 440),
+                            test::makeTone(box.root + QStringLiteral("/two.wav"), 1.5, 880),
+                            test::makeTone(box.root + QStringLiteral("/three.wav"), 1.5, 1320)};
+    QProcess player;
+    box.start(player, {});
+    ASSERT_TRUE(box.waitFor([&] { return box.instanceRunning(); }));
+    for (const QString &file : files) {
+        QProcess messenger;
+        box.start(messenger, {QStringLiteral("F"), file});
+        ASSERT_TRUE(messenger.waitForFinished(5000));
+        EXPECT_EQ(messenger.exitCode(), 0);
+    }
+    ASSERT_TRUE(box.waitFor([&] { return box.logText().count(QStringLiteral("addFiles Default: ")) == 3; }))
+        << box.logText().toStdString();
+    const QString log = box.logText();
+    EXPECT_LT(log.indexOf(files[0]), log.indexOf(files[1]));
+    EXPECT_LT(log.indexOf(files[1]), log.indexOf(files[2]));
+
+    // Wait until well into the second file, in real time.
+    ASSERT_TRUE(box.waitFor([&] { return test::readWav(out).frames() > size_t(44100 * 2.5); }, 10000))
+        << player.readAllStandardError().constData();
+    const test::Pcm pcm = test::readWav(out);
+    EXPECT_NEAR(test::measureFrequency(pcm.channel(0, 44100 / 5, 44100), pcm.rate), 440.0, 5.0);
+    EXPECT_NEAR(test::measureFrequency(pcm.channel(0, size_t(44100 * 1.95), 44100 / 3), pcm.rate), 880.0,
+                5.0);
+
+    player.terminate();
+    ASSERT_TRUE(player.waitForFinished(5000));
+    EXPECT_EQ(player.exitCode(), 0);
+    // The close saved the state: "Default" current, its second entry the current one.
+    const IniFile settings(box.home + QStringLiteral("/orva3.ini"));
+    EXPECT_TRUE(settings.readString(QStringLiteral("PLAYLISTS"), QStringLiteral("LI_STR"))
+                    .startsWith(QStringLiteral("Default")));
+    EXPECT_EQ(settings.readInteger(QStringLiteral("MAIN"), QStringLiteral("TrackIndex"), -1), 1);
 }

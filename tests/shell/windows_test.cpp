@@ -1,11 +1,10 @@
 // The shell's window seams: the registry of windows, the tray agent's menu, the splash.
 #include "base/inifile.h"
 #include "platform/instancechannel.h"
+#include "playlist/window/playlistform.h"
 #include "shell/forms/equaform.h"
 #include "shell/forms/mainform.h"
 #include "shell/forms/medialibform.h"
-#include "playlist/window/playlistform.h"
-#include "shell/ui/playerwindows.h"
 #include "shell/ui/splash.h"
 #include "shell/ui/trayagent.h"
 #include "shell/ui/windowregistry.h"
@@ -110,25 +109,4 @@ TEST(Splash, RoundedFadedAndFreedOnClose)
     splash->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(TLogon::current().isNull());
-}
-
-TEST(PlayerWindows, SavedPlacesAndVisibility)
-{
-    const QString dir = test::makeTempDir(QStringLiteral("pw"));
-    const IniFile settings(test::writeFile(dir + QStringLiteral("/orva3.ini"),
-                                           "[MAIN]\r\nLeft=100\r\nTOP=120\r\nPLSSHOW=0\r\nEQUASHOW=1\r\n"
-                                           "EQUALeft=300\r\nEQUATOP=310\r\nSKIN=/no/such/skin.o3sp\r\n"));
-    PlayerWindows windows(settings);
-    EXPECT_EQ(windows.main()->pos(), QPoint(100, 120));
-    EXPECT_TRUE(windows.main()->isVisible());
-    EXPECT_FALSE(windows.playlist()->isVisible());
-    EXPECT_TRUE(windows.equalizer()->isVisible());
-    EXPECT_EQ(windows.equalizer()->pos(), QPoint(300, 310));
-    EXPECT_FALSE(windows.mediaLibrary()->isVisible());
-    // A missing skin file falls back to the built-in skin: the main window has its picture's size.
-    EXPECT_GT(windows.main()->width(), 100);
-
-    QSignalSpy closed(&windows, &PlayerWindows::mainWindowClosed);
-    windows.main()->close();
-    EXPECT_EQ(closed.count(), 1);
 }

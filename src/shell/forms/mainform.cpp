@@ -2,7 +2,17 @@
 
 #include "skins/engine/formparts.h"
 
+#include <QKeySequence>
+
 namespace orva3::forms {
+namespace {
+// The shortcut shown beside a menu item; the keys themselves are the controller's key table.
+void shortcut(QAction *item, const QString &keys)
+{
+    item->setShortcut(QKeySequence(keys));
+    item->setShortcutContext(Qt::WidgetShortcut);
+}
+} // namespace
 
 TQELMForm::TQELMForm(QWidget *parent)
     : skins::TSkinnedForm(QStringLiteral("ORVA3"), QStringLiteral("QELMForm"), QSize(340, 136), parent)
@@ -60,18 +70,28 @@ TQELMForm::TQELMForm(QWidget *parent)
             [this](const QPoint &at) { BalanceMenu->popup(Balance->mapToGlobal(at)); });
 
     MainPopup = component<skins::TspSkinPopupMenu>(this, "MainPopup");
-    menuItem(MainPopup, "URL1", QStringLiteral("Открыть URL"));
-    menuItem(MainPopup, "N13", QStringLiteral("Открыть папку"));
-    menuItem(MainPopup, "Inet1", QStringLiteral("Inet радио"));
-    menuItem(MainPopup, "N17", QStringLiteral("Инфо о файле"));
+    menuItem(MainPopup, "N16", QStringLiteral("O.R.V.A. 3"));
     MainPopup->addSeparator();
-    menuItem(MainPopup, "Encoder", QStringLiteral("Мультикодер"));
-    menuItem(MainPopup, "N7", QStringLiteral("Видео утилиты"));
-    menuItem(MainPopup, "N20", QStringLiteral("Редактор тэгов"));
-    menuItem(MainPopup, "CD1", QStringLiteral("Запись CD"));
-    menuItem(MainPopup, "N10", QStringLiteral("Плагины"));
-    menuItem(MainPopup, "N33", QStringLiteral("Обложки"));
-    menuItem(MainPopup, "N23", QStringLiteral("Настройки"));
+    shortcut(menuItem(MainPopup, "OpenFiles1", QStringLiteral("Открыть файлы")), QStringLiteral("Ctrl+A"));
+    shortcut(menuItem(MainPopup, "URL1", QStringLiteral("Открыть URL")), QStringLiteral("Alt+U"));
+    shortcut(menuItem(MainPopup, "N13", QStringLiteral("Открыть папку")), QStringLiteral("Ctrl+F"));
+    CDMenu = component<skins::TspSkinPopupMenu>(MainPopup, "CDROM1");
+    CDMenu->setTitle(QStringLiteral("CD-ROM"));
+    MainPopup->addMenu(CDMenu);
+    shortcut(menuItem(MainPopup, "Inet1", QStringLiteral("Inet радио")), QStringLiteral("Ctrl+I"));
+    shortcut(menuItem(MainPopup, "N17", QStringLiteral("Инфо о файле")), QStringLiteral("F4"));
+    MainPopup->addSeparator();
+    shortcut(menuItem(MainPopup, "Encoder", QStringLiteral("Мультикодер")), QStringLiteral("Alt+K"));
+    shortcut(menuItem(MainPopup, "N7", QStringLiteral("Видео утилиты")), QStringLiteral("Alt+Z"));
+    shortcut(menuItem(MainPopup, "N20", QStringLiteral("Редактор тэгов")), QStringLiteral("Ctrl+T"));
+    shortcut(menuItem(MainPopup, "PlsEditor1", QStringLiteral("Редактор плэйлистов")),
+             QStringLiteral("Alt+L"));
+    shortcut(menuItem(MainPopup, "CD1", QStringLiteral("Запись CD")), QStringLiteral("Alt+C"));
+    MainPopup->addSeparator();
+    shortcut(menuItem(MainPopup, "N10", QStringLiteral("Плагины")), QStringLiteral("Ctrl+P"));
+    shortcut(menuItem(MainPopup, "N33", QStringLiteral("Обложки")), QStringLiteral("Ctrl+S"));
+    shortcut(menuItem(MainPopup, "N23", QStringLiteral("Настройки")), QStringLiteral("Ctrl+O"));
+    menuItem(MainPopup, "Lang1", QStringLiteral("Язык интерфейса"));
     MainPopup->addSeparator();
     menuItem(MainPopup, "Dsjl1", QStringLiteral("Выход"));
     skinForm()->setSystemMenu(MainPopup);
@@ -79,11 +99,35 @@ TQELMForm::TQELMForm(QWidget *parent)
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { MainPopup->popup(mapToGlobal(at)); });
 
+    // The video area's menu.
+    VideoMenu = component<skins::TspSkinPopupMenu>(this, "VideoMenu");
+    shortcut(menuItem(VideoMenu, "N28", QStringLiteral("Полноэкранный")), QStringLiteral("Alt+Return"));
+    shortcut(menuItem(VideoMenu, "N29", QStringLiteral("Нормальный")), QStringLiteral("Esc"));
+    menuItem(VideoMenu, "N32", QStringLiteral("Сохранять пропорции"))->setCheckable(true);
+    VideoMenu->addSeparator();
+    shortcut(menuItem(VideoMenu, "N25", QStringLiteral("Скриншот")), QStringLiteral("Ctrl+C"));
+    menuItem(VideoMenu, "N31", QStringLiteral("Настройки скриншотов"));
+    Video->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Video, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { VideoMenu->popup(Video->mapToGlobal(at)); });
+
     TrayMenu = component<skins::TspSkinPopupMenu>(this, "TrayMenu");
     menuItem(TrayMenu, "N35", QStringLiteral("Старт / Пауза"));
     menuItem(TrayMenu, "N37", QStringLiteral("Стоп"));
+    menuItem(TrayMenu, "N41", QStringLiteral("Предыдущий трек"));
+    menuItem(TrayMenu, "N42", QStringLiteral("Следующий трек"));
     menuItem(TrayMenu, "N44", QStringLiteral("Предыдущий лист"));
     menuItem(TrayMenu, "N45", QStringLiteral("Следующий лист"));
+    menuItem(TrayMenu, "N43", QStringLiteral("Добавить файлы"));
+    TrayMenu->addSeparator();
+    WindowsMenu = component<skins::TspSkinPopupMenu>(TrayMenu, "Windows1");
+    WindowsMenu->setTitle(QStringLiteral("Окна"));
+    TrayMenu->addMenu(WindowsMenu);
+    menuItem(WindowsMenu, "N48", QStringLiteral("Плэйер"));
+    menuItem(WindowsMenu, "N5", QStringLiteral("Мультикодер"));
+    menuItem(WindowsMenu, "N49", QStringLiteral("Видео утилиты"));
+    menuItem(WindowsMenu, "N24", QStringLiteral("Редактор тэгов"));
+    menuItem(TrayMenu, "N4", QStringLiteral("Свернуть в трей"));
     TrayMenu->addSeparator();
     menuItem(TrayMenu, "N39", QStringLiteral("Выход"));
 

@@ -30,6 +30,7 @@ public:
     skins::TspSkinLabel *Image;
     skins::TspSkinLabel *Label1, *Label2, *Label3, *Test;
     skins::TspSkinPopupMenu *MainPopup, *TrayMenu, *SpeedMenu, *BalanceMenu;
+    skins::TspSkinPopupMenu *CDMenu, *VideoMenu, *WindowsMenu;
 };
 
 } // namespace orva3::forms

@@ -72,7 +72,7 @@ void CommandLineExecutor::ExecuteCommandLine(const QString &line)
             return;
         const QStringList tracks = cdaTracks(arg);
         if (!tracks.isEmpty())
-            m_target.addFiles(tracks);
+            m_target.addFiles(tracks, true);
         return;
     }
     case 'B':
@@ -89,12 +89,18 @@ void CommandLineExecutor::ExecuteCommandLine(const QString &line)
     case 'E':
         m_target.addToConverter(arg);
         return;
-    case 'F':
+    case 'F': {
+        // Files a file manager hands over together (one start per file, moments apart) play
+        // from the first: the later ones of the burst only join the playlist.
+        const qint64 now = m_clock();
+        const bool burstGoesOn = m_lastFile != 0 && now - m_lastFile <= kBurstGapMs;
+        m_lastFile = now;
         snapshotRule();
         if (options().addInNew && !switchToIncomingPlaylist())
             return;
-        m_target.addFiles({arg});
+        m_target.addFiles({arg}, !burstGoesOn);
         return;
+    }
     case 'M': {
         const qsizetype space = arg.indexOf(QLatin1Char(' '));
         m_target.sendAddonText(space < 0 ? arg : arg.left(space), space < 0 ? QString() : arg.mid(space + 1));

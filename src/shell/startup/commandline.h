@@ -31,6 +31,8 @@ public:
 
     // Milliseconds after which an "F" or "P" takes a new playlist snapshot (0.0001 day).
     static constexpr qint64 kSnapshotGapMs = 8640;
+    // "F" commands closer together than this form one burst: only the first may start playback.
+    static constexpr qint64 kBurstGapMs = 1500;
 
 private:
     void snapshotRule();
@@ -41,6 +43,7 @@ private:
     CommandTarget &m_target;
     Clock m_clock;
     qint64 m_lastFileCommand = 0; // time of the last "F" or "P"; 0 = never
+    qint64 m_lastFile = 0;        // time of the last "F"; 0 = never
 };
 
 } // namespace orva3::shell

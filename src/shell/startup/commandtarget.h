@@ -21,7 +21,9 @@ public:
     // Makes sure a playlist is current without asking for a name ("Default" rule); false when
     // none became current.
     virtual bool ensurePlaylist() = 0;
-    virtual void addFiles(const QStringList &files) = 0;
+    // mayPlay false: the files only join the playlist, whatever AutoPlay says (later files of a
+    // burst handed over together).
+    virtual void addFiles(const QStringList &files, bool mayPlay) = 0;
     virtual void openPlaylistFile(const QString &path) = 0;
     // Folder scan with the scanner's current subfolder switch.
     virtual void addFolder(const QString &folder) = 0;

@@ -46,7 +46,7 @@ bool LoggingCommandTarget::ensurePlaylist()
     return true;
 }
 
-void LoggingCommandTarget::addFiles(const QStringList &files)
+void LoggingCommandTarget::addFiles(const QStringList &files, bool)
 {
     record(QStringLiteral("addFiles %1: %2")
                .arg(m_playlists.value(m_current), files.join(QLatin1String(" | "))));

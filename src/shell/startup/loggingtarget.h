@@ -20,7 +20,7 @@ public:
     int currentPlaylistIndex() const override { return m_current; }
     void setCurrentPlaylistIndex(int index) override;
     bool ensurePlaylist() override;
-    void addFiles(const QStringList &files) override;
+    void addFiles(const QStringList &files, bool mayPlay) override;
     void openPlaylistFile(const QString &path) override;
     void addFolder(const QString &folder) override;
     void setScanSubfolders(bool on) override;

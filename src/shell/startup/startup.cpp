@@ -7,11 +7,12 @@
 #include "platform/instancechannel.h"
 #include "platform/quitsignals.h"
 #include "platform/registrystore.h"
+#include "player/player.h"
+#include "shell/mainwindow/mainwindow.h"
 #include "shell/startup/commandline.h"
 #include "shell/startup/handover.h"
 #include "shell/ui/aboutbox.h"
 #include "shell/ui/appicon.h"
-#include "shell/ui/playerhost.h"
 #include "shell/ui/splash.h"
 #include "shell/ui/trayagent.h"
 #include "shell/ui/widgetdialogs.h"
@@ -113,14 +114,16 @@ int runPlayer(const QString &commandLine, const StartupSeams &seams, int argc, c
         TLogon::current()->fadeIn();
     }
 
-    // Step 9: the main window.
+    // Step 9: the main window; its closing ends the program.
     CommandTarget *target = nullptr;
-    std::unique_ptr<PlayerHost> host;
+    std::unique_ptr<MainWindow> mainWindow;
     if (seams.createMainWindow) {
         target = seams.createMainWindow(&app);
     } else {
-        host = std::make_unique<PlayerHost>();
-        target = &host->commandTarget();
+        StartAudioEngine(settings);
+        mainWindow = std::make_unique<MainWindow>();
+        QObject::connect(mainWindow.get(), &MainWindow::closed, &app, &QCoreApplication::quit);
+        target = &mainWindow->commandTarget();
     }
     if (seams.afterMainWindow)
         seams.afterMainWindow();
@@ -135,7 +138,13 @@ int runPlayer(const QString &commandLine, const StartupSeams &seams, int argc, c
         if (message == kMsgHandOver)
             DrainCommandQueue(store, [&](const QString &line) { executor.ExecuteCommandLine(line); });
     });
-    platform::installQuitSignals([] { QCoreApplication::quit(); });
+    // A termination signal closes the main window the ordinary way, so the state is saved.
+    platform::installQuitSignals([&mainWindow] {
+        if (mainWindow)
+            mainWindow->Exit();
+        else
+            QCoreApplication::quit();
+    });
 
     // Step 12: this start's own command line takes the same road as a later start's.
     PassCommandLine(commandLine, store);

@@ -376,6 +376,10 @@ bool TSkinnedForm::event(QEvent *event)
         ApplySkin(int(static_cast<SkinMessageEvent *>(event)->wParam()));
         return true;
     }
+    if (type == kMsgTranslate) {
+        translateForm(this);
+        return true;
+    }
     if (type == kStackMessage) {
         // The window above changed height: move to the given top and pass the news on.
         const int previousBottom = y() + height();

@@ -1,0 +1,244 @@
+// Creation of the main window: the windows, the controls' wiring and the restore of the saved
+// state, in the order the program has always followed.
+#include "mainwindow.h"
+
+#include "base/apppaths.h"
+#include "base/inifile.h"
+#include "platform/registrystore.h"
+#include "player/player.h"
+#include "player/vis/visualhost.h"
+#include "playlist/playlistmodel.h"
+#include "playlist/window/playlistform.h"
+#include "shell/forms/equaform.h"
+#include "shell/forms/mainform.h"
+#include "shell/forms/medialibform.h"
+#include "shell/mainwindow/maincommandtarget.h"
+#include "shell/mainwindow/playerport.h"
+#include "shell/ui/appicon.h"
+#include "shell/ui/windowregistry.h"
+#include "skins/engine/controls/skinbutton.h"
+#include "skins/engine/controls/skinlabel.h"
+#include "skins/engine/controls/skinpopupmenu.h"
+#include "skins/engine/controls/skintrackbar.h"
+#include "skins/engine/skinmanager.h"
+#include "skins/engine/skinmessages.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+namespace orva3::shell {
+namespace {
+const QString kMain = QStringLiteral("MAIN");
+
+// Bounds from the settings; a key that is missing keeps the window's own value.
+void placeFromSettings(QWidget *w, const IniFile &s, const QString &left, const QString &top,
+                       const QString &width, const QString &height)
+{
+    const QRect own = w->geometry();
+    w->resize(s.readInteger(kMain, width, own.width()), s.readInteger(kMain, height, own.height()));
+    w->move(s.readInteger(kMain, left, own.x()), s.readInteger(kMain, top, own.y()));
+}
+
+void setRolledUp(skins::TSkinnedForm *form, bool rolledUp)
+{
+    if (form->skinForm()->isRolledUp() != rolledUp)
+        form->skinForm()->setRolledUp(rolledUp);
+}
+} // namespace
+
+MainWindow::MainWindow(QObject *parent)
+    : QObject(parent), m_player(std::make_unique<TPlayer>()),
+      m_port(std::make_unique<TPlayerPort>(*m_player)), m_playlist(std::make_unique<TPlaylistModel>(*m_port)),
+      m_target(std::make_unique<MainCommandTarget>(*m_playlist)),
+      m_counters(platform::RegistryStore::currentUser())
+{
+    m_clock.start();
+    const IniFile settings(paths::settingsPath());
+    m_counters.load(paths::programPath());
+
+    // Timers: 1 visualisation, 2 time and logo, 3 scrolling line, 4 periodic save, 5 counters.
+    for (int i = 0; i < 5; ++i) {
+        m_timers[i] = new QTimer(this);
+        m_timers[i]->setObjectName(QStringLiteral("Timer%1").arg(i + 1));
+    }
+    m_timers[1]->setInterval(400);
+    m_timers[4]->setInterval(1000);
+    connect(m_timers[0], &QTimer::timeout, this, &MainWindow::onVisualTick);
+    connect(m_timers[1], &QTimer::timeout, this, &MainWindow::onTimeTick);
+    connect(m_timers[2], &QTimer::timeout, this, &MainWindow::scrollTick);
+    connect(m_timers[3], &QTimer::timeout, this, &MainWindow::PeriodicSave);
+    connect(m_timers[4], &QTimer::timeout, this, &MainWindow::onCounterTick);
+
+    // Step 2: the periodic save runs from creation on; the tray icon shows.
+    m_timers[3]->setInterval(10 * 60000);
+    m_timers[3]->start();
+    m_tray = new QSystemTrayIcon(programIcon(), this);
+    m_tray->setObjectName(QStringLiteral("TrayIcon"));
+    m_tray->setToolTip(QStringLiteral("O.R.V.A. 3 PRO"));
+    m_tray->show();
+
+    // Step 5: options, then the windows.
+    LoadOptions(settings, *this);
+    m_playlist->setLastDir(settings.readString(kMain, QStringLiteral("LASTDIR")));
+    m_playlist->setRestore(settings.readString(kMain, QStringLiteral("PLSREstore")),
+                           settings.readInteger(kMain, QStringLiteral("AUDRestore"), -1));
+    m_timers[0]->setInterval(std::max(10, settings.readInteger(kMain, QStringLiteral("VISINT"), 50)));
+    m_lastUrl =
+        settings.readString(kMain, QStringLiteral("URL"), QStringLiteral("http://example.org:8000/stream"));
+    createWindows(settings);
+    connectControls();
+    bindPlayerEvents();
+    buildMenus();
+    registerScriptCommands();
+    restoreState(settings);
+
+    m_timers[0]->start();
+    m_timers[1]->start();
+    m_timers[4]->start();
+}
+
+MainWindow::~MainWindow()
+{
+    if (!m_closed)
+        m_playlist->setScanAbort(true);
+    leaveFullScreenVisualisation();
+    announce(QStringLiteral("QELMFORM.DEINIT"));
+    // The forms go before the player their controls talk to.
+    delete m_form;
+    delete m_plsForm;
+    delete m_equaForm;
+    delete m_mediaLibForm;
+}
+
+CommandTarget &MainWindow::commandTarget()
+{
+    return *m_target;
+}
+
+void MainWindow::createWindows(const IniFile &settings)
+{
+    skins::StartUpSkin(settings);
+
+    m_form = new forms::TQELMForm;
+    m_form->installEventFilter(this);
+    WindowRegistry::instance().registerWindow(QStringLiteral("QELMForm"), m_form);
+    // A first start has no saved place: centre the main window with its windows below it.
+    QPoint origin(40, 40);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        origin = screen->availableGeometry().center() - QPoint(m_form->width() / 2, 220);
+    m_form->move(origin);
+
+    m_mediaLibForm = new forms::TMediaLibForm;
+    WindowRegistry::instance().registerWindow(QStringLiteral("MediaLibForm"), m_mediaLibForm);
+    m_mediaLibForm->move(m_form->geometry().topRight() + QPoint(12, 0));
+    placeFromSettings(m_mediaLibForm, settings, QStringLiteral("mLLeft"), QStringLiteral("mLTOP"),
+                      QStringLiteral("mLWidth"), QStringLiteral("mLHeight"));
+    if (settings.readBool(kMain, QStringLiteral("MLSHOW"), false))
+        m_mediaLibForm->show();
+
+    m_plsForm = new forms::TPLSForm;
+    WindowRegistry::instance().registerWindow(QStringLiteral("PLSForm"), m_plsForm);
+    m_plsForm->attachModel(*m_playlist);
+    m_playlist->LoadAllPlaylists();
+    m_plsForm->move(m_form->geometry().bottomLeft() + QPoint(0, 1));
+    placeFromSettings(m_plsForm, settings, QStringLiteral("PLSLeft"), QStringLiteral("PLSTOP"),
+                      QStringLiteral("PLSWidth"), QStringLiteral("PLSHeight"));
+    if (settings.readBool(kMain, QStringLiteral("PLSSHOW"), true))
+        m_plsForm->show();
+
+    m_equaForm = new forms::TEQUAForm;
+    WindowRegistry::instance().registerWindow(QStringLiteral("EQUAForm"), m_equaForm);
+    m_equaForm->move(m_plsForm->geometry().bottomLeft() + QPoint(0, 1));
+    placeFromSettings(m_equaForm, settings, QStringLiteral("EQUALeft"), QStringLiteral("EQUATOP"),
+                      QStringLiteral("EQUAWidth"), QStringLiteral("EQUAHeight"));
+    if (settings.readBool(kMain, QStringLiteral("EQUASHOW"), false))
+        m_equaForm->show();
+
+    for (QWidget *w : {static_cast<QWidget *>(m_mediaLibForm), static_cast<QWidget *>(m_plsForm),
+                       static_cast<QWidget *>(m_equaForm)})
+        w->installEventFilter(this);
+}
+
+void MainWindow::restoreState(const IniFile &settings)
+{
+    // Step 7: the built-in visualisation, then the saved list.
+    m_player->Vis().RegisterBuiltIn(QFileInfo(paths::programPath()).fileName());
+    m_player->Vis().LoadVisList(settings);
+
+    // Step 8: colour theme; roll-up states with the stacking protocol off (every window keeps
+    // its saved place).
+    skins::RestoreColourTheme(settings);
+    const QList<skins::TSkinnedForm *> forms{m_form, m_equaForm, m_mediaLibForm, m_plsForm};
+    QList<QPoint> places;
+    for (auto *f : forms)
+        places << f->pos();
+    m_stackingOn = false;
+    setRolledUp(m_form, settings.readBool(kMain, QStringLiteral("Roll"), false));
+    setRolledUp(m_equaForm, settings.readBool(kMain, QStringLiteral("EQUAFormRoll"), false));
+    setRolledUp(m_mediaLibForm, settings.readBool(kMain, QStringLiteral("MediaLibFormRoll"), false));
+    setRolledUp(m_plsForm, settings.readBool(kMain, QStringLiteral("PLSRoll"), false));
+    for (int i = 0; i < forms.size(); ++i)
+        forms[i]->move(places[i]);
+    m_stackingOn = true;
+
+    // Step 9.
+    m_player->Vis().SetVisIndex(settings.readInteger(kMain, QStringLiteral("VISIndex"), 0));
+
+    // Step 10: the main window's bounds, never below the skin's picture.
+    const QSize minimum = m_form->skinData()->windowSize();
+    const int width = std::max(minimum.width(), settings.readInteger(kMain, QStringLiteral("Width"), 247));
+    const int height = std::max(minimum.height(), settings.readInteger(kMain, QStringLiteral("Height"), 142));
+    m_form->move(settings.readInteger(kMain, QStringLiteral("Left"), m_form->x()),
+                 settings.readInteger(kMain, QStringLiteral("TOP"), m_form->y()));
+    if (!m_form->skinForm()->isRolledUp())
+        m_form->resize(width, height);
+    m_form->applyLayout();
+
+    // Steps 11 and 12: the current playlist and track.
+    const bool playOnStart = options().playOnStart;
+    m_playlist->RestoreAtStart(settings.readInteger(kMain, QStringLiteral("LISTINDEX"), -1),
+                               settings.readString(QStringLiteral("PLAYLISTS"), QStringLiteral("LI_STR")),
+                               settings.readInteger(kMain, QStringLiteral("TRACKINDEX"), -1), playOnStart);
+
+    // Step 13: the saved mode.
+    const int mode = settings.readInteger(kMain, QStringLiteral("PLAYER"), 1);
+    if (mode < 3)
+        m_player->Stop();
+    else if (mode == 3 && playOnStart)
+        m_player->Play();
+    else if (mode == 4)
+        m_player->SetPaused(true);
+
+    // Step 14.
+    m_form->Volumebar->setValue(settings.readInteger(kMain, QStringLiteral("VOLUME"), 100));
+    m_player->SetVolume(m_form->Volumebar->value());
+    m_timers[2]->setInterval(std::max(10, settings.readInteger(kMain, QStringLiteral("RUNINTERVAL"), 100)));
+    m_proportional->setChecked(settings.readBool(kMain, QStringLiteral("PROPORTIONAL"), true));
+
+    // Speed and balance (read with the other window values; applied once a stream exists).
+    m_form->Speed->setValue(settings.readInteger(kMain, QStringLiteral("SPEED"), 100));
+    m_form->Balance->setValue(settings.readInteger(kMain, QStringLiteral("BALANCE"), 0));
+
+    // Step 15: transparency for every window.
+    applyTransparency();
+
+    // Step 16: shuffle and repeat.
+    m_form->randomtrack->setChecked(settings.readBool(kMain, QStringLiteral("RANDOM"), false));
+    m_form->replay->setChecked(settings.readBool(kMain, QStringLiteral("Replay"), false));
+    m_playlist->setRandomOrder(m_form->randomtrack->isChecked());
+    m_playlist->setReplay(m_form->replay->isChecked());
+
+    // Step 17: back to the saved position (a failure is ignored).
+    if (playOnStart && m_player->Mode() >= plmStopped)
+        m_player->SetPosition(quint32(std::max(0, settings.readInteger(kMain, QStringLiteral("POS"), 0))));
+
+    m_form->show();
+    m_lastMainPos = m_form->pos();
+    m_lastMainPosKnown = true;
+    RefreshTimeDisplay();
+}
+
+} // namespace orva3::shell

@@ -1,0 +1,214 @@
+#pragma once
+// The main window's controller: the spine of the player process. It owns the player and the
+// playlist set, creates and places the long-lived windows, turns buttons, sliders, menus, keys
+// and command lines into calls on the player and the playlist, shows time, position, rate and
+// the scrolling line, reacts to the player's events (the end of a track above all), hides to
+// and comes back from the tray, drags its glued windows along, and saves the window and player
+// state periodically and on close.
+//
+// Everything runs on the user-interface thread. The work is split over several files by
+// concern: creation and restore (mainwindow.cpp), commands (_commands), player events and
+// timers (_events), saving (_state), tray, transparency, glue and edges (_frame), keys (_keys),
+// full screen and screenshots (_visual).
+
+#include "base/options.h"
+#include "shell/mainwindow/scrollingline.h"
+#include "shell/mainwindow/usagecounters.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
+
+#include <memory>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class QWidget;
+
+namespace orva3 {
+class IniFile;
+class TPlayer;
+class TPlaylistModel;
+namespace forms {
+class TEQUAForm;
+class TMediaLibForm;
+class TPLSForm;
+class TQELMForm;
+} // namespace forms
+} // namespace orva3
+
+namespace orva3::shell {
+
+class CommandTarget;
+class MainCommandTarget;
+class TPlayerPort;
+
+class MainWindow : public QObject, public OptionEffects {
+    Q_OBJECT
+public:
+    // Creates the windows and restores the saved state (the creation order). The audio engine
+    // must have been started.
+    explicit MainWindow(QObject *parent = nullptr);
+    ~MainWindow() override;
+
+    CommandTarget &commandTarget();
+    TPlayer &player() { return *m_player; }
+    TPlaylistModel &playlist() { return *m_playlist; }
+    forms::TQELMForm *form() const { return m_form; }
+    forms::TPLSForm *playlistForm() const { return m_plsForm; }
+    forms::TEQUAForm *equalizerForm() const { return m_equaForm; }
+    forms::TMediaLibForm *mediaLibraryForm() const { return m_mediaLibForm; }
+    QSystemTrayIcon *trayIcon() const { return m_tray; }
+    UsageCounters &counters() { return m_counters; }
+
+    // --- commands (buttons, menus, keys and skin scripts lead here) ---
+    void PlayClick();
+    void PauseClick();
+    void StopClick();
+    void NextClick();
+    void PrevClick();
+    void PlayPauseToggle(); // tray "Старт / Пауза"
+    void OpenFiles();
+    void OpenUrl();
+    void OpenFolder();
+    void AddAudioDisc(const QString &driveRoot);
+    void ShowFileInfo();
+    void ShowInternetRadio();
+    void TogglePlaylistWindow();
+    void ToggleEqualizerWindow();
+    void ToggleMediaLibraryWindow();
+    void ShowAbout();
+    void ShowSkinChooser();
+    void ShowVisualMenu();
+    void SetShuffle(bool on);
+    void SetRepeat(bool on);
+    void Exit();
+    // Adds every media file below folder to the current playlist (folder scan rules).
+    void ScanFolder(const QString &folder);
+
+    // The position bar's release at x (the Seek rules) and the time display.
+    void SeekRelease(int x);
+    void RefreshTimeDisplay();
+
+    // The keyboard table; keys it does not take go to the playlist window. True when taken.
+    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+
+    // --- tray, transparency, glue, edges ---
+    void ToggleTray();
+    void applyTransparency();
+    // The windows glued to the main window now (visible playlist, equalizer, media library).
+    QList<QWidget *> connectedWindows() const;
+    void beginGlue();
+    void moveGlued();
+    void finishEdgeResize(int edgeTag, const QPoint &moved);
+
+    // --- full screen and screenshots ---
+    void FullScreen();
+    void NormalScreen();
+    bool fullScreenVisualisation() const { return m_fullScreen != nullptr; }
+    // Saves the picture of the video area; the file written, or "" on failure.
+    QString Screenshot();
+
+    // --- saving ---
+    // The close-time save in its order (nothing when the program folder is read-only).
+    void SaveOnClose();
+    // The periodic save.
+    void PeriodicSave();
+    // A close request: false while a long job refuses it.
+    bool CanClose() const;
+
+    // OptionEffects
+    void setAutoSaveInterval(int ms) override;
+    void setScanSubfolders(bool on) override;
+    void setHotkeysSuspended(bool suspended) override;
+    void registerAllPlugins() override;
+    void setTrayIconVisible(bool visible) override;
+    void setProcessPriority(int priorityClass) override;
+    void reloadHotkeys() override;
+
+    // For tests: the scrolling line and its tick.
+    ScrollingLine &scrollingLine() { return m_line; }
+    void scrollTick();
+    QTimer &timer(int n) { return *m_timers[n - 1]; }
+
+Q_SIGNALS:
+    // The main window closed and its state is saved: the program ends.
+    void closed();
+    // A script announcement was made (also raised in the skin script).
+    void announced(const QString &event);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createWindows(const IniFile &settings);
+    void restoreState(const IniFile &settings);
+    void connectControls();
+    void connectPlaylistWindow();
+    void buildMenus();
+    void bindPlayerEvents();
+    void registerScriptCommands();
+    void announce(const QString &event);
+    void onStart();
+    void onPlayEnd();
+    void onFileInfoChange();
+    void applySpeedAndBalance();
+    void onTimeTick();
+    void onVisualTick();
+    void onCounterTick();
+    void onStopTransparency(bool videoStarts);
+    void rebuildCdMenu(QMenu *menu);
+    void updateWindowsMenu();
+    bool handleClose();
+    void resizePass();
+    void showTrayMemory();
+    void drawVideoArea(QWidget *video);
+    void leaveFullScreenVisualisation();
+    bool renderVisualisation(QImage &target);
+
+    std::unique_ptr<TPlayer> m_player;
+    std::unique_ptr<TPlayerPort> m_port;
+    std::unique_ptr<TPlaylistModel> m_playlist;
+    std::unique_ptr<MainCommandTarget> m_target;
+    forms::TQELMForm *m_form = nullptr;
+    forms::TPLSForm *m_plsForm = nullptr;
+    forms::TEQUAForm *m_equaForm = nullptr;
+    forms::TMediaLibForm *m_mediaLibForm = nullptr;
+    QSystemTrayIcon *m_tray = nullptr;
+    QMenu *m_cdMenu = nullptr;
+    QMenu *m_windowsMenu = nullptr;
+    QAction *m_proportional = nullptr;
+    QTimer *m_timers[5] = {};
+
+    UsageCounters m_counters;
+    ScrollingLine m_line;
+    QImage m_visFrame; // the video area's last visualisation frame
+    bool m_visDrawn = false;
+    QPointer<QWidget> m_fullScreen;
+    QImage m_fullScreenFrame;
+
+    // State kept by the window.
+    bool m_dragging = false;
+    QString m_lastUrl; // MAIN URL
+    struct TrayMemory {
+        bool playlist = false, mediaLibrary = false, equalizer = false, icon = false;
+    } m_trayMemory;
+    bool m_selfMinimised = false;
+    QList<QPointer<QWidget>> m_glueList;
+    QPoint m_lastMainPos;
+    bool m_lastMainPosKnown = false;
+    int m_rememberedAlpha = 255;
+    bool m_alphaSuspended = false;
+    bool m_closing = false;
+    bool m_closed = false;
+    bool m_stackingOn = true;
+    QPoint m_edgePress;
+    QRect m_edgeStart;
+    QElapsedTimer m_clock;
+};
+
+} // namespace orva3::shell

@@ -1,0 +1,303 @@
+// The main window's commands: transport, opening files, addresses, folders and audio discs,
+// the other windows, the position bar and the time display.
+#include "mainwindow.h"
+
+#include "audio/cdsource.h"
+#include "base/apppaths.h"
+#include "base/dialogs.h"
+#include "base/inifile.h"
+#include "base/language.h"
+#include "platform/opticaldrives.h"
+#include "player/player.h"
+#include "player/vis/visualhost.h"
+#include "player/vis/window/visualmenu.h"
+#include "playlist/names.h"
+#include "playlist/playlistio.h"
+#include "playlist/playlistmodel.h"
+#include "playlist/window/playlistform.h"
+#include "shell/forms/equaform.h"
+#include "shell/forms/mainform.h"
+#include "shell/forms/medialibform.h"
+#include "shell/mainwindow/timedisplay.h"
+#include "shell/ui/aboutbox.h"
+#include "shell/ui/windowregistry.h"
+#include "skins/chooser/skinform.h"
+#include "skins/engine/controls/skinbutton.h"
+#include "skins/engine/controls/skinlabel.h"
+#include "skins/engine/controls/skinpopupmenu.h"
+#include "skins/engine/controls/skintrackbar.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QTime>
+
+#include <cmath>
+
+namespace orva3::shell {
+
+void MainWindow::PlayClick()
+{
+    m_player->Play();
+    resizePass();
+}
+
+void MainWindow::PauseClick()
+{
+    m_player->SetPaused(true);
+}
+
+void MainWindow::StopClick()
+{
+    m_player->Stop();
+    RefreshTimeDisplay();
+}
+
+void MainWindow::NextClick()
+{
+    m_playlist->PlayNext(false);
+}
+
+void MainWindow::PrevClick()
+{
+    m_playlist->PlayNext(true);
+}
+
+void MainWindow::PlayPauseToggle()
+{
+    if (m_player->Mode() == plmPlaying)
+        PauseClick();
+    else
+        PlayClick();
+}
+
+namespace {
+// "*.mp3;*.ogg;" → "*.mp3;*.ogg" for a file dialog's pattern list.
+QString patterns(QString masks)
+{
+    while (masks.endsWith(QLatin1Char(';')))
+        masks.chop(1);
+    return masks;
+}
+
+// When AddInNew is on and a playlist is current, a fresh one takes what comes (asking for its
+// name unless StdName says not to). False when none resulted; the old index is back then.
+bool freshPlaylistForNewFiles(TPlaylistModel &playlist)
+{
+    if (!options().addInNew || playlist.CurrentList() < 0)
+        return true;
+    const int previous = playlist.CurrentList();
+    playlist.setCurrentListIndex(-1);
+    if (playlist.EnsurePlaylist(true))
+        return true;
+    playlist.setCurrentListIndex(previous);
+    return false;
+}
+} // namespace
+
+void MainWindow::OpenFiles()
+{
+    const QString audio = m_player->GetAudioExts();
+    const QString video = m_player->GetVideoExts();
+    const QString lists = m_playlist->registry().PlaylistMasks();
+    const QList<FileFilter> filters{
+        {QStringLiteral("Audio & Video (") + audio + video + QStringLiteral(")"), patterns(audio + video)},
+        {QStringLiteral("Audio (") + audio + QStringLiteral(")"), patterns(audio)},
+        {QStringLiteral("Video (") + video + QStringLiteral(")"), patterns(video)},
+        {QStringLiteral("PlayLists (") + lists + QStringLiteral(")"), patterns(lists)},
+    };
+    int filter = 0;
+    const QStringList files =
+        dialogs().chooseOpenFiles(QString(), m_playlist->lastDir(), filters, true, &filter);
+    if (files.isEmpty())
+        return;
+    m_playlist->setLastDir(QFileInfo(files.first()).absolutePath());
+    if (filter == 3) {
+        for (int i = 0; i < files.size(); ++i)
+            m_playlist->OpenPlaylistFile(files[i], i == files.size() - 1);
+        return;
+    }
+    if (!freshPlaylistForNewFiles(*m_playlist))
+        return;
+    if (m_playlist->EnsurePlaylist(true))
+        m_playlist->AddFiles(files);
+}
+
+namespace {
+// A new playlist named by the time of day, asking for the name unless StdName says not to.
+bool newTimeNamedPlaylist(TPlaylistModel &playlist)
+{
+    return playlist.CreatePlaylist(TimeName(QDateTime::currentMSecsSinceEpoch()), true);
+}
+} // namespace
+
+void MainWindow::OpenUrl()
+{
+    const std::optional<QString> url = dialogs().input(Msg(2, QStringLiteral("Введите адрес")),
+                                                       Msg(2, QStringLiteral("Введите адрес")), m_lastUrl);
+    if (!url || url->trimmed().isEmpty())
+        return;
+    m_lastUrl = url->trimmed();
+    if (!newTimeNamedPlaylist(*m_playlist))
+        return;
+    m_playlist->AddFiles(QStringList{m_lastUrl});
+}
+
+void MainWindow::OpenFolder()
+{
+    if (!newTimeNamedPlaylist(*m_playlist))
+        return;
+    const QString folder =
+        dialogs().chooseFolder(Msg(3, QStringLiteral("Выбери папку")), m_playlist->lastDir());
+    if (folder.isEmpty())
+        return;
+    m_playlist->setLastDir(folder);
+    ScanFolder(folder);
+}
+
+void MainWindow::ScanFolder(const QString &folder)
+{
+    m_playlist->AddFolder(false, folder, [] { QCoreApplication::processEvents(); });
+}
+
+void MainWindow::rebuildCdMenu(QMenu *menu)
+{
+    menu->clear();
+    const QStringList drives = platform::opticalDrives();
+    for (const QString &drive : drives) {
+        QAction *a = menu->addAction(QStringLiteral("CD-ROM ") + QFileInfo(drive).fileName());
+        a->setToolTip(drive);
+        connect(a, &QAction::triggered, this, [this, drive] { AddAudioDisc(drive); });
+    }
+    menu->menuAction()->setEnabled(!drives.isEmpty());
+}
+
+void MainWindow::AddAudioDisc(const QString &drive)
+{
+    if (!freshPlaylistForNewFiles(*m_playlist))
+        return;
+    const QStringList tracks = audio::cdTrackPaths(drive);
+    if (tracks.isEmpty())
+        return;
+    if (m_playlist->CreatePlaylist(QStringLiteral("CD-List ") + QFileInfo(drive).fileName(), false))
+        m_playlist->AddFiles(tracks);
+}
+
+void MainWindow::ShowFileInfo()
+{
+    // The file information lives on the media library's first page.
+    m_mediaLibForm->showPage(0);
+    m_mediaLibForm->show();
+    m_mediaLibForm->raise();
+}
+
+void MainWindow::ShowInternetRadio()
+{
+    m_mediaLibForm->showPage(3);
+    m_mediaLibForm->show();
+    m_mediaLibForm->raise();
+}
+
+namespace {
+void toggle(QWidget *w)
+{
+    w->setVisible(!w->isVisible());
+}
+} // namespace
+
+void MainWindow::TogglePlaylistWindow()
+{
+    toggle(m_plsForm);
+    m_form->PlsBtn->setChecked(m_plsForm->isVisible());
+}
+
+void MainWindow::ToggleEqualizerWindow()
+{
+    toggle(m_equaForm);
+    m_form->equa->setChecked(m_equaForm->isVisible());
+}
+
+void MainWindow::ToggleMediaLibraryWindow()
+{
+    toggle(m_mediaLibForm);
+    m_form->MediaLib->setChecked(m_mediaLibForm->isVisible());
+}
+
+void MainWindow::ShowAbout()
+{
+    QWidget *about =
+        WindowRegistry::instance().toolWindow(QStringLiteral("ORVAAbout"), [] { return new TORVAAbout; });
+    about->show();
+    about->raise();
+}
+
+void MainWindow::ShowSkinChooser()
+{
+    // The chooser writes the skin it applies to the settings file; its lifetime is the process's.
+    static const IniFile settings(paths::settingsPath());
+    QWidget *chooser = WindowRegistry::instance().toolWindow(QStringLiteral("SkinForm"), [] {
+        return new skins::TSkinForm(&settings, [] { qInfo("orva3: the options dialog arrives later"); });
+    });
+    chooser->show();
+    chooser->raise();
+}
+
+void MainWindow::ShowVisualMenu()
+{
+    // Made anew each time; it frees itself when closed.
+    auto *menu = new forms::TVisualMenu(m_player.get());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popupAt(QCursor::pos());
+}
+
+void MainWindow::SetShuffle(bool on)
+{
+    m_playlist->setRandomOrder(on);
+    announce(QStringLiteral("QELMFORM.RANDOM"));
+}
+
+void MainWindow::SetRepeat(bool on)
+{
+    m_playlist->setReplay(on);
+    announce(QStringLiteral("QELMFORM.REPLAY"));
+}
+
+void MainWindow::Exit()
+{
+    m_form->close();
+}
+
+void MainWindow::SeekRelease(int x)
+{
+    m_dragging = false;
+    m_form->TrackPosition->setValue(BarValueAt(x, m_form->TrackPosition->width()));
+    if (m_player->Mode() != plmPlaying) {
+        // Only a playing medium seeks: the bar shows the chosen point until the next refresh.
+        m_form->TimeLabel->setText(
+            TimeDisplayText(options().timerForward, m_player->Position(), m_player->GetLength()));
+        return;
+    }
+    m_player->SetPosition(
+        quint32(std::lround(double(m_player->GetLength()) * m_form->TrackPosition->value() / 100.0)));
+    RefreshTimeDisplay();
+}
+
+void MainWindow::RefreshTimeDisplay()
+{
+    const quint32 position = m_player->Position();
+    const quint32 length = m_player->GetLength();
+    m_form->TimeLabel->setText(TimeDisplayText(options().timerForward, position, length));
+    if (length != 0 && !m_dragging) {
+        const QSignalBlocker quiet(m_form->TrackPosition);
+        m_form->TrackPosition->setValue(BarPercent(position, length));
+    }
+    if (m_fullScreen) {
+        // Keeps the screen saver away while the full-screen picture runs.
+        const QPoint at = QCursor::pos();
+        const bool odd = (QTime::currentTime().second() % 2) != 0;
+        QCursor::setPos(at + QPoint(odd ? 1 : -1, 0));
+    }
+}
+
+} // namespace orva3::shell

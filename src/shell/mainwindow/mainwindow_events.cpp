@@ -1,0 +1,242 @@
+// The player's events, the timers, and the mouse and key events of the main window's controls.
+#include "mainwindow.h"
+
+#include "base/language.h"
+#include "player/player.h"
+#include "player/vis/visualhost.h"
+#include "playlist/playlistmodel.h"
+#include "playlist/window/playlistform.h"
+#include "shell/forms/mainform.h"
+#include "shell/mainwindow/playerport.h"
+#include "shell/mainwindow/timedisplay.h"
+#include "skins/engine/controls/skinbutton.h"
+#include "skins/engine/controls/skinlabel.h"
+#include "skins/engine/controls/skintrackbar.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace orva3::shell {
+
+void MainWindow::onStart()
+{
+    // A one-pixel width change makes the video area lay itself out again.
+    m_form->Video->resize(m_form->Video->width() + 1, m_form->Video->height());
+    m_form->Video->resize(m_form->Video->width() - 1, m_form->Video->height());
+    if (m_player->ApplySoundEffects)
+        m_player->ApplySoundEffects(m_player->ChannelHandle());
+    announce(QStringLiteral("QELMFORM.START"));
+    m_player->SetVolume(m_form->Volumebar->value());
+    onStopTransparency(m_player->GetStreamKind() == skVideo);
+    applySpeedAndBalance();
+}
+
+void MainWindow::onPlayEnd()
+{
+    if (options().autoTrack)
+        m_playlist->PlayNext(false);
+}
+
+void MainWindow::applySpeedAndBalance()
+{
+    m_player->SetSpeedAndBalance(m_form->Speed->value(), m_form->Balance->value());
+}
+
+void MainWindow::onFileInfoChange()
+{
+    const TStreamInfo info = m_player->StreamInfo();
+    m_playlist->RefreshCurrentEntry(toEntryInfo(info));
+
+    m_form->FileLabel->setText(info.Channels == 1 ? Msg(0, QStringLiteral("Моно"))
+                                                  : Msg(1, QStringLiteral("Стерео")));
+    m_form->SampleRate->setText(
+        QStringLiteral("%1 KHz").arg(double(info.SampleRate) / 1000.0, 4, 'f', 1, QLatin1Char('0')));
+    m_form->BitRate->setText(QStringLiteral("%1 Kbps").arg(info.BitRate, 3, 10, QLatin1Char('0')));
+
+    m_line.restart(FormatTitle(options().runStr, info));
+    m_form->InfoLabel->clear();
+    m_timers[2]->start();
+
+    const int row = m_playlist->CurrentEntry();
+    if (row >= 0 && row < m_playlist->rowCount())
+        m_player->Vis().VisCommand(m_playlist->rows().at(row).text);
+}
+
+void MainWindow::scrollTick()
+{
+    if (!m_form->isVisible())
+        return;
+    const TPlayerMode mode = m_player->Mode();
+    if (mode == plmStandby || mode == plmReady) {
+        m_form->InfoLabel->clear();
+        return;
+    }
+    const QFontMetrics metrics(m_form->InfoLabel->font());
+    m_form->InfoLabel->setText(m_line.tick(
+        m_form->InfoLabel->width(), [&](const QString &text) { return metrics.horizontalAdvance(text); }));
+}
+
+void MainWindow::onTimeTick()
+{
+    if (!m_form->isVisible())
+        return;
+    RefreshTimeDisplay();
+    // The logo shows while nothing is open and whenever nothing draws over the video area.
+    const bool video = m_player->GetStreamKind() == skVideo;
+    const bool logo = m_player->Mode() == plmStandby || (!video && !m_visDrawn);
+    m_form->Image->setVisible(logo);
+}
+
+bool MainWindow::renderVisualisation(QImage &target)
+{
+    return m_player->Vis().Render(target);
+}
+
+void MainWindow::onVisualTick()
+{
+    const bool visible = m_form->isVisible() || m_fullScreen;
+    if (!visible)
+        return;
+    const TPlayerMode mode = m_player->Mode();
+    if (m_player->GetStreamKind() == skVideo ||
+        (mode != plmStopped && mode != plmPlaying && mode != plmPaused)) {
+        if (m_visDrawn) {
+            m_visDrawn = false;
+            m_form->Video->update();
+        }
+        return;
+    }
+    if (m_fullScreen) {
+        if (renderVisualisation(m_fullScreenFrame))
+            m_fullScreen->update();
+        return;
+    }
+    const QSize size = m_form->Video->size();
+    if (size.isEmpty())
+        return;
+    if (m_visFrame.size() != size) {
+        m_visFrame = QImage(size, QImage::Format_RGB32);
+        m_visFrame.fill(Qt::black);
+    }
+    const bool drawn = renderVisualisation(m_visFrame);
+    if (drawn || drawn != m_visDrawn) {
+        m_visDrawn = drawn;
+        m_form->Video->update();
+    }
+}
+
+void MainWindow::drawVideoArea(QWidget *video)
+{
+    QPainter p(video);
+    p.drawImage(0, 0, m_visFrame);
+}
+
+void MainWindow::onCounterTick()
+{
+    if (m_player->Mode() != plmPlaying)
+        return;
+    if (m_player->GetStreamKind() == skVideo)
+        ++m_counters.video;
+    else if (m_player->GetStreamKind() != skNone)
+        ++m_counters.audio;
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    forms::TQELMForm *f = m_form;
+    const QEvent::Type type = event->type();
+    if (watched == f) {
+        switch (type) {
+        case QEvent::Close:
+            if (!handleClose()) {
+                event->ignore();
+                return true;
+            }
+            return false;
+        case QEvent::Move:
+            moveGlued();
+            break;
+        case QEvent::Resize:
+            resizePass();
+            break;
+        case QEvent::KeyPress: {
+            auto *k = static_cast<QKeyEvent *>(event);
+            if (handleKey(k->key(), k->modifiers()))
+                return true;
+            break;
+        }
+        case QEvent::Show:
+            m_lastMainPos = f->pos();
+            m_lastMainPosKnown = true;
+            break;
+        case QEvent::WindowStateChange:
+            if (f->isMinimized()) {
+                if (m_selfMinimised)
+                    m_selfMinimised = false;
+                else if (f->isVisible())
+                    ToggleTray();
+            } else if (auto *change = static_cast<QWindowStateChangeEvent *>(event);
+                       change->oldState() & Qt::WindowMinimized) {
+                showTrayMemory(); // the application's restore
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+    if (watched == f->Video && type == QEvent::Paint && m_visDrawn) {
+        drawVideoArea(f->Video);
+        return true;
+    }
+    auto *mouse = dynamic_cast<QMouseEvent *>(event);
+    if (!mouse)
+        return false;
+    const QPoint at = mouse->position().toPoint();
+    if (watched == f->TrackPosition) {
+        if (type == QEvent::MouseButtonPress) {
+            m_dragging = true;
+        } else if (type == QEvent::MouseButtonRelease) {
+            static_cast<QObject *>(f->TrackPosition)->event(event); // the bar's own handling first
+            SeekRelease(at.x());
+            return true;
+        } else if (type == QEvent::MouseMove) {
+            f->TrackPosition->setToolTip(
+                QStringLiteral("Точка: ") +
+                ClockText(TimeAt(at.x(), f->TrackPosition->width(), m_player->GetLength())));
+        }
+        return false;
+    }
+    if (watched == f->InfoLabel && type == QEvent::MouseButtonRelease) {
+        ShowFileInfo();
+        return false;
+    }
+    if (watched == f->TimeLabel && type == QEvent::MouseButtonDblClick) {
+        qInfo("orva3: the time display's options open with the options dialog");
+        return false;
+    }
+    if (watched == f->Video || watched == f->Image) {
+        if (type == QEvent::MouseButtonDblClick) {
+            fullScreenVisualisation() ? NormalScreen() : FullScreen();
+            return true;
+        }
+        if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton &&
+            m_player->GetStreamKind() != skVideo)
+            m_player->Vis().Clicked(static_cast<QWidget *>(watched)->mapTo(f->Video, at));
+        return false;
+    }
+    if (watched == f->Label1 || watched == f->Label2 || watched == f->Label3) {
+        if (type == QEvent::MouseButtonPress) {
+            m_edgePress = mouse->globalPosition().toPoint();
+            m_edgeStart = f->geometry();
+        } else if (type == QEvent::MouseButtonRelease) {
+            finishEdgeResize(static_cast<QWidget *>(watched)->property("Tag").toInt(),
+                             mouse->globalPosition().toPoint() - m_edgePress);
+        }
+        return false;
+    }
+    return false;
+}
+
+} // namespace orva3::shell

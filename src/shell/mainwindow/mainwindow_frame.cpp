@@ -1,0 +1,221 @@
+// The main window among the desktop's windows: the tray, transparency, the glued windows, the
+// edges, closing, and what loading the options changes.
+#include "mainwindow.h"
+
+#include "platform/processpriority.h"
+#include "playlist/playlistmodel.h"
+#include "playlist/window/playlistform.h"
+#include "shell/forms/equaform.h"
+#include "shell/forms/mainform.h"
+#include "shell/forms/medialibform.h"
+#include "shell/mainwindow/edgeresize.h"
+#include "shell/mainwindow/glue.h"
+#include "shell/mainwindow/maincommandtarget.h"
+#include "shell/ui/windowregistry.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+namespace orva3::shell {
+namespace {
+// Tool windows whose existence alone keeps the application from minimising to the tray.
+const QStringList kBlockingToolWindows{QStringLiteral("Options"),  QStringLiteral("Plugins"),
+                                       QStringLiteral("VideoZip"), QStringLiteral("ORVAAbout"),
+                                       QStringLiteral("SkinForm"), QStringLiteral("PlsEditor"),
+                                       QStringLiteral("CDBurner")};
+} // namespace
+
+void MainWindow::ToggleTray()
+{
+    if (m_form->isVisible()) {
+        const QList<QWidget *> own{m_form, m_plsForm, m_equaForm, m_mediaLibForm};
+        bool otherShowing = false;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !own.contains(w) && !w->inherits("QMenu") && w != m_fullScreen)
+                otherShowing = true;
+        for (const QString &name : kBlockingToolWindows)
+            if (WindowRegistry::instance().find(name))
+                otherShowing = true;
+        if (!otherShowing) {
+            m_selfMinimised = true;
+            m_form->showMinimized();
+        }
+        m_trayMemory.playlist = m_plsForm->isVisible();
+        m_trayMemory.mediaLibrary = m_mediaLibForm->isVisible();
+        m_trayMemory.equalizer = m_equaForm->isVisible();
+        for (QWidget *w : own)
+            w->hide();
+        m_trayMemory.icon = m_tray->isVisible();
+        m_tray->show();
+        if (options().microWin)
+            qInfo("orva3: the micro window arrives with its own part of the program");
+        return;
+    }
+    showTrayMemory();
+    m_form->showNormal();
+    m_form->activateWindow();
+}
+
+void MainWindow::showTrayMemory()
+{
+    m_plsForm->setVisible(m_trayMemory.playlist);
+    m_mediaLibForm->setVisible(m_trayMemory.mediaLibrary);
+    m_equaForm->setVisible(m_trayMemory.equalizer);
+    m_form->show();
+    m_tray->setVisible(m_trayMemory.icon);
+    for (QWidget *w : {static_cast<QWidget *>(m_form), static_cast<QWidget *>(m_plsForm),
+                       static_cast<QWidget *>(m_mediaLibForm), static_cast<QWidget *>(m_equaForm)})
+        if (w->isVisible())
+            w->raise();
+}
+
+void MainWindow::applyTransparency()
+{
+    const int alpha = std::clamp(options().alphaBlend, 0, 255);
+    // Fully transparent windows could never be found again: 0 counts as 1.
+    const double opacity = alpha < 255 ? std::max(1, alpha) / 255.0 : 1.0;
+    for (QWidget *w : {static_cast<QWidget *>(m_plsForm), static_cast<QWidget *>(m_mediaLibForm),
+                       static_cast<QWidget *>(m_equaForm)})
+        w->setWindowOpacity(opacity);
+    m_rememberedAlpha = alpha;
+    m_form->setWindowOpacity(m_alphaSuspended ? 1.0 : opacity);
+    if (fullScreenVisualisation())
+        NormalScreen();
+}
+
+void MainWindow::onStopTransparency(bool videoStarts)
+{
+    if (videoStarts == m_alphaSuspended)
+        return;
+    m_alphaSuspended = videoStarts;
+    m_form->setWindowOpacity(
+        videoStarts || m_rememberedAlpha >= 255 ? 1.0 : std::max(1, m_rememberedAlpha) / 255.0);
+}
+
+QList<QWidget *> MainWindow::connectedWindows() const
+{
+    QList<QWidget *> candidates;
+    QList<QRect> rects;
+    for (QWidget *w : {static_cast<QWidget *>(m_plsForm), static_cast<QWidget *>(m_equaForm),
+                       static_cast<QWidget *>(m_mediaLibForm)})
+        if (w->isVisible()) {
+            candidates << w;
+            rects << w->frameGeometry();
+        }
+    QList<QWidget *> glued;
+    for (int i : ConnectedTo(m_form->frameGeometry(), rects))
+        glued << candidates[i];
+    return glued;
+}
+
+void MainWindow::beginGlue()
+{
+    m_glueList.clear();
+    for (QWidget *w : connectedWindows())
+        m_glueList << w;
+    m_lastMainPos = m_form->pos();
+    m_lastMainPosKnown = true;
+}
+
+void MainWindow::moveGlued()
+{
+    // The magnet: within 7 pixels of the work area's edge the window snaps to it.
+    if (const QScreen *screen = m_form->screen()) {
+        const QRect area = screen->availableGeometry();
+        const QRect r = m_form->frameGeometry();
+        QPoint snapped = r.topLeft();
+        if (std::abs(r.left() - area.left()) < 7)
+            snapped.setX(area.left());
+        else if (std::abs(r.right() - area.right()) < 7)
+            snapped.setX(area.right() - r.width() + 1);
+        if (std::abs(r.top() - area.top()) < 7)
+            snapped.setY(area.top());
+        else if (std::abs(r.bottom() - area.bottom()) < 7)
+            snapped.setY(area.bottom() - r.height() + 1);
+        if (snapped != r.topLeft()) {
+            m_form->move(snapped); // comes back here with the snapped place
+            return;
+        }
+    }
+    const QPoint now = m_form->pos();
+    if (m_lastMainPosKnown && now != m_lastMainPos) {
+        const QPoint delta = now - m_lastMainPos;
+        for (const QPointer<QWidget> &w : std::as_const(m_glueList))
+            if (w)
+                w->move(w->pos() + delta);
+    }
+    m_lastMainPos = now;
+    m_lastMainPosKnown = true;
+}
+
+void MainWindow::finishEdgeResize(int edgeTag, const QPoint &moved)
+{
+    if (edgeTag < 0 || edgeTag > 2)
+        return;
+    const QRect r = ResizedByEdge(m_edgeStart, ResizeEdge(edgeTag), moved, m_form->skinData()->windowSize());
+    m_form->setGeometry(r);
+}
+
+void MainWindow::resizePass()
+{
+    moveGlued();
+}
+
+bool MainWindow::CanClose() const
+{
+    // The converter, the recorder and the disc burner refuse a close while they work; none of
+    // them runs in this build of the program.
+    return true;
+}
+
+bool MainWindow::handleClose()
+{
+    if (m_closed)
+        return true;
+    if (!CanClose())
+        return false;
+    m_closing = true;
+    SaveOnClose();
+    m_closed = true;
+    QMetaObject::invokeMethod(this, &MainWindow::closed, Qt::QueuedConnection);
+    return true;
+}
+
+void MainWindow::setAutoSaveInterval(int ms)
+{
+    m_timers[3]->setInterval(std::max(60000, ms));
+}
+
+void MainWindow::setScanSubfolders(bool on)
+{
+    m_target->setScanSubfolders(on);
+}
+
+void MainWindow::setHotkeysSuspended(bool suspended)
+{
+    qInfo("orva3: system-wide hotkeys %s (they arrive with their own part of the program)",
+          suspended ? "suspended" : "active");
+}
+
+void MainWindow::registerAllPlugins()
+{
+    qInfo("orva3: plugin registration arrives with the plugin host");
+}
+
+void MainWindow::setTrayIconVisible(bool visible)
+{
+    m_tray->setVisible(visible);
+}
+
+void MainWindow::setProcessPriority(int priorityClass)
+{
+    platform::setProcessPriorityClass(priorityClass);
+}
+
+void MainWindow::reloadHotkeys()
+{}
+
+} // namespace orva3::shell

@@ -1,0 +1,108 @@
+// The full-screen visualisation and the screenshots of the video area.
+#include "mainwindow.h"
+
+#include "player/player.h"
+#include "player/vis/visualhost.h"
+#include "shell/forms/mainform.h"
+#include "skins/engine/controls/skinlabel.h"
+#include "skins/engine/controls/skinpopupmenu.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTime>
+
+namespace orva3::shell {
+namespace {
+// The borderless stay-on-top window the visualisation fills while it is full screen.
+class FullScreenVisualisation : public QWidget {
+public:
+    FullScreenVisualisation(const QImage &frame, std::function<void(const QPoint &)> click,
+                            std::function<void()> leave)
+        : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_frame(frame),
+          m_click(std::move(click)), m_leave(std::move(leave))
+    {
+        setObjectName(QStringLiteral("FullScreenVis"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.drawImage(rect(), m_frame); // stretched from the small picture
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (width() > 0 && height() > 0)
+            m_click(QPoint(int(e->position().x() * m_frame.width() / width()),
+                           int(e->position().y() * m_frame.height() / height())));
+    }
+    void mouseDoubleClickEvent(QMouseEvent *) override { m_leave(); }
+    void closeEvent(QCloseEvent *) override { m_leave(); }
+
+private:
+    const QImage &m_frame;
+    std::function<void(const QPoint &)> m_click;
+    std::function<void()> m_leave;
+};
+} // namespace
+
+void MainWindow::FullScreen()
+{
+    if (m_player->GetStreamKind() == skVideo) {
+        qInfo("orva3: full-screen video arrives with video playback");
+        return;
+    }
+    if (m_player->Vis().GetVisIndex() == 0 || m_fullScreen)
+        return;
+    m_fullScreenFrame = QImage(320, 240, QImage::Format_RGB32);
+    m_fullScreenFrame.fill(Qt::black);
+    auto *window = new FullScreenVisualisation(
+        m_fullScreenFrame, [this](const QPoint &at) { m_player->Vis().Clicked(at); },
+        [this] { QMetaObject::invokeMethod(this, &MainWindow::NormalScreen, Qt::QueuedConnection); });
+    window->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(window, &QWidget::customContextMenuRequested, this,
+            [this, window](const QPoint &at) { m_form->VideoMenu->popup(window->mapToGlobal(at)); });
+    const QScreen *screen = m_form->screen() ? m_form->screen() : QGuiApplication::primaryScreen();
+    window->setGeometry(screen ? screen->geometry() : QRect(0, 0, 640, 480));
+    m_fullScreen = window;
+    window->show();
+}
+
+void MainWindow::NormalScreen()
+{
+    leaveFullScreenVisualisation();
+}
+
+void MainWindow::leaveFullScreenVisualisation()
+{
+    if (!m_fullScreen)
+        return;
+    QWidget *window = m_fullScreen;
+    m_fullScreen = nullptr;
+    window->hide();
+    window->deleteLater();
+    m_fullScreenFrame = QImage();
+}
+
+QString MainWindow::Screenshot()
+{
+    QImage picture(m_form->Video->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    if (m_player->GetStreamKind() != skVideo)
+        renderVisualisation(picture);
+    QString folder = options().bmpFolder;
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = defaultScreenshotFolder();
+    QDir().mkpath(folder);
+    static const char *const kExtensions[] = {".bmp", ".jpg", ".png"};
+    const int format = std::clamp(options().bmpFmt, 0, 2);
+    const QString path = QDir(folder).filePath(QTime::currentTime().toString(QStringLiteral("hh-mm-ss")) +
+                                               QLatin1String(kExtensions[format]));
+    return picture.save(path, nullptr, format == 1 ? 100 : -1) ? path : QString();
+}
+
+} // namespace orva3::shell

@@ -1,0 +1,37 @@
+#include "usagecounters.h"
+
+namespace orva3::shell {
+
+const QString UsageCounters::kKey = QStringLiteral("SoftWare\\Quorvane\\O.R.V.A. 3 PRO\\");
+
+UsageCounters::UsageCounters(platform::RegistryStore store) : m_store(std::move(store))
+{}
+
+qint64 UsageCounters::read(const QString &name) const
+{
+    bool ok = false;
+    const qint64 v = m_store.read(kKey, name).value_or(QString()).toLongLong(&ok);
+    return ok && v >= 0 ? v : 0;
+}
+
+void UsageCounters::load(const QString &programPath)
+{
+    m_store.write(kKey, QStringLiteral("PATH"), programPath);
+    video = read(QStringLiteral("video"));
+    audio = read(QStringLiteral("audio"));
+    files = read(QStringLiteral("files"));
+}
+
+void UsageCounters::save() const
+{
+    m_store.transaction(
+        [this](platform::RegistryKey &key) {
+            key.write(QStringLiteral("video"), QString::number(video));
+            key.write(QStringLiteral("audio"), QString::number(audio));
+            key.write(QStringLiteral("files"), QString::number(files));
+            return true;
+        },
+        kKey);
+}
+
+} // namespace orva3::shell

@@ -1,0 +1,313 @@
+// The main window driven as a user would: clicks, key presses and mouse drags on its named
+// components, offscreen, with the engine's real-time null output and files made at test time.
+#include "audio/engine.h"
+#include "base/apppaths.h"
+#include "base/inifile.h"
+#include "base/options.h"
+#include "base/scripteddialogs.h"
+#include "player/player.h"
+#include "playlist/playlistmodel.h"
+#include "playlist/window/playlistform.h"
+#include "shell/forms/equaform.h"
+#include "shell/forms/mainform.h"
+#include "shell/forms/medialibform.h"
+#include "shell/mainwindow/mainwindow.h"
+#include "shell/startup/commandtarget.h"
+#include "shell/ui/windowregistry.h"
+#include "skins/engine/controls/skinbutton.h"
+#include "skins/engine/controls/skinlabel.h"
+#include "skins/engine/controls/skintrackbar.h"
+#include "skins/engine/skinmanager.h"
+
+#include "../audio/audiofixtures.h"
+#include "testenv.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace orva3;
+using namespace orva3::shell;
+using orva3::audio::Engine;
+
+namespace {
+
+bool waitUntil(const std::function<bool()> &cond, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// The file the player has open.
+QString playing(MainWindow &w)
+{
+    return w.player().StreamInfo().FileName;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!test::haveTool(QStringLiteral("ffmpeg")))
+            GTEST_SKIP() << "ffmpeg missing";
+        dir = test::makeTempDir(QStringLiteral("mainwindow"));
+        QFile::remove(paths::settingsPath());
+        QDir(paths::configFolder()).removeRecursively();
+        skins::TSkinManager::instance().resetForTests();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        Engine::instance().free();
+    }
+    void writeSettings(const QByteArray &extra)
+    {
+        test::writeFile(paths::settingsPath(), "[SYSTEM]\r\nFIRST=0\r\nLOGO=0\r\n" + extra);
+    }
+    // A new main window over a freshly started engine (the player frees it when it goes).
+    MainWindow &start()
+    {
+        window.reset();
+        Engine::instance().free();
+        audio::OutputSpec spec;
+        spec.kind = audio::OutputSpec::Null;
+        spec.realTime = true;
+        EXPECT_TRUE(Engine::instance().init(1, 44100, spec));
+        window = std::make_unique<MainWindow>();
+        QCoreApplication::processEvents();
+        return *window;
+    }
+    QString tone(const QString &name, double seconds, int rate = 44100, int channels = 2)
+    {
+        return test::makeTone(dir + QLatin1Char('/') + name, seconds, 440, rate, channels);
+    }
+    void addToDefault(const QStringList &files)
+    {
+        CommandTarget &t = window->commandTarget();
+        ASSERT_TRUE(t.ensurePlaylist());
+        t.addFiles(files, true);
+    }
+
+    QString dir;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, TransportButtonsDriveThePlayerAndThePlaylist)
+{
+    writeSettings({});
+    MainWindow &w = start();
+    // Counting down with nothing open shows zero.
+    options().timerForward = false;
+    w.RefreshTimeDisplay();
+    EXPECT_EQ(w.form()->TimeLabel->text(), QStringLiteral("00:00:00"));
+    options().timerForward = true;
+
+    addToDefault({tone("a.wav", 20), tone("b.wav", 20), tone("c.wav", 20)});
+    ASSERT_TRUE(waitUntil([&] { return w.player().Mode() == plmPlaying; }));
+    EXPECT_EQ(w.playlist().CurrentEntry(), 0); // AutoPlay starts the first added entry
+
+    QTest::mouseClick(w.form()->Pause, Qt::LeftButton);
+    EXPECT_EQ(w.player().Mode(), plmPaused);
+    QTest::mouseClick(w.form()->Pause, Qt::LeftButton); // pausing again does not resume
+    EXPECT_EQ(w.player().Mode(), plmPaused);
+    QTest::mouseClick(w.form()->Play, Qt::LeftButton);
+    EXPECT_EQ(w.player().Mode(), plmPlaying);
+    QTest::mouseClick(w.form()->Next, Qt::LeftButton);
+    EXPECT_EQ(w.playlist().CurrentEntry(), 1);
+    EXPECT_TRUE(playing(w).endsWith(QStringLiteral("b.wav")));
+    QTest::keyClick(w.form(), Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(w.playlist().CurrentEntry(), 2);
+    QTest::mouseClick(w.form()->Prev, Qt::LeftButton);
+    EXPECT_EQ(w.playlist().CurrentEntry(), 1);
+    QTest::mouseClick(w.form()->Stop, Qt::LeftButton);
+    EXPECT_EQ(w.player().Mode(), plmStopped);
+    EXPECT_EQ(w.form()->TimeLabel->text(), QStringLiteral("00:00:00"));
+    // Space plays when not playing and pauses when playing.
+    QTest::keyClick(w.form(), Qt::Key_Space);
+    EXPECT_EQ(w.player().Mode(), plmPlaying);
+    QTest::keyClick(w.form(), Qt::Key_Space);
+    EXPECT_EQ(w.player().Mode(), plmPaused);
+}
+
+TEST_F(MainWindowTest, PositionBarAndArrowKeysOnATenMinuteTrack)
+{
+    writeSettings({});
+    MainWindow &w = start();
+    addToDefault({tone("long.wav", 600, 8000, 1)});
+    ASSERT_TRUE(waitUntil([&] { return w.player().Mode() == plmPlaying; }));
+    ASSERT_NEAR(double(w.player().GetLength()), 600'000.0, 50.0);
+
+    // Paused: the bar moves, the position does not.
+    w.PauseClick();
+    const quint32 before = w.player().Position();
+    skins::TspSkinTrackBar *bar = w.form()->TrackPosition;
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() / 2));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() / 2));
+    EXPECT_NEAR(bar->value(), 50, 1);
+    EXPECT_EQ(w.player().Position(), before);
+
+    // Playing: the release seeks.
+    w.PlayClick();
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() / 2));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() / 2));
+    EXPECT_NEAR(double(w.player().Position()), 600'000.0 * bar->value() / 100.0, 1500.0);
+
+    // Right without Ctrl: 5 % of ten minutes is 30 seconds.
+    const quint32 at = w.player().Position();
+    QTest::keyClick(w.form(), Qt::Key_Right);
+    EXPECT_NEAR(double(w.player().Position()) - double(at), 30'000.0, 1000.0);
+    QTest::keyClick(w.form(), Qt::Key_Left);
+    EXPECT_NEAR(double(w.player().Position()), double(at), 1000.0);
+}
+
+TEST_F(MainWindowTest, AutoTrackOffStopsOnTheTrackThatEnded)
+{
+    writeSettings("[MAIN]\r\nAutoTrack=0\r\n");
+    MainWindow &w = start();
+    addToDefault({tone("one.wav", 0.4), tone("two.wav", 0.4)});
+    ASSERT_TRUE(waitUntil([&] { return w.player().Mode() == plmPlaying; }));
+    ASSERT_TRUE(waitUntil([&] { return w.player().Mode() == plmStopped; }));
+    QTest::qWait(300);
+    EXPECT_EQ(w.player().Mode(), plmStopped);
+    EXPECT_EQ(w.playlist().CurrentEntry(), 0);
+    EXPECT_TRUE(playing(w).endsWith(QStringLiteral("one.wav")));
+}
+
+TEST_F(MainWindowTest, ACorruptFileIsSkippedWithOneMessage)
+{
+    // No background scan, so the damaged file is really opened (a scan would disable it first).
+    writeSettings("[MAIN]\r\naUTOsCAN=0\r\n");
+    MainWindow &w = start();
+    const QString bad = test::writeFile(dir + QStringLiteral("/broken.mp3"), QByteArray(4096, '\x5a'));
+    addToDefault({tone("first.wav", 20), bad, tone("third.wav", 20)});
+    ASSERT_TRUE(waitUntil([&] { return w.player().Mode() == plmPlaying; }));
+    w.NextClick();
+    EXPECT_EQ(w.playlist().CurrentEntry(), 2);
+    EXPECT_EQ(w.player().Mode(), plmPlaying);
+    EXPECT_EQ(dialogs.messages().size(), 1);
+}
+
+TEST_F(MainWindowTest, EdgesResizeWithinTheSkinPicture)
+{
+    writeSettings({});
+    MainWindow &w = start();
+    forms::TQELMForm *f = w.form();
+    const QSize picture = f->skinData()->windowSize();
+    ASSERT_FALSE(picture.isEmpty());
+    f->resize(picture.width() + 100, f->height());
+    QCoreApplication::processEvents();
+    // Right edge dragged far to the left: the width stops at the picture's.
+    QTest::mousePress(f->Label1, Qt::LeftButton, {}, QPoint(1, 1));
+    QTest::mouseRelease(f->Label1, Qt::LeftButton, {}, QPoint(1 - 400, 1));
+    EXPECT_EQ(f->width(), picture.width());
+    // Left edge dragged out by 40 pixels: wider, the right edge stays.
+    const int right = f->geometry().right();
+    QTest::mousePress(f->Label3, Qt::LeftButton, {}, QPoint(1, 1));
+    QTest::mouseRelease(f->Label3, Qt::LeftButton, {}, QPoint(1 - 40, 1));
+    EXPECT_EQ(f->width(), picture.width() + 40);
+    EXPECT_EQ(f->geometry().right(), right);
+}
+
+TEST_F(MainWindowTest, GluedWindowsFollowTheMainWindow)
+{
+    writeSettings("[MAIN]\r\nEQUASHOW=1\r\nPLSSHOW=1\r\nMLSHOW=1\r\n");
+    MainWindow &w = start();
+    forms::TQELMForm *f = w.form();
+    f->move(100, 60);
+    QCoreApplication::processEvents();
+    QWidget *pls = w.playlistForm();
+    QWidget *eq = w.equalizerForm();
+    QWidget *ml = w.mediaLibraryForm();
+    pls->move(f->x(), f->frameGeometry().bottom() + 2); // one pixel below
+    eq->move(pls->x(), pls->frameGeometry().bottom() + 1);
+    ml->move(f->x() + 500, 400); // far away
+    QCoreApplication::processEvents();
+
+    w.beginGlue(); // a press on a caption object
+    const QPoint plsAt = pls->pos(), eqAt = eq->pos(), mlAt = ml->pos();
+    f->move(f->pos() + QPoint(30, 20));
+    ASSERT_TRUE(waitUntil([&] { return pls->pos() != plsAt; }, 2000));
+    EXPECT_EQ(pls->pos(), plsAt + QPoint(30, 20));
+    EXPECT_EQ(eq->pos(), eqAt + QPoint(30, 20));
+    EXPECT_EQ(ml->pos(), mlAt);
+}
+
+TEST_F(MainWindowTest, TrayWithAToolWindowOpenHidesWithoutMinimising)
+{
+    writeSettings("[MAIN]\r\nPLSSHOW=1\r\nEQUASHOW=0\r\n");
+    MainWindow &w = start();
+    QWidget *options =
+        WindowRegistry::instance().toolWindow(QStringLiteral("Options"), [] { return new QWidget; });
+    w.ToggleTray();
+    EXPECT_FALSE(w.form()->isVisible());
+    EXPECT_FALSE(w.form()->isMinimized());
+    EXPECT_FALSE(w.playlistForm()->isVisible());
+    delete options;
+
+    w.ToggleTray(); // back: the windows as they were
+    EXPECT_TRUE(w.form()->isVisible());
+    EXPECT_TRUE(w.playlistForm()->isVisible());
+    EXPECT_FALSE(w.equalizerForm()->isVisible());
+}
+
+TEST_F(MainWindowTest, StateIsSavedInOrderAndRestoredAtTheNextStart)
+{
+    writeSettings(
+        "[MAIN]\r\nLeft=100\r\nTOP=120\r\nPLSSHOW=0\r\nEQUASHOW=1\r\nEQUALeft=300\r\nEQUATOP=310\r\n"
+        "SKIN=/no/such/skin.o3sp\r\n");
+    {
+        MainWindow &w = start();
+        EXPECT_EQ(w.form()->pos(), QPoint(100, 120));
+        EXPECT_FALSE(w.playlistForm()->isVisible());
+        EXPECT_TRUE(w.equalizerForm()->isVisible());
+        EXPECT_EQ(w.equalizerForm()->pos(), QPoint(300, 310));
+        // A missing skin file falls back to the built-in skin: the picture's size.
+        EXPECT_GT(w.form()->width(), 100);
+
+        addToDefault({tone("x.wav", 30), tone("y.wav", 30)});
+        ASSERT_TRUE(waitUntil([&] { return w.player().Mode() == plmPlaying; }));
+        w.NextClick();
+        w.form()->Volumebar->setValue(40);
+        QTest::mouseClick(w.form()->randomtrack, Qt::LeftButton);
+        w.equalizerForm()->move(320, 330);
+        QSignalSpy closed(&w, &MainWindow::closed);
+        w.form()->close();
+        ASSERT_TRUE(waitUntil([&] { return closed.count() == 1; }));
+    }
+    const IniFile settings(paths::settingsPath());
+    // The close-time keys in their order (a fresh section keeps the order of writing).
+    const QStringList keys = settings.readSection(QStringLiteral("MAIN"));
+    const QStringList expected{
+        QStringLiteral("DARK"),       QStringLiteral("BRIG"),    QStringLiteral("PLS_VIdeo"),
+        QStringLiteral("PLSREstore"), QStringLiteral("LASTDIR"), QStringLiteral("AUDRestore"),
+        QStringLiteral("COLORTHEME"), QStringLiteral("SPEED"),   QStringLiteral("BALANCE")};
+    for (int i = 1; i < expected.size(); ++i)
+        EXPECT_LT(keys.indexOf(expected[i - 1]), keys.indexOf(expected[i])) << expected[i].toStdString();
+    EXPECT_LT(keys.indexOf(QStringLiteral("PLAYER")), keys.indexOf(QStringLiteral("POS")));
+    EXPECT_LT(keys.indexOf(QStringLiteral("VisIndex")), keys.indexOf(QStringLiteral("Replay")));
+    EXPECT_EQ(settings.readInteger(QStringLiteral("MAIN"), QStringLiteral("PLAYER"), -1), int(plmPlaying));
+    EXPECT_EQ(settings.readInteger(QStringLiteral("MAIN"), QStringLiteral("TrackIndex"), -1), 1);
+
+    MainWindow &again = start();
+    EXPECT_EQ(again.form()->Volumebar->value(), 40);
+    EXPECT_TRUE(again.form()->randomtrack->isChecked());
+    EXPECT_TRUE(again.playlist().randomOrder());
+    EXPECT_EQ(again.equalizerForm()->pos(), QPoint(320, 330));
+    ASSERT_EQ(again.playlist().rowCount(), 2);
+    EXPECT_EQ(again.playlist().CurrentEntry(), 1);
+    // It was playing when it closed: with PLAYONSTART it plays the same track again.
+    EXPECT_EQ(again.player().Mode(), plmPlaying);
+    EXPECT_TRUE(playing(again).endsWith(QStringLiteral("y.wav")));
+}
