@@ -534,6 +534,7 @@ TEST_F(VisTest, MenuWindowStepsAndChoosesTheVisualisation)
     EXPECT_EQ(changed.count(), 3);
 
     menu->FillVisPopup();
+    menu->FillVisPopup(); // filled anew, not appended
     const QList<QAction *> items = menu->VisPopup->actions();
     ASSERT_EQ(items.size(), 4);
     QStringList captions;

@@ -99,18 +99,19 @@ void TVisualMenu::ChooseVis(int tag)
 void TVisualMenu::FillVisPopup()
 {
     VisPopup->clear();
+    delete m_group; // one group per filling
     if (!m_player)
         return;
     TVisualHost &vis = m_player->Vis();
     const int current = vis.GetVisIndex();
-    auto *group = new QActionGroup(VisPopup);
-    group->setExclusive(true);
+    m_group = new QActionGroup(VisPopup);
+    m_group->setExclusive(true);
     const auto addItem = [&](const QString &caption, int tag) {
         QAction *item = VisPopup->addAction(caption);
         item->setData(tag);
         item->setCheckable(true);
         item->setChecked(tag == current);
-        group->addAction(item);
+        m_group->addAction(item);
         connect(item, &QAction::triggered, this, [this, tag] { ChooseVis(tag); });
     };
     addItem(Msg(73), 0);

@@ -8,6 +8,8 @@
 
 #include <QPointer>
 
+class QActionGroup;
+
 namespace orva3 {
 class TPlayer;
 }
@@ -61,6 +63,7 @@ private:
     void afterStep();
 
     QPointer<TPlayer> m_player;
+    QPointer<QActionGroup> m_group;
     bool m_wasActive = false;
 };
 
