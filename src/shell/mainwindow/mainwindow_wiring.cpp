@@ -56,6 +56,7 @@ void MainWindow::connectControls()
                        static_cast<QWidget *>(f->Label2), static_cast<QWidget *>(f->Label3)})
         w->installEventFilter(this);
     f->TrackPosition->setMouseTracking(true);
+    f->InfoLabel->setElided(false);
     f->Label1->setCursor(Qt::SizeHorCursor);
     f->Label3->setCursor(Qt::SizeHorCursor);
     f->Label2->setCursor(Qt::SizeVerCursor);

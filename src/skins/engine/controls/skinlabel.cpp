@@ -71,7 +71,8 @@ void TspSkinLabel::paintEvent(QPaintEvent *)
     }
     const int pad = e ? e->integer(QStringLiteral("padding"), 0) : 0;
     const QRect r = rect().adjusted(pad, 0, -pad, 0);
-    const QString shown = wordWrap() ? text() : p.fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
+    const QString shown =
+        wordWrap() || !m_elided ? text() : p.fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
     p.drawText(r, int(align) | (wordWrap() ? Qt::TextWordWrap : 0), shown);
 }
 

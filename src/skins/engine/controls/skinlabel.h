@@ -21,12 +21,20 @@ public:
     explicit TspSkinLabel(QWidget *parent = nullptr);
     bool isTransparent() const { return m_transparent; }
     void setTransparent(bool transparent);
+    // A text too wide for the label ends in "…" unless the label only clips it (a scrolling
+    // line must show its characters as they are).
+    void setElided(bool elided)
+    {
+        m_elided = elided;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     bool m_transparent = false;
+    bool m_elided = true;
 };
 
 class TspSkinPanel : public QWidget, public SkinControl {
