@@ -149,20 +149,38 @@ int main(int argc, char **argv)
     int opt;
     while ((opt = getopt(argc, argv, "+t:i:p:w:W:l:")) != -1) {
         switch (opt) {
-        case 't': timeout = atof(optarg); break;
-        case 'i': idle = atof(optarg); break;
-        case 'p': play = atof(optarg); break;
-        case 'w': watch_file = optarg; break;
-        case 'W': wait_file = atof(optarg); break;
-        case 'l': log_file = optarg; break;
-        default: fprintf(stderr, "usage: mapwatch [-t ms] [-i ms] [-p ms] [-w file] [-W ms] [-l log] -- prog args\n"); return 2;
+        case 't':
+            timeout = atof(optarg);
+            break;
+        case 'i':
+            idle = atof(optarg);
+            break;
+        case 'p':
+            play = atof(optarg);
+            break;
+        case 'w':
+            watch_file = optarg;
+            break;
+        case 'W':
+            wait_file = atof(optarg);
+            break;
+        case 'l':
+            log_file = optarg;
+            break;
+        default:
+            fprintf(stderr,
+                    "usage: mapwatch [-t ms] [-i ms] [-p ms] [-w file] [-W ms] [-l log] -- prog args\n");
+            return 2;
         }
     }
     if (optind >= argc) {
         fprintf(stderr, "mapwatch: no program\n");
         return 2;
     }
-    Display *dpy = XOpenDisplay(NULL);
+    // A server that resets after its last client left refuses connections for a moment.
+    Display *dpy = NULL;
+    for (int attempt = 0; attempt < 100 && !(dpy = XOpenDisplay(NULL)); ++attempt)
+        sleep_ms(20);
     if (!dpy) {
         fprintf(stderr, "mapwatch: cannot open display\n");
         return 2;
@@ -218,7 +236,8 @@ int main(int argc, char **argv)
     }
     const double map_abs = t0 + mapped;
 
-    printf("ok=1 map_ms=%.3f first_any_ms=%.3f window=0x%lx", mapped, first_any, (unsigned long)win);
+    printf("ok=1 map_ms=%.3f first_any_ms=%.3f spawn_clock_ms=%.3f window=0x%lx", mapped, first_any, t0,
+           (unsigned long)win);
     char *name = NULL;
     if (XFetchName(dpy, win, &name) && name) {
         for (char *c = name; *c; ++c)

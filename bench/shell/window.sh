@@ -71,7 +71,7 @@ ffmpeg -nostdin -y -loglevel error -f lavfi -i "sine=frequency=440:duration=60:s
 
 # --- one X server for every start ----------------------------------------------------------
 exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset > "$work/xvfb.log" 2>&1 &
 xpid=$!
 exec 3>&-
 for _ in $(seq 200); do [[ -s $work/display ]] && break; sleep 0.025; done
@@ -120,57 +120,55 @@ qmmp_settings() {
   printf '[Output]\ncurrent_plugin=null\n' > "$1/home/.qmmp/qmmprc"
 }
 
-# subject NAME SETUP PLAY PHASES PROGRAM ARGS: starts of one program, RUNS times, each run in
-# fresh folders. SETUP (or -) prepares the folders. PLAY: - (none), peer (the MP3 as argument;
-# playing counts from the map) or orva3 ("F" and the MP3; playing counts from the first block in
-# the WAV output). PHASES: "first warm" or "first".
-subject() {
-  local name=$1 setup=$2 play=$3 phases=$4
-  shift 4
-  echo "== $name" >&2
-  local i dir phase
-  for i in $(seq "$runs"); do
-    dir="$work/run-$name-$i"
-    fresh_home "$dir"
-    [[ $setup == - ]] || "$setup" "$dir"
-    for phase in $phases; do
-      if [[ $name == orva3-true-first ]]; then
-        start "$name" "$phase" "$i" "$dir" -- "$@"
-      else
-        start "$name" "$phase" "$i" "$dir" -i 3000 -- "$@"
-      fi
-    done
-    case $play in
-      peer) start "$name" play "$i" "$dir" -p 5000 -- "$@" "$mp3" ;;
-      orva3)
-        local saved=("${extra_env[@]}")
-        extra_env=("${extra_env[@]}" ORVA3_AUDIO_OUT="$dir/play.wav")
-        start "$name" play "$i" "$dir" -p 5000 -w "$dir/play.wav" -W 5000 -- "$@" F "$mp3"
-        extra_env=("${saved[@]}")
-        ;;
-    esac
+# one_run NAME RUN SETUP PLAY PHASES PROGRAM ARGS: the starts of one program in fresh folders.
+# SETUP (or -) prepares the folders. PLAY: - (none), peer (the MP3 as argument; playing counts
+# from the map) or orva3 ("F" and the MP3; playing counts from the first block in the WAV
+# output). PHASES: "first warm" or "first".
+one_run() {
+  local name=$1 i=$2 setup=$3 play=$4 phases=$5
+  shift 5
+  local dir="$work/run-$name-$i" phase
+  fresh_home "$dir"
+  [[ $setup == - ]] || "$setup" "$dir"
+  for phase in $phases; do
+    if [[ $name == orva3-true-first ]]; then
+      start "$name" "$phase" "$i" "$dir" -- "$@"
+    else
+      start "$name" "$phase" "$i" "$dir" -i 3000 -- "$@"
+    fi
   done
+  case $play in
+    peer) start "$name" play "$i" "$dir" -p 5000 -- "$@" "$mp3" ;;
+    orva3)
+      local saved=("${extra_env[@]}")
+      extra_env=("${extra_env[@]}" ORVA3_AUDIO_OUT="$dir/play.wav")
+      start "$name" play "$i" "$dir" -p 5000 -w "$dir/play.wav" -W 5000 -- "$@" F "$mp3"
+      extra_env=("${saved[@]}")
+      ;;
+  esac
 }
 
-extra_env=()
-subject bare-qt6 - - "first warm" "$work/bareqt"
-
-# The player: idle starts send audio to the null output; the play start writes a WAV file
-# (paced in real time) whose first block marks the start of playing.
-extra_env=(ORVA3_AUDIO_OUT=null)
-subject orva3 orva3_settings orva3 "first warm" "$player"
-# The same with SDL told to use its dummy driver: what probing for a sound device costs on a
-# machine without one (like this one).
-extra_env=(ORVA3_AUDIO_OUT=null SDL_AUDIODRIVER=dummy)
-subject orva3-sdl-dummy orva3_settings - "first warm" "$player"
-# A real first run: no settings file, the about box is the first window.
-extra_env=(ORVA3_AUDIO_OUT=null)
-subject orva3-true-first - - "first" "$player"
-
-extra_env=(SDL_AUDIODRIVER=dummy)
-subject audacious audacious_settings peer "first warm" /usr/bin/audacious
-extra_env=()
-subject qmmp qmmp_settings peer "first warm" /usr/bin/qmmp
+# Subjects take turns within each round so a change of machine load touches them alike.
+for i in $(seq "$runs"); do
+  echo "== round $i of $runs" >&2
+  extra_env=()
+  one_run bare-qt6 "$i" - - "first warm" "$work/bareqt"
+  # The player: idle starts send audio to the null output; the play start writes a WAV file
+  # (paced in real time) whose first block marks the start of playing.
+  extra_env=(ORVA3_AUDIO_OUT=null)
+  one_run orva3 "$i" orva3_settings orva3 "first warm" "$player"
+  # The same with SDL told to use its dummy driver: what probing for a sound device costs on
+  # a machine without one (like this one).
+  extra_env=(ORVA3_AUDIO_OUT=null SDL_AUDIODRIVER=dummy)
+  one_run orva3-sdl-dummy "$i" orva3_settings - "first warm" "$player"
+  # A real first run: no settings file, the about box is the first window.
+  extra_env=(ORVA3_AUDIO_OUT=null)
+  one_run orva3-true-first "$i" - - "first" "$player"
+  extra_env=(SDL_AUDIODRIVER=dummy)
+  one_run audacious "$i" audacious_settings peer "first warm" /usr/bin/audacious
+  extra_env=()
+  one_run qmmp "$i" qmmp_settings peer "first warm" /usr/bin/qmmp
+done
 
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 mkdir -p "$root/bench/results"
