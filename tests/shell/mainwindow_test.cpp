@@ -22,8 +22,10 @@
 #include "../audio/audiofixtures.h"
 #include "testenv.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -310,4 +312,33 @@ TEST_F(MainWindowTest, StateIsSavedInOrderAndRestoredAtTheNextStart)
     // It was playing when it closed: with PLAYONSTART it plays the same track again.
     EXPECT_EQ(again.player().Mode(), plmPlaying);
     EXPECT_TRUE(playing(again).endsWith(QStringLiteral("y.wav")));
+}
+
+TEST_F(MainWindowTest, FullScreenVisualisationAndScreenshots)
+{
+    const QString shots = dir + QStringLiteral("/shots");
+    QDir().mkpath(shots);
+    writeSettings("BMP=" + shots.toUtf8() + "\r\n[MAIN]\r\nVISIndex=1\r\n"); // BMP joins [SYSTEM]
+    MainWindow &w = start();
+    addToDefault({tone("vis.wav", 20)});
+    ASSERT_TRUE(waitUntil([&] { return w.player().Mode() == plmPlaying; }));
+    // The display draws the visualisation while the track plays.
+    ASSERT_TRUE(waitUntil([&] { return !w.form()->Image->isVisible(); }, 3000));
+
+    // A double click on the display goes full screen; Esc comes back.
+    QTest::mouseDClick(w.form()->Video, Qt::LeftButton);
+    EXPECT_TRUE(w.fullScreenVisualisation());
+    QTest::keyClick(w.form(), Qt::Key_Escape);
+    EXPECT_FALSE(w.fullScreenVisualisation());
+
+    // One picture per format, named by the time of day, in SYSTEM BMP.
+    for (int format = 0; format < 3; ++format) {
+        options().bmpFmt = format;
+        const QString path = w.Screenshot();
+        ASSERT_FALSE(path.isEmpty());
+        EXPECT_TRUE(path.startsWith(shots));
+        const QImage picture(path);
+        EXPECT_EQ(picture.size(), w.form()->Video->size()) << path.toStdString();
+        EXPECT_TRUE(path.endsWith(QStringList{".bmp", ".jpg", ".png"}[format]));
+    }
 }
