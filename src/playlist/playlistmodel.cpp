@@ -8,6 +8,7 @@
 #include "playlist/scanworker.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 
 #include <random>
 
@@ -16,6 +17,8 @@ namespace orva3 {
 namespace {
 // "Default" piles up files arriving within this time of its last use (0.0001 day).
 constexpr qint64 kDefaultReuseMs = 8640;
+// Scan results applied per turn of the event loop, in milliseconds.
+constexpr qint64 kScanSliceMs = 8;
 
 const TPlaylistRows &noRows()
 {
@@ -421,17 +424,65 @@ void TPlaylistModel::StartScan()
     m_workers.back()->start();
 }
 
+bool TPlaylistModel::scanWorkerKnown(const ScanWorker *worker) const
+{
+    return std::any_of(m_workers.begin(), m_workers.end(), [worker](auto &w) { return w.get() == worker; });
+}
+
 void TPlaylistModel::drainScan(ScanWorker *worker)
 {
     // A worker already finished (and destroyed) leaves no more calls behind its end, so a
     // drain for an unknown worker is simply stale.
-    if (std::none_of(m_workers.begin(), m_workers.end(), [worker](auto &w) { return w.get() == worker; }))
+    if (!scanWorkerKnown(worker))
         return;
     bool ended = false, failed = false;
-    for (const auto &batch : worker->takeBatches(&ended, &failed))
-        applyScanBatch(worker, *batch);
-    if (ended)
-        finishScan(worker, failed);
+    for (auto &batch : worker->takeBatches(&ended, &failed))
+        worker->backlog.push_back(std::move(batch));
+    if (ended) {
+        worker->endTaken = true;
+        worker->failedTaken = failed;
+    }
+    scheduleScanApply();
+}
+
+void TPlaylistModel::scheduleScanApply()
+{
+    if (m_scanApplyPosted)
+        return;
+    m_scanApplyPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_scanApplyPosted = false;
+            applyScanBacklog();
+        },
+        Qt::QueuedConnection);
+}
+
+void TPlaylistModel::applyScanBacklog()
+{
+    // One slice of time per turn of the event loop, whatever the number of scans and batches
+    // waiting: the rest waits for the next turn, so keys and clicks are served in between
+    // however fast the files are read.
+    QElapsedTimer slice;
+    slice.start();
+    std::vector<ScanWorker *> workers;
+    for (const auto &w : m_workers)
+        workers.push_back(w.get());
+    for (ScanWorker *worker : workers) {
+        while (scanWorkerKnown(worker) && !worker->backlog.empty()) {
+            if (slice.elapsed() >= kScanSliceMs) {
+                scheduleScanApply();
+                return;
+            }
+            const std::shared_ptr<ScanBatch> batch = std::move(worker->backlog.front());
+            worker->backlog.pop_front();
+            applyScanBatch(worker, *batch);
+        }
+        // A handler of the results may have run the event loop, and the scan ended there.
+        if (scanWorkerKnown(worker) && worker->endTaken)
+            finishScan(worker, worker->failedTaken);
+    }
 }
 
 void TPlaylistModel::applyScanBatch(ScanWorker *worker, const ScanBatch &batch)

@@ -183,6 +183,10 @@ private:
     void setPlsInfo(const QString &text);
     // Applies a batch of scan results (UI thread).
     void drainScan(ScanWorker *worker);
+    bool scanWorkerKnown(const ScanWorker *worker) const;
+    // Results are applied a slice of time per turn of the event loop (one pass queued at most).
+    void scheduleScanApply();
+    void applyScanBacklog();
     void applyScanBatch(ScanWorker *worker, const ScanBatch &batch);
     void finishScan(ScanWorker *worker, bool failed);
     void removeWhere(const std::function<bool(int, const TPlaylistRow &)> &goes, bool closeIfCurrent);
@@ -208,6 +212,7 @@ private:
     std::shared_ptr<std::atomic<bool>> m_scanAbort;
     std::vector<std::unique_ptr<ScanWorker>> m_workers; // the newest last; older ones are stopping
     bool m_scanPosted = false;
+    bool m_scanApplyPosted = false;
     bool m_replay = false;
     bool m_randomOrder = false;
 };

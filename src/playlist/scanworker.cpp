@@ -33,6 +33,8 @@ void ScanWorker::start()
 
 void ScanWorker::wake()
 {
+    if (m_wakePending.exchange(true))
+        return; // the UI thread has not taken the last batches yet; it will find these too
     TPlaylistModel *model = m_model;
     ScanWorker *self = this;
     // Queued to the model's (UI) thread; Qt drops the call if the model is gone by then.
@@ -62,6 +64,7 @@ void ScanWorker::postEnd(bool failed)
 std::vector<std::shared_ptr<ScanBatch>> ScanWorker::takeBatches(bool *ended, bool *failed)
 {
     std::lock_guard lock(m_mutex);
+    m_wakePending = false;
     *ended = m_ended;
     *failed = m_failed;
     return std::exchange(m_pending, {});

@@ -16,6 +16,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -60,6 +61,13 @@ public:
     // ended (and failed): taking both at once means no batch can slip in between.
     std::vector<std::shared_ptr<ScanBatch>> takeBatches(bool *ended, bool *failed);
 
+    // UI thread only: batches taken but not yet applied (the model applies them a slice of time
+    // per turn of the event loop, so a fast reader cannot stall the window), and the end once
+    // it has been taken.
+    std::deque<std::shared_ptr<ScanBatch>> backlog;
+    bool endTaken = false;
+    bool failedTaken = false;
+
 private:
     void run();
     void post(std::shared_ptr<ScanBatch> batch);
@@ -74,6 +82,8 @@ private:
     std::atomic<bool> m_terminate{false};
     std::thread m_thread;
 
+    // One wake-up at a time: the worker posts again only after the UI thread took the batches.
+    std::atomic<bool> m_wakePending{false};
     std::mutex m_mutex; // guards m_pending, m_ended, m_failed
     std::vector<std::shared_ptr<ScanBatch>> m_pending;
     bool m_ended = false;

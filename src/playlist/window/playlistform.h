@@ -155,8 +155,15 @@ private:
     bool wouldHandleKey(int key, Qt::KeyboardModifiers mods) const;
 
     QPointer<TPlaylistModel> m_model;
-    // The entry each list row shows, to keep the selection on its entries across edits.
-    std::vector<const TMaxInfo *> m_shown;
+    // What each list row shows: its entry (to keep the selection on its entries across edits)
+    // and its text and mark as last set, so a refresh compares without asking the items.
+    struct ShownRow {
+        const TMaxInfo *entry = nullptr;
+        QString text;
+        bool active = true;
+    };
+    void showRow(int row, const TPlaylistRow &from);
+    std::vector<ShownRow> m_shown;
     bool m_syncing = false;
     bool m_busy = false; // a long command pumps events: do not start another one inside it
     int m_pressedRow = -1;

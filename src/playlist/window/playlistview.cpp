@@ -35,15 +35,6 @@ QListWidgetItem *newItem(const TPlaylistRow &row)
     return item;
 }
 
-void updateItem(QListWidgetItem *item, const TPlaylistRow &row)
-{
-    if (item->text() != row.text)
-        item->setText(row.text);
-    const Qt::CheckState check = row.entry->Micro.Active ? Qt::Checked : Qt::Unchecked;
-    if (item->checkState() != check)
-        item->setCheckState(check);
-}
-
 Qt::KeyboardModifiers selectionModifiers(Qt::KeyboardModifiers mods)
 {
     return mods & (Qt::ShiftModifier | Qt::ControlModifier);
@@ -125,6 +116,20 @@ void TPLSForm::syncNames()
     PlayLists->blockSignals(false);
 }
 
+void TPLSForm::showRow(int row, const TPlaylistRow &from)
+{
+    ShownRow &shown = m_shown[size_t(row)];
+    shown.entry = from.entry.get();
+    if (shown.text != from.text) {
+        shown.text = from.text;
+        PlayList->item(row)->setText(from.text);
+    }
+    if (shown.active != from.entry->Micro.Active) {
+        shown.active = from.entry->Micro.Active;
+        PlayList->item(row)->setCheckState(shown.active ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
 void TPLSForm::syncRows()
 {
     const TPlaylistRows &rows = m_model ? m_model->rows() : noRows();
@@ -135,10 +140,10 @@ void TPLSForm::syncRows()
     QSet<const TMaxInfo *> selectedEntries;
     for (const QModelIndex &i : selection->selectedIndexes())
         if (i.row() < int(m_shown.size()))
-            selectedEntries.insert(m_shown[size_t(i.row())]);
+            selectedEntries.insert(m_shown[size_t(i.row())].entry);
     const int currentRow = PlayList->currentRow();
     const TMaxInfo *currentEntry =
-        currentRow >= 0 && currentRow < int(m_shown.size()) ? m_shown[size_t(currentRow)] : nullptr;
+        currentRow >= 0 && currentRow < int(m_shown.size()) ? m_shown[size_t(currentRow)].entry : nullptr;
 
     m_syncing = true;
     bool moved = false;
@@ -155,17 +160,12 @@ void TPLSForm::syncRows()
     // Rows both had: updated with the model's signals held back, then repainted at once; one
     // change signal per row would cost more than the change itself on long lists.
     const int common = PlayList->count();
-    m_shown.resize(size_t(common));
     {
         QAbstractItemModel *items = PlayList->model();
         const bool blocked = items->blockSignals(true);
         for (int i = 0; i < common; ++i) {
-            const TPlaylistRow &row = rows[i];
-            if (m_shown[size_t(i)] != row.entry.get()) {
-                m_shown[size_t(i)] = row.entry.get();
-                moved = true;
-            }
-            updateItem(PlayList->item(i), row);
+            moved = moved || m_shown[size_t(i)].entry != rows[i].entry.get();
+            showRow(i, rows[i]);
         }
         items->blockSignals(blocked);
     }
@@ -173,19 +173,19 @@ void TPLSForm::syncRows()
     m_shown.reserve(size_t(n));
     for (int i = common; i < n; ++i) {
         PlayList->addItem(newItem(rows[i]));
-        m_shown.push_back(rows[i].entry.get());
+        m_shown.push_back({rows[i].entry.get(), rows[i].text, rows[i].entry->Micro.Active});
     }
 
     if (moved) {
         QItemSelection keep;
         int currentIndex = -1;
         for (int i = 0; i < n; ++i) {
-            if (m_shown[size_t(i)] == currentEntry && currentIndex < 0)
+            if (m_shown[size_t(i)].entry == currentEntry && currentIndex < 0)
                 currentIndex = i;
-            if (selectedEntries.isEmpty() || !selectedEntries.contains(m_shown[size_t(i)]))
+            if (selectedEntries.isEmpty() || !selectedEntries.contains(m_shown[size_t(i)].entry))
                 continue;
             int last = i;
-            while (last + 1 < n && selectedEntries.contains(m_shown[size_t(last + 1)]))
+            while (last + 1 < n && selectedEntries.contains(m_shown[size_t(last + 1)].entry))
                 ++last;
             keep.select(PlayList->model()->index(i, 0), PlayList->model()->index(last, 0));
             i = last;
@@ -203,12 +203,12 @@ void TPLSForm::syncRow(int row)
     const TPlaylistRows &rows = m_model ? m_model->rows() : noRows();
     if (row < 0 || row >= rows.size())
         return;
-    if (row >= int(m_shown.size()) || m_shown[size_t(row)] != rows[row].entry.get()) {
+    if (row >= int(m_shown.size()) || m_shown[size_t(row)].entry != rows[row].entry.get()) {
         syncRows();
         return;
     }
     m_syncing = true;
-    updateItem(PlayList->item(row), rows[row]);
+    showRow(row, rows[row]);
     m_syncing = false;
 }
 
@@ -217,7 +217,7 @@ void TPLSForm::showSelectedRow(int row)
     const TPlaylistRows &rows = m_model ? m_model->rows() : noRows();
     // Commands announce the row before they announce the new order; show the order first.
     if (int(m_shown.size()) != rows.size() ||
-        (row >= 0 && row < rows.size() && m_shown[size_t(row)] != rows[row].entry.get()))
+        (row >= 0 && row < rows.size() && m_shown[size_t(row)].entry != rows[row].entry.get()))
         syncRows();
     if (row < 0 || row >= PlayList->count()) {
         PlayList->clearSelection();
