@@ -136,6 +136,12 @@ TEST_F(MainWindowTest, TransportButtonsDriveThePlayerAndThePlaylist)
     QTest::mouseClick(w.form()->Stop, Qt::LeftButton);
     EXPECT_EQ(w.player().Mode(), plmStopped);
     EXPECT_EQ(w.form()->TimeLabel->text(), QStringLiteral("00:00:00"));
+    // With nothing open, Play starts the current entry.
+    w.player().Close();
+    QTest::mouseClick(w.form()->Play, Qt::LeftButton);
+    EXPECT_EQ(w.player().Mode(), plmPlaying);
+    EXPECT_TRUE(playing(w).endsWith(QStringLiteral("b.wav")));
+    w.StopClick();
     // Space plays when not playing and pauses when playing.
     QTest::keyClick(w.form(), Qt::Key_Space);
     EXPECT_EQ(w.player().Mode(), plmPlaying);

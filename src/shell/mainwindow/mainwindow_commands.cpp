@@ -39,6 +39,17 @@ namespace orva3::shell {
 
 void MainWindow::PlayClick()
 {
+    // Nothing open (a start with PLAYONSTART off, a closed medium): Play starts the current
+    // entry, or the selected one, rather than doing nothing.
+    if (m_player->GetStreamKind() == skNone && m_playlist->rowCount() > 0) {
+        int row = m_playlist->CurrentEntry();
+        if (row < 0 || row >= m_playlist->rowCount())
+            row = std::max(0, m_playlist->selectedRow());
+        if (!m_playlist->PlayEntry(row))
+            m_playlist->PlayNext(false);
+        resizePass();
+        return;
+    }
     m_player->Play();
     resizePass();
 }
