@@ -372,7 +372,12 @@ TEST_F(WindowTest, KeyTable)
     reset();
     EXPECT_TRUE(form->handleKey(Qt::Key_E, Qt::AltModifier));
     EXPECT_FALSE(form->handleKey(Qt::Key_Z, Qt::ControlModifier));
-    EXPECT_EQ(requests, QStringList{"equalizer"});
+    EXPECT_FALSE(form->handleKey(Qt::Key_Delete, Qt::NoModifier)) << "only letters: Del acts in the list";
+    // The letter table works anywhere in the window; Del does not remove rows from the drop-down.
+    QTest::keyClick(form->PlayLists, Qt::Key_Delete);
+    EXPECT_EQ(names(), rowsA);
+    QTest::keyClick(form->PlayLists, Qt::Key_M, Qt::AltModifier);
+    EXPECT_EQ(requests, (QStringList{"equalizer", "library"}));
 }
 
 TEST_F(WindowTest, FindAsksForEachMatchUntilTheUserStops)
@@ -628,10 +633,11 @@ TEST_F(WindowTest, MenusReachTheOtherWindows)
     EXPECT_TRUE(form->isVisible());
     action(form->WindowMenu, QStringLiteral("Спрятать"))->trigger();
     EXPECT_FALSE(form->isVisible());
-    // Every shortcut the menus show is one the key table takes.
+    // Every letter shortcut the menus show is one the key table takes (the others are in KeyTable).
     for (QMenu *menu : form->findChildren<QMenu *>()) {
         for (QAction *a : menu->actions()) {
-            if (!a->shortcut().isEmpty()) {
+            const Qt::Key k = a->shortcut().isEmpty() ? Qt::Key_unknown : a->shortcut()[0].key();
+            if (k >= Qt::Key_A && k <= Qt::Key_Z) {
                 EXPECT_TRUE(form->handleKey(a->shortcut()[0].key(), a->shortcut()[0].keyboardModifiers()))
                     << a->text().toStdString();
             }

@@ -44,9 +44,10 @@ public:
     void attachModel(TPlaylistModel &model);
     TPlaylistModel *model() const { return m_model; }
 
-    // The window's key table (letters with Ctrl, Alt or Shift, and the menu shortcuts Del, Enter,
-    // F1, F2, Ctrl+F1, Ctrl+F2, F4). Answers whether the key was taken. The main window forwards
-    // the keys it does not take; the window itself calls it on key release.
+    // The window's key table: letter keys (Qt::Key_A .. Qt::Key_Z) with Ctrl, Alt or Shift.
+    // Answers whether the key was taken. The main window forwards the keys it does not take; the
+    // window itself calls it on key release. The menu shortcuts that are not letters (Del,
+    // Enter, F1, F2, Ctrl+F1, Ctrl+F2, F4) act only while the list has the focus.
     bool handleKey(int key, Qt::KeyboardModifiers mods);
 
     // Rows selected in the list, in ascending order.
@@ -153,6 +154,7 @@ private:
     int comboIndex() const;
     void find(bool byFileName);
     bool wouldHandleKey(int key, Qt::KeyboardModifiers mods) const;
+    bool handleListKey(int key, Qt::KeyboardModifiers mods);
 
     QPointer<TPlaylistModel> m_model;
     // What each list row shows: its entry (to keep the selection on its entries across edits)

@@ -1,5 +1,6 @@
-// The playlist window's keyboard: the letter table (with Ctrl, Alt or Shift) and the menu
-// shortcuts that are not letters.
+// The playlist window's keyboard: the letter table (with Ctrl, Alt or Shift), which the whole
+// window and the main window use, and the menu shortcuts that are not letters, which act while
+// the list has the focus.
 #include "playlist/window/playlistform.h"
 
 namespace orva3::forms {
@@ -14,7 +15,6 @@ Command commandFor(int key, Qt::KeyboardModifiers mods)
     const bool ctrl = mods & Qt::ControlModifier;
     const bool alt = mods & Qt::AltModifier;
     const bool shift = mods & Qt::ShiftModifier;
-    const bool plain = !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
     switch (key) {
     case Qt::Key_A:
         return ctrl ? &TPLSForm::N1Click : nullptr;
@@ -54,7 +54,19 @@ Command commandFor(int key, Qt::KeyboardModifiers mods)
         return ctrl ? &TPLSForm::N45Click : nullptr;
     case Qt::Key_U:
         return ctrl ? &TPLSForm::N26Click : alt ? &TPLSForm::openUrlRequested : nullptr;
-    // Menu shortcuts that are not letters.
+    default:
+        return nullptr;
+    }
+}
+
+// The menu shortcuts that are not letters; they act while the list has the focus.
+Command shortcutFor(int key, Qt::KeyboardModifiers mods)
+{
+    const bool ctrl = mods & Qt::ControlModifier;
+    const bool alt = mods & Qt::AltModifier;
+    const bool shift = mods & Qt::ShiftModifier;
+    const bool plain = !(ctrl || alt || shift);
+    switch (key) {
     case Qt::Key_Delete:
         return plain ? &TPLSForm::N6Click : nullptr;
     case Qt::Key_Return:
@@ -74,7 +86,7 @@ Command commandFor(int key, Qt::KeyboardModifiers mods)
 
 bool TPLSForm::wouldHandleKey(int key, Qt::KeyboardModifiers mods) const
 {
-    return commandFor(key, mods) != nullptr;
+    return commandFor(key, mods) || shortcutFor(key, mods);
 }
 
 bool TPLSForm::handleKey(int key, Qt::KeyboardModifiers mods)
@@ -84,6 +96,15 @@ bool TPLSForm::handleKey(int key, Qt::KeyboardModifiers mods)
         return false;
     (this->*command)();
     return true;
+}
+
+bool TPLSForm::handleListKey(int key, Qt::KeyboardModifiers mods)
+{
+    if (const Command command = shortcutFor(key, mods)) {
+        (this->*command)();
+        return true;
+    }
+    return handleKey(key, mods);
 }
 
 } // namespace orva3::forms

@@ -283,7 +283,7 @@ bool TPLSForm::eventFilter(QObject *watched, QEvent *event)
                 PlayList->setSelectionMode(QAbstractItemView::SingleSelection);
                 return false;
             }
-            return handleKey(k->key(), k->modifiers());
+            return handleListKey(k->key(), k->modifiers());
         }
         return false;
     }
