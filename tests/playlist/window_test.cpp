@@ -65,6 +65,8 @@ protected:
                 names << QFileInfo(file).completeBaseName();
             add(QStringLiteral("tags:") + names.join(u','));
         });
+        QObject::connect(f, &forms::TPLSForm::fileInfoRefreshRequested,
+                         [add](int row) { add(QStringLiteral("refresh%1").arg(row)); });
         QObject::connect(f, &forms::TPLSForm::nextTrackRequested, [add](bool backward) {
             add(backward ? QStringLiteral("previous") : QStringLiteral("next"));
         });
@@ -628,7 +630,7 @@ TEST_F(WindowTest, MenusReachTheOtherWindows)
     action(form->MiscMenu, QStringLiteral("Инфо о файле"))->trigger();
     action(form->AddMenu, QStringLiteral("Inet радио"))->trigger();
     action(form->WindowMenu, QStringLiteral("Настройки"))->trigger();
-    EXPECT_EQ(requests, (QStringList{"info1", "radio", "options2"}));
+    EXPECT_EQ(requests, (QStringList{"refresh1", "info1", "radio", "options2"}));
     EXPECT_EQ(form->skinForm()->systemMenu(), form->WindowMenu);
     EXPECT_TRUE(form->isVisible());
     action(form->WindowMenu, QStringLiteral("Спрятать"))->trigger();
@@ -643,6 +645,21 @@ TEST_F(WindowTest, MenusReachTheOtherWindows)
             }
         }
     }
+}
+
+TEST(BareWindow, CommandsWithoutAModelDoNothing)
+{
+    ScriptedDialogs dialogs;
+    forms::TPLSForm form; // as the skin viewer shows it
+    form.PlayList->addCheckedItem(QStringLiteral("shown only"), true);
+    for (QMenu *menu : form.findChildren<QMenu *>())
+        for (QAction *a : menu->actions())
+            a->trigger();
+    EXPECT_TRUE(form.handleKey(Qt::Key_C, Qt::ControlModifier));
+    QCoreApplication::postEvent(&form, new QEvent(skins::eventTypeOf(forms::kMsgScanPlaylist)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.PlayList->count(), 1);
+    EXPECT_TRUE(dialogs.asked.isEmpty());
 }
 
 TEST_F(WindowTest, HundredThousandRowsRemoveSelected)
