@@ -380,6 +380,14 @@ TEST_F(WindowTest, KeyTable)
     EXPECT_EQ(names(), rowsA);
     QTest::keyClick(form->PlayLists, Qt::Key_M, Qt::AltModifier);
     EXPECT_EQ(requests, (QStringList{"equalizer", "library"}));
+
+    // Under a Cyrillic layout Alt+"У" is Alt+E: the letter on the same key (XKB key code 26).
+    requests.clear();
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent cyrillic(type, 0x0423, Qt::AltModifier, 26, 0, 0, QStringLiteral("у"));
+        QCoreApplication::sendEvent(form->PlayList, &cyrillic);
+    }
+    EXPECT_EQ(requests, QStringList{"equalizer"});
 }
 
 TEST_F(WindowTest, FindAsksForEachMatchUntilTheUserStops)

@@ -155,6 +155,8 @@ private:
     void find(bool byFileName);
     bool wouldHandleKey(int key, Qt::KeyboardModifiers mods) const;
     bool handleListKey(int key, Qt::KeyboardModifiers mods);
+    // The event's key, a letter of another alphabet taken as the Latin letter on the same key.
+    static int letterKey(const QKeyEvent &event);
 
     QPointer<TPlaylistModel> m_model;
     // What each list row shows: its entry (to keep the selection on its entries across edits)

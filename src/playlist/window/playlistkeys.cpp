@@ -3,6 +3,8 @@
 // the list has the focus.
 #include "playlist/window/playlistform.h"
 
+#include <QKeyEvent>
+
 namespace orva3::forms {
 
 namespace {
@@ -83,6 +85,28 @@ Command shortcutFor(int key, Qt::KeyboardModifiers mods)
     }
 }
 } // namespace
+
+int TPLSForm::letterKey(const QKeyEvent &event)
+{
+    const int key = event.key();
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || key > 0xffff || !QChar(char16_t(key)).isLetter())
+        return key;
+    // A letter of another alphabet (a Cyrillic layout): the Latin letter on the same key, by its
+    // position on the keyboard (XKB key codes, the same under X11 and Wayland).
+    static const struct {
+        quint32 code;
+        int key;
+    } positions[] = {{24, Qt::Key_Q}, {25, Qt::Key_W}, {26, Qt::Key_E}, {27, Qt::Key_R}, {28, Qt::Key_T},
+                     {29, Qt::Key_Y}, {30, Qt::Key_U}, {31, Qt::Key_I}, {32, Qt::Key_O}, {33, Qt::Key_P},
+                     {38, Qt::Key_A}, {39, Qt::Key_S}, {40, Qt::Key_D}, {41, Qt::Key_F}, {42, Qt::Key_G},
+                     {43, Qt::Key_H}, {44, Qt::Key_J}, {45, Qt::Key_K}, {46, Qt::Key_L}, {52, Qt::Key_Z},
+                     {53, Qt::Key_X}, {54, Qt::Key_C}, {55, Qt::Key_V}, {56, Qt::Key_B}, {57, Qt::Key_N},
+                     {58, Qt::Key_M}};
+    for (const auto &p : positions)
+        if (p.code == event.nativeScanCode())
+            return p.key;
+    return key;
+}
 
 bool TPLSForm::wouldHandleKey(int key, Qt::KeyboardModifiers mods) const
 {

@@ -258,7 +258,7 @@ bool TPLSForm::event(QEvent *event)
 
 void TPLSForm::keyReleaseEvent(QKeyEvent *event)
 {
-    if (handleKey(event->key(), event->modifiers()))
+    if (handleKey(letterKey(*event), event->modifiers()))
         event->accept();
     else
         skins::TSkinnedForm::keyReleaseEvent(event);
@@ -275,7 +275,7 @@ bool TPLSForm::eventFilter(QObject *watched, QEvent *event)
             }
             // The window's keys act on release; their press must not reach the list (Ctrl+A
             // would select every row, Enter would activate).
-            return wouldHandleKey(k->key(), k->modifiers());
+            return wouldHandleKey(letterKey(*k), k->modifiers());
         }
         if (event->type() == QEvent::KeyRelease) {
             auto *k = static_cast<QKeyEvent *>(event);
@@ -283,7 +283,7 @@ bool TPLSForm::eventFilter(QObject *watched, QEvent *event)
                 PlayList->setSelectionMode(QAbstractItemView::SingleSelection);
                 return false;
             }
-            return handleListKey(k->key(), k->modifiers());
+            return handleListKey(letterKey(*k), k->modifiers());
         }
         return false;
     }
