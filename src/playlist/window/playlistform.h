@@ -39,8 +39,8 @@ public:
     explicit TPLSForm(QWidget *parent = nullptr);
     ~TPLSForm() override;
 
-    // Binds the window to the playlist set (once; the model outlives the window or is detached
-    // by its destruction).
+    // Binds the window to the playlist set (a later call moves it to another model; a model
+    // destroyed first leaves the window without one).
     void attachModel(TPlaylistModel &model);
     TPlaylistModel *model() const { return m_model; }
 
