@@ -3,7 +3,7 @@
 // the player double.
 #include "modeltest.h"
 
-#include "playlist/window/opticaldrives.h"
+#include "platform/opticaldrives.h"
 #include "playlist/window/playlistform.h"
 #include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/controls/skinlabel.h"
@@ -706,7 +706,7 @@ TEST(OpticalDrives, KernelListMountsAndFallback)
               "speed:\t\t24\t48\n");
     writeFile(root + QStringLiteral("/mounts"),
               "/dev/sda1 / ext4 rw 0 0\n/dev/sr1 /media/my\\040disc iso9660 ro 0 0\n");
-    QList<OpticalDrive> drives = listOpticalDrives(
+    QList<platform::OpticalDrive> drives = platform::listOpticalDrives(
         root + QStringLiteral("/proc"), root + QStringLiteral("/sys"), root + QStringLiteral("/mounts"));
     ASSERT_EQ(drives.size(), 2);
     EXPECT_EQ(drives[0].device, QStringLiteral("/dev/sr0"));
@@ -719,16 +719,17 @@ TEST(OpticalDrives, KernelListMountsAndFallback)
     QDir().mkpath(other + QStringLiteral("/sys/block/sr0"));
     QDir().mkpath(other + QStringLiteral("/sys/block/sda"));
     writeFile(other + QStringLiteral("/proc/sys/dev/cdrom/info"), "drive name:\t../etc\n");
-    drives = listOpticalDrives(other + QStringLiteral("/proc"), other + QStringLiteral("/sys"),
-                               other + QStringLiteral("/none"));
+    drives = platform::listOpticalDrives(other + QStringLiteral("/proc"), other + QStringLiteral("/sys"),
+                                         other + QStringLiteral("/none"));
     EXPECT_TRUE(drives.isEmpty()) << "a listed name that is not plain is dropped, and the list was not empty";
     QFile::remove(other + QStringLiteral("/proc/sys/dev/cdrom/info"));
-    drives = listOpticalDrives(other + QStringLiteral("/proc"), other + QStringLiteral("/sys"),
-                               other + QStringLiteral("/none"));
+    drives = platform::listOpticalDrives(other + QStringLiteral("/proc"), other + QStringLiteral("/sys"),
+                                         other + QStringLiteral("/none"));
     ASSERT_EQ(drives.size(), 1);
     EXPECT_EQ(drives[0].device, QStringLiteral("/dev/sr0"));
     EXPECT_TRUE(
-        listOpticalDrives(other + QStringLiteral("/nothing"), other + QStringLiteral("/nothing")).isEmpty());
+        platform::listOpticalDrives(other + QStringLiteral("/nothing"), other + QStringLiteral("/nothing"))
+            .isEmpty());
 }
 
 } // namespace

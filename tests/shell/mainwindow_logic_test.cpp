@@ -1,6 +1,5 @@
 // The main window's rules that need no window: time display, seeking, the scrolling line,
-// glued windows, edge resizing, usage counters, the optical drive table.
-#include "platform/opticaldrives.h"
+// glued windows, edge resizing, usage counters.
 #include "platform/registrystore.h"
 #include "shell/mainwindow/edgeresize.h"
 #include "shell/mainwindow/glue.h"
@@ -120,16 +119,4 @@ TEST(UsageCounters, PathAndCountersSurviveARestart)
     EXPECT_EQ(again.files, 3);
     EXPECT_EQ(store.read(UsageCounters::kKey, QStringLiteral("PATH")).value_or(QString()),
               QStringLiteral("/opt/orva3/orva3"));
-}
-
-TEST(OpticalDrives, KernelTableInDriveOrder)
-{
-    EXPECT_EQ(
-        platform::opticalDrivesFromInfo("CD-ROM information, Id: cdrom.c 3.20\n\ndrive name:\t\tsr1\tsr0\n"
-                                        "drive speed:\t\t24\t24\n"),
-        (QStringList{QStringLiteral("/dev/sr0"), QStringLiteral("/dev/sr1")}));
-    EXPECT_TRUE(platform::opticalDrivesFromInfo("").isEmpty());
-    // Names that are no device names are not turned into paths.
-    EXPECT_EQ(platform::opticalDrivesFromInfo("drive name:\t../../etc\tsr0\n"),
-              QStringList{QStringLiteral("/dev/sr0")});
 }

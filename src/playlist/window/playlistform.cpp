@@ -1,7 +1,7 @@
 #include "playlist/window/playlistform.h"
 
+#include "platform/opticaldrives.h"
 #include "playlist/playlistmodel.h"
-#include "playlist/window/opticaldrives.h"
 #include "skins/engine/formparts.h"
 
 namespace orva3::forms {
@@ -215,7 +215,7 @@ void TPLSForm::buildMenus()
 void TPLSForm::AddMenuPopup()
 {
     CDMenu->clear();
-    for (const OpticalDrive &drive : listOpticalDrives()) {
+    for (const platform::OpticalDrive &drive : platform::listOpticalDrives()) {
         const QString location = drive.location();
         QAction *a = CDMenu->addAction(QStringLiteral("CD-ROM ") + drive.name);
         connect(a, &QAction::triggered, this, [this, location] { Q_EMIT audioDiscRequested(location); });

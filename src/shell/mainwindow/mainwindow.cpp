@@ -106,7 +106,11 @@ MainWindow::~MainWindow()
         m_playlist->setScanAbort(true);
     leaveFullScreenVisualisation();
     announce(QStringLiteral("QELMFORM.DEINIT"));
-    // The forms go before the player their controls talk to.
+    // The forms go before the player their controls talk to, and no longer report to this
+    // object while they go.
+    for (QWidget *w : {static_cast<QWidget *>(m_form), static_cast<QWidget *>(m_plsForm),
+                       static_cast<QWidget *>(m_equaForm), static_cast<QWidget *>(m_mediaLibForm)})
+        w->removeEventFilter(this);
     delete m_form;
     delete m_plsForm;
     delete m_equaForm;

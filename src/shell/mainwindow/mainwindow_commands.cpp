@@ -30,6 +30,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QTime>
 
@@ -175,11 +176,11 @@ void MainWindow::ScanFolder(const QString &folder)
 void MainWindow::rebuildCdMenu(QMenu *menu)
 {
     menu->clear();
-    const QStringList drives = platform::opticalDrives();
-    for (const QString &drive : drives) {
-        QAction *a = menu->addAction(QStringLiteral("CD-ROM ") + QFileInfo(drive).fileName());
-        a->setToolTip(drive);
-        connect(a, &QAction::triggered, this, [this, drive] { AddAudioDisc(drive); });
+    const QList<platform::OpticalDrive> drives = platform::listOpticalDrives();
+    for (const platform::OpticalDrive &drive : drives) {
+        QAction *a = menu->addAction(QStringLiteral("CD-ROM ") + drive.name);
+        a->setToolTip(drive.location());
+        connect(a, &QAction::triggered, this, [this, where = drive.location()] { AddAudioDisc(where); });
     }
     menu->menuAction()->setEnabled(!drives.isEmpty());
 }
@@ -188,7 +189,17 @@ void MainWindow::AddAudioDisc(const QString &drive)
 {
     if (!freshPlaylistForNewFiles(*m_playlist))
         return;
-    const QStringList tracks = audio::cdTrackPaths(drive);
+    // A mounted disc lists its track files; an audio disc, which has no file system to mount,
+    // is read from the device.
+    QStringList tracks;
+    if (QFileInfo(drive).isDir()) {
+        const QDir root(drive);
+        for (const QString &name : root.entryList({QStringLiteral("*.cda")}, QDir::Files | QDir::Hidden))
+            if (!name.startsWith(QLatin1Char('.')))
+                tracks << root.filePath(name);
+    } else {
+        tracks = audio::cdTrackPaths(drive);
+    }
     if (tracks.isEmpty())
         return;
     if (m_playlist->CreatePlaylist(QStringLiteral("CD-List ") + QFileInfo(drive).fileName(), false))

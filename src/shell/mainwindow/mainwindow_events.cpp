@@ -6,7 +6,9 @@
 #include "player/vis/visualhost.h"
 #include "playlist/playlistmodel.h"
 #include "playlist/window/playlistform.h"
+#include "shell/forms/equaform.h"
 #include "shell/forms/mainform.h"
+#include "shell/forms/medialibform.h"
 #include "shell/mainwindow/playerport.h"
 #include "shell/mainwindow/timedisplay.h"
 #include "skins/engine/controls/skinbutton.h"
@@ -184,6 +186,14 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         default:
             break;
         }
+        return false;
+    }
+    if ((type == QEvent::Show || type == QEvent::Hide) &&
+        (watched == m_plsForm || watched == m_equaForm || watched == m_mediaLibForm)) {
+        // The buttons that show and hide the windows follow them, however they were hidden.
+        f->PlsBtn->setChecked(m_plsForm->isVisible());
+        f->equa->setChecked(m_equaForm->isVisible());
+        f->MediaLib->setChecked(m_mediaLibForm->isVisible());
         return false;
     }
     if (watched == f->Video && type == QEvent::Paint && m_visDrawn) {
