@@ -1,9 +1,12 @@
 // Starts a program and reports when its first top-level window is mapped on the X server in
 // DISPLAY (MapNotify on the root window's substructure), then optionally samples its memory.
 //
-//   mapwatch [-t TIMEOUT_MS] [-i IDLE_MS] [-p PLAY_MS] [-w FILE] [-W WAIT_MS] [-l LOG] -- PROGRAM ARGS...
+//   mapwatch [-t TIMEOUT_MS] [-i IDLE_MS] [-p PLAY_MS] [-w FILE] [-W WAIT_MS] [-l LOG] [-n NAME] -- PROGRAM
+//   ARGS...
 //
 // -l: the program's standard output and error go to LOG (default /dev/null).
+// -n: also wait for the first top-level window titled NAME (named_map_ms); idle and playing then
+//     count from that window's map.
 // -i: sample VmRSS/PSS of the program's process tree IDLE_MS after the map.
 // -p: sample again PLAY_MS after playback started; playback starts when FILE (-w) first holds
 //     more than a header, otherwise at the map. -W: give up waiting for FILE after WAIT_MS and
@@ -146,8 +149,9 @@ int main(int argc, char **argv)
     double timeout = 20000, idle = -1, play = -1, wait_file = 15000;
     const char *watch_file = NULL;
     const char *log_file = "/dev/null";
+    const char *want_name = NULL;
     int opt;
-    while ((opt = getopt(argc, argv, "+t:i:p:w:W:l:")) != -1) {
+    while ((opt = getopt(argc, argv, "+t:i:p:w:W:l:n:")) != -1) {
         switch (opt) {
         case 't':
             timeout = atof(optarg);
@@ -164,12 +168,15 @@ int main(int argc, char **argv)
         case 'W':
             wait_file = atof(optarg);
             break;
+        case 'n':
+            want_name = optarg;
+            break;
         case 'l':
             log_file = optarg;
             break;
         default:
-            fprintf(stderr,
-                    "usage: mapwatch [-t ms] [-i ms] [-p ms] [-w file] [-W ms] [-l log] -- prog args\n");
+            fprintf(stderr, "usage: mapwatch [-t ms] [-i ms] [-p ms] [-w file] [-W ms] [-l log] [-n name] -- "
+                            "prog args\n");
             return 2;
         }
     }
@@ -203,11 +210,12 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    // Wait for the first MapNotify of a window that is a child of the root (a top-level).
-    double mapped = -1, first_any = -1;
+    // Wait for the first MapNotify of a window that is a child of the root (a top-level) and,
+    // with -n, for the first one whose WM_NAME is NAME.
+    double mapped = -1, first_any = -1, named = -1;
     Window win = 0;
     int fd = ConnectionNumber(dpy);
-    while (mapped < 0) {
+    while (mapped < 0 || (want_name && named < 0)) {
         while (XPending(dpy)) {
             XEvent ev;
             XNextEvent(dpy, &ev);
@@ -216,17 +224,28 @@ int main(int argc, char **argv)
             double t = now_ms() - t0;
             if (first_any < 0)
                 first_any = t;
-            if (!ev.xmap.override_redirect) {
+            if (ev.xmap.override_redirect)
+                continue;
+            if (mapped < 0) {
                 mapped = t;
                 win = ev.xmap.window;
-                break;
+            }
+            if (want_name && named < 0) {
+                char *title = NULL;
+                if (XFetchName(dpy, ev.xmap.window, &title) && title) {
+                    if (strcmp(title, want_name) == 0)
+                        named = t;
+                    XFree(title);
+                }
             }
         }
-        if (mapped >= 0)
+        if (mapped >= 0 && (!want_name || named >= 0))
             break;
         double left = timeout - (now_ms() - t0);
         int status;
         if (left <= 0 || waitpid(g_child, &status, WNOHANG) == g_child) {
+            if (left <= 0)
+                stop_child();
             g_child = 0;
             printf("ok=0 reason=%s\n", left <= 0 ? "timeout" : "exited");
             return 1;
@@ -234,7 +253,8 @@ int main(int argc, char **argv)
         struct pollfd pfd = {fd, POLLIN, 0};
         poll(&pfd, 1, left < 50 ? (int)left + 1 : 50);
     }
-    const double map_abs = t0 + mapped;
+    // Idle and playing count from the named window when there is one.
+    const double map_abs = t0 + (want_name ? named : mapped);
 
     printf("ok=1 map_ms=%.3f first_any_ms=%.3f spawn_clock_ms=%.3f window=0x%lx", mapped, first_any, t0,
            (unsigned long)win);
@@ -246,6 +266,8 @@ int main(int argc, char **argv)
         printf(" title=%s", name);
         XFree(name);
     }
+    if (want_name)
+        printf(" named_map_ms=%.3f", named);
     fflush(stdout);
 
     if (idle >= 0) {

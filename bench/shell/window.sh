@@ -14,12 +14,17 @@
 #            script drops nothing it cannot drop for every subject alike);
 #   warm   - a second start in the same folders;
 #   play   - a third start in the same folders with a 60 s MP3 as argument.
-# Times are exec -> MapNotify of the first top-level window on the root (mapwatch.c).
+# Times are exec -> MapNotify of the first top-level window on the root (mapwatch.c); for the
+# player also exec -> MapNotify of its main window (row "orva3 main window").
 # Memory is VmRSS and PSS (smaps_rollup) of the process tree 3 s after the map (idle) and
 # 5 s into playing. The player's settings file is pre-written with [SYSTEM] FIRST=0 and LOGO=0
 # so the first window is the main window, not the about box or the splash; the row
 # "orva3 true first" starts without a settings file and times the about box instead.
 # The table goes to stdout and to bench/results/window.txt.
+#
+# Profiling (not part of this script): apply window-marks.patch to a private copy of the
+# sources, build orva3 from it, start it under mapwatch (mapwatch -l run.err -- orva3 > run.line)
+# and read the per-step time line with window_marks.py run.line run.err ...
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 here="$root/bench/shell"
@@ -78,6 +83,10 @@ for _ in $(seq 200); do [[ -s $work/display ]] && break; sleep 0.025; done
 [[ -s $work/display ]] || { echo "window: Xvfb did not start" >&2; exit 1; }
 display=":$(head -1 "$work/display")"
 
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt" 2> /dev/null || true)
+source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt" 2> /dev/null || true)
+source_rev=$(git -C "${source_dir:-$root}" rev-parse --short HEAD 2> /dev/null || echo "not a git tree")
+build_info="${build_type:-unknown build type}, sources ${source_dir:-?} at $source_rev"
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 raw="$work/raw.txt"
 : > "$raw"
@@ -130,11 +139,15 @@ one_run() {
   local dir="$work/run-$name-$i" phase
   fresh_home "$dir"
   [[ $setup == - ]] || "$setup" "$dir"
+  # The player's windows map one after another; its main window is the one titled
+  # "O.R.V.A. 3" and idle and playing count from it.
+  local named=()
+  [[ $name == orva3 || $name == orva3-sdl-dummy ]] && named=(-n "O.R.V.A. 3")
   for phase in $phases; do
     if [[ $name == orva3-true-first ]]; then
       start "$name" "$phase" "$i" "$dir" -- "$@"
     else
-      start "$name" "$phase" "$i" "$dir" -i 3000 -- "$@"
+      start "$name" "$phase" "$i" "$dir" -i 3000 "${named[@]}" -- "$@"
     fi
   done
   case $play in
@@ -142,7 +155,7 @@ one_run() {
     orva3)
       local saved=("${extra_env[@]}")
       extra_env=("${extra_env[@]}" ORVA3_AUDIO_OUT="$dir/play.wav")
-      start "$name" play "$i" "$dir" -p 5000 -w "$dir/play.wav" -W 5000 -- "$@" F "$mp3"
+      start "$name" play "$i" "$dir" -p 5000 -w "$dir/play.wav" -W 5000 "${named[@]}" -- "$@" F "$mp3"
       extra_env=("${saved[@]}")
       ;;
   esac
@@ -176,6 +189,6 @@ mkdir -p "$root/bench/results"
   --date "$(date -u '+%Y-%m-%d %H:%M UTC')" \
   --machine "$(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(uname -r)" \
   --load "load average before: $load_before; after: $load_after" \
-  --runs "$runs" --player "$player" \
+  --runs "$runs" --player "$player ($build_info)" \
   --peers "audacious $(dpkg-query -W -f '${Version}' audacious 2> /dev/null), qmmp $(dpkg-query -W -f '${Version}' qmmp 2> /dev/null)" \
   | tee "$root/bench/results/window.txt"

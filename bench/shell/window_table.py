@@ -54,10 +54,17 @@ def main():
     a = ap.parse_args()
 
     rows = parse(a.raw)
+    # A start that also waited for a named (main) window gives a row of its own for that time.
+    for r in list(rows):
+        if "named_map_ms" in r:
+            rows.append({"subject": r["subject"] + " main window", "phase": r.get("phase", ""),
+                         "ok": r.get("ok", "0"), "map_ms": r["named_map_ms"]})
     subjects = []
     for r in rows:
-        if r["subject"] not in subjects:
+        if r["subject"] not in subjects and not r["subject"].endswith(" main window"):
             subjects.append(r["subject"])
+            if any(x["subject"] == r["subject"] + " main window" for x in rows):
+                subjects.append(r["subject"] + " main window")
 
     out = []
     out.append(f"Start to first top-level window (exec -> MapNotify) and resident memory, {a.date}")
@@ -68,7 +75,7 @@ def main():
     out.append("idle = 3 s after the map, playing = 5 s into a 60 s MP3 (orva3: from its first output")
     out.append("block; peers: from the map). first = fresh HOME/XDG folders, warm = the same folders again.")
     out.append("")
-    head = (f"{'subject':<17} {'first run ms':>22} {'warm ms':>22}  {'idle first':>11} "
+    head = (f"{'subject':<26} {'first run ms':>22} {'warm ms':>22}  {'idle first':>11} "
             f"{'idle warm':>11} {'playing':>11}  fails")
     out.append(head)
     out.append("-" * len(head))
@@ -82,7 +89,7 @@ def main():
         fails += len(ok["play"]) - len(played)
         silent = sum(1 for r in played if r.get("play_started") == "0")
         out.append(
-            f"{s:<17} {timing(numbers(ok['first'], 'map_ms')):>22} {timing(numbers(ok['warm'], 'map_ms')):>22}  "
+            f"{s:<26} {timing(numbers(ok['first'], 'map_ms')):>22} {timing(numbers(ok['warm'], 'map_ms')):>22}  "
             f"{megabytes(numbers(ok['first'], 'idle_rss_kb'), numbers(ok['first'], 'idle_pss_kb')):>11} "
             f"{megabytes(numbers(ok['warm'], 'idle_rss_kb'), numbers(ok['warm'], 'idle_pss_kb')):>11} "
             f"{megabytes(numbers(played, 'play_rss_kb'), numbers(played, 'play_pss_kb')) + ('*' if silent else ''):>11}  {fails}")
@@ -92,6 +99,8 @@ def main():
     out.extend(notes)
     out.append("")
     out.append("Goals for orva3: first run < 47 ms, warm < 35 ms, resident < 45 MB idle and playing.")
+    out.append("orva3 rows: the first top-level window; 'main window' rows: the window titled \"O.R.V.A. 3\"")
+    out.append("(idle and playing memory count from it).")
     starts = numbers([r for r in rows if r["subject"] == "orva3" and r.get("phase") == "play"], "play_start_ms")
     if starts:
         out.append(f"orva3 with the MP3 as argument: first output block {statistics.median(starts):.0f} ms "
