@@ -2,6 +2,7 @@
 //  - 100,000 small files (playlist entries must exist to be read back);
 //  - a 20,000-file tree of 200 folders for the folder scan, timed beside `find`.
 #include "base/options.h"
+#include "benchplayer.h"
 #include "playlist/builtinformats.h"
 #include "playlist/folderscan.h"
 #include "playlist/playlistmodel.h"
@@ -19,6 +20,7 @@
 #include <string>
 
 using namespace orva3;
+using orva3::bench::BenchPlayer;
 
 namespace {
 
@@ -37,29 +39,6 @@ long rssKb()
             return std::stol(line.substr(6));
     return 0;
 }
-
-class BenchPlayer : public PlaylistPlayer {
-public:
-    bool Open(const QString &) override { return true; }
-    void Play() override {}
-    void Close() override {}
-    QString FormatTitle(const QString &, const TEntryInfo &info) override
-    {
-        return QStringLiteral("[00:%1] ").arg(info.Duration / 1000 % 60, 2, 10, QLatin1Char('0')) +
-               info.Title + u' ';
-    }
-    QString GetAudioExts() override { return QStringLiteral("*.mp3;*.ogg;*.wav;"); }
-    QString GetVideoExts() override { return QStringLiteral("*.avi;"); }
-    bool GetFileInfo(const QString &fileName, TEntryInfo &info) override
-    {
-        info.Title = fileName.mid(fileName.lastIndexOf(u'/') + 1);
-        info.Duration = 180000;
-        info.FileSize = 4000000;
-        info.Artist = QStringLiteral("Artist");
-        info.Album = QStringLiteral("Album");
-        return true;
-    }
-};
 
 void makeFixtures()
 {

@@ -3,6 +3,7 @@
 // Showing the rows, removing half of them, reversing, scrolling, selecting, and how long the
 // window's event loop stalls at worst while the background scan reports its results.
 #include "base/options.h"
+#include "benchplayer.h"
 #include "playlist/playlistmodel.h"
 #include "playlist/window/playlistform.h"
 #include "skins/engine/controls/skinlists.h"
@@ -15,31 +16,11 @@
 #include <memory>
 
 using namespace orva3;
+using orva3::bench::BenchPlayer;
 
 namespace {
 
 constexpr int kEntries = 100000;
-
-class BenchPlayer : public PlaylistPlayer {
-public:
-    bool Open(const QString &) override { return true; }
-    void Play() override {}
-    void Close() override {}
-    QString FormatTitle(const QString &, const TEntryInfo &info) override
-    {
-        return QStringLiteral("[03:%1] ").arg(info.Duration / 1000 % 60, 2, 10, QLatin1Char('0')) +
-               info.Title + u' ';
-    }
-    QString GetAudioExts() override { return QStringLiteral("*.mp3;"); }
-    QString GetVideoExts() override { return QStringLiteral("*.avi;"); }
-    bool GetFileInfo(const QString &fileName, TEntryInfo &info) override
-    {
-        info.Title = fileName.mid(fileName.lastIndexOf(u'/') + 1);
-        info.Duration = 180000;
-        info.FileSize = 4000000;
-        return true;
-    }
-};
 
 struct Window {
     BenchPlayer player;

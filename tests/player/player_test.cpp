@@ -19,19 +19,6 @@ using namespace orva3::test;
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 class PlayerTest : public ::testing::Test {
 protected:
     void SetUp() override

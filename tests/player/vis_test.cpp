@@ -83,19 +83,6 @@ struct FakeLoader final : TVisPluginLoader {
     }
 };
 
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 int brightness(QRgb p)
 {
     return std::max({qRed(p), qGreen(p), qBlue(p)});

@@ -36,19 +36,6 @@ using orva3::audio::Engine;
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &cond, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 // The file the player has open.
 QString playing(MainWindow &w)
 {
@@ -117,7 +104,7 @@ TEST_F(MainWindowTest, TransportButtonsDriveThePlayerAndThePlaylist)
     options().timerForward = true;
 
     addToDefault({tone("a.wav", 20), tone("b.wav", 20), tone("c.wav", 20)});
-    ASSERT_TRUE(waitUntil([&] { return w.player().Mode() == plmPlaying; }));
+    ASSERT_TRUE(test::waitFor([&] { return w.player().Mode() == plmPlaying; }));
     EXPECT_EQ(w.playlist().CurrentEntry(), 0); // AutoPlay starts the first added entry
 
     QTest::mouseClick(w.form()->Pause, Qt::LeftButton);
@@ -154,7 +141,7 @@ TEST_F(MainWindowTest, PositionBarAndArrowKeysOnATenMinuteTrack)
     writeSettings({});
     MainWindow &w = start();
     addToDefault({tone("long.wav", 600, 8000, 1)});
-    ASSERT_TRUE(waitUntil([&] { return w.player().Mode() == plmPlaying; }));
+    ASSERT_TRUE(test::waitFor([&] { return w.player().Mode() == plmPlaying; }));
     ASSERT_NEAR(double(w.player().GetLength()), 600'000.0, 50.0);
 
     // Paused: the bar moves, the position does not.
@@ -185,8 +172,8 @@ TEST_F(MainWindowTest, AutoTrackOffStopsOnTheTrackThatEnded)
     writeSettings("[MAIN]\r\nAutoTrack=0\r\n");
     MainWindow &w = start();
     addToDefault({tone("one.wav", 0.4), tone("two.wav", 0.4)});
-    ASSERT_TRUE(waitUntil([&] { return w.player().Mode() == plmPlaying; }));
-    ASSERT_TRUE(waitUntil([&] { return w.player().Mode() == plmStopped; }));
+    ASSERT_TRUE(test::waitFor([&] { return w.player().Mode() == plmPlaying; }));
+    ASSERT_TRUE(test::waitFor([&] { return w.player().Mode() == plmStopped; }));
     QTest::qWait(300);
     EXPECT_EQ(w.player().Mode(), plmStopped);
     EXPECT_EQ(w.playlist().CurrentEntry(), 0);
@@ -200,7 +187,7 @@ TEST_F(MainWindowTest, ACorruptFileIsSkippedWithOneMessage)
     MainWindow &w = start();
     const QString bad = test::writeFile(dir + QStringLiteral("/broken.mp3"), QByteArray(4096, '\x5a'));
     addToDefault({tone("first.wav", 20), bad, tone("third.wav", 20)});
-    ASSERT_TRUE(waitUntil([&] { return w.player().Mode() == plmPlaying; }));
+    ASSERT_TRUE(test::waitFor([&] { return w.player().Mode() == plmPlaying; }));
     w.NextClick();
     EXPECT_EQ(w.playlist().CurrentEntry(), 2);
     EXPECT_EQ(w.player().Mode(), plmPlaying);
@@ -246,7 +233,7 @@ TEST_F(MainWindowTest, GluedWindowsFollowTheMainWindow)
     w.beginGlue(); // a press on a caption object
     const QPoint plsAt = pls->pos(), eqAt = eq->pos(), mlAt = ml->pos();
     f->move(f->pos() + QPoint(30, 20));
-    ASSERT_TRUE(waitUntil([&] { return pls->pos() != plsAt; }, 2000));
+    ASSERT_TRUE(test::waitFor([&] { return pls->pos() != plsAt; }, 2000));
     EXPECT_EQ(pls->pos(), plsAt + QPoint(30, 20));
     EXPECT_EQ(eq->pos(), eqAt + QPoint(30, 20));
     EXPECT_EQ(ml->pos(), mlAt);
@@ -285,14 +272,14 @@ TEST_F(MainWindowTest, StateIsSavedInOrderAndRestoredAtTheNextStart)
         EXPECT_GT(w.form()->width(), 100);
 
         addToDefault({tone("x.wav", 30), tone("y.wav", 30)});
-        ASSERT_TRUE(waitUntil([&] { return w.player().Mode() == plmPlaying; }));
+        ASSERT_TRUE(test::waitFor([&] { return w.player().Mode() == plmPlaying; }));
         w.NextClick();
         w.form()->Volumebar->setValue(40);
         QTest::mouseClick(w.form()->randomtrack, Qt::LeftButton);
         w.equalizerForm()->move(320, 330);
         QSignalSpy closed(&w, &MainWindow::closed);
         w.form()->close();
-        ASSERT_TRUE(waitUntil([&] { return closed.count() == 1; }));
+        ASSERT_TRUE(test::waitFor([&] { return closed.count() == 1; }));
     }
     const IniFile settings(paths::settingsPath());
     // The close-time keys in their order (a fresh section keeps the order of writing).
@@ -327,9 +314,9 @@ TEST_F(MainWindowTest, FullScreenVisualisationAndScreenshots)
     writeSettings("BMP=" + shots.toUtf8() + "\r\n[MAIN]\r\nVISIndex=1\r\n"); // BMP joins [SYSTEM]
     MainWindow &w = start();
     addToDefault({tone("vis.wav", 20)});
-    ASSERT_TRUE(waitUntil([&] { return w.player().Mode() == plmPlaying; }));
+    ASSERT_TRUE(test::waitFor([&] { return w.player().Mode() == plmPlaying; }));
     // The display draws the visualisation while the track plays.
-    ASSERT_TRUE(waitUntil([&] { return !w.form()->Image->isVisible(); }, 3000));
+    ASSERT_TRUE(test::waitFor([&] { return !w.form()->Image->isVisible(); }, 3000));
 
     // A double click on the display goes full screen; Esc comes back.
     QTest::mouseDClick(w.form()->Video, Qt::LeftButton);

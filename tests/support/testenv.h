@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace orva3::test {
 
 // Points HOME, XDG_* and ORVA3_HOME at fresh folders under one temporary root, so no test
@@ -28,6 +30,9 @@ QByteArray readFile(const QString &path);
 // out) and fills stdout/stderr when asked.
 int runProgram(const QString &program, const QStringList &args, QByteArray *out = nullptr,
                QByteArray *err = nullptr, int timeoutMs = 60000);
+
+// Lets the event loop run until done() holds; false when timeoutMs passed first.
+bool waitFor(const std::function<bool()> &done, int timeoutMs = 20000);
 
 // True when an outside tool (ffmpeg, lame, …) is on PATH; tests that need one skip without it.
 bool haveTool(const QString &name);
