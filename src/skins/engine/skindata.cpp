@@ -6,8 +6,10 @@
 #include "skins/package/stringsinifile.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 #include <cmath>
+#include <tuple>
 
 namespace orva3::skins {
 
@@ -56,19 +58,24 @@ TspSkinData::LoadResult TspSkinData::Load(QByteArrayView bytes, int level, const
     LoadResult result = LoadResult::Loaded;
     if (level <= 0) {
         SkinDataEntry entry;
-        switch (parseSkinDataEntry(bytes, entry)) {
-        case SkinDataParse::Ok:
-            loadEntry(entry);
-            break;
-        case SkinDataParse::Empty:
-            loadEntry(SkinDataEntry{});
-            result = LoadResult::Emptied;
-            break;
-        case SkinDataParse::VersionTooHigh:
-        case SkinDataParse::Malformed:
-            // The window keeps the skin it had.
-            result = LoadResult::Ignored;
-            break;
+        if (restoreDecoded(bytes)) {
+            // Another window loaded the same entry: its decoded pictures are shared.
+        } else {
+            switch (parseSkinDataEntry(bytes, entry)) {
+            case SkinDataParse::Ok:
+                loadEntry(entry);
+                rememberDecoded(bytes);
+                break;
+            case SkinDataParse::Empty:
+                loadEntry(SkinDataEntry{});
+                result = LoadResult::Emptied;
+                break;
+            case SkinDataParse::VersionTooHigh:
+            case SkinDataParse::Malformed:
+                // The window keeps the skin it had.
+                result = LoadResult::Ignored;
+                break;
+            }
         }
     }
     if (level <= 1)
@@ -82,6 +89,91 @@ TspSkinData::LoadResult TspSkinData::Load(QByteArrayView bytes, int level, const
         p = QPixmap();
     Q_EMIT changed();
     return result;
+}
+
+namespace {
+// The decoded state of a skin-data entry. Windows that share one entry (the playlist, equalizer
+// and media library often do) decode its pictures once and share the images; an entry is
+// recognised by its size and two independent hashes of its bytes.
+struct DecodedEntry {
+    qsizetype size = 0;
+    size_t hash1 = 0, hash2 = 0;
+    QByteArray pictureCopy, inactiveCopy, rollUpCopy;
+    QList<QByteArray> pictureCopies;
+    QString iniText;
+    QImage picture, inactive, rollUp;
+    QList<QImage> pictures;
+    QRegion mask, rollUpMask;
+};
+constexpr int kDecodedCacheSize = 6;
+
+QList<DecodedEntry> &decodedCache()
+{
+    static QList<DecodedEntry> cache; // newest first
+    return cache;
+}
+
+std::tuple<qsizetype, size_t, size_t> entryKey(QByteArrayView bytes)
+{
+    return {bytes.size(), qHash(bytes, 0x5eed1), qHash(bytes, 0x5eed2)};
+}
+} // namespace
+
+void TspSkinData::clearDecodedCache()
+{
+    decodedCache().clear();
+}
+
+bool TspSkinData::restoreDecoded(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return false;
+    const auto [size, h1, h2] = entryKey(bytes);
+    QList<DecodedEntry> &cache = decodedCache();
+    for (qsizetype i = 0; i < cache.size(); ++i) {
+        const DecodedEntry &d = cache[i];
+        if (d.size != size || d.hash1 != h1 || d.hash2 != h2)
+            continue;
+        m_pictureCopy = d.pictureCopy;
+        m_inactiveCopy = d.inactiveCopy;
+        m_rollUpCopy = d.rollUpCopy;
+        m_pictureCopies = d.pictureCopies;
+        m_loadedIniText = d.iniText;
+        m_iniText = m_loadedIniText;
+        m_ini.load(m_iniText);
+        m_themedPicture = d.picture;
+        m_themedInactive = d.inactive;
+        m_themedRollUp = d.rollUp;
+        m_themedPictures = d.pictures;
+        m_maskRegion = d.mask;
+        m_rollUpMaskRegion = d.rollUpMask;
+        cache.move(i, 0);
+        return true;
+    }
+    return false;
+}
+
+void TspSkinData::rememberDecoded(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    DecodedEntry d;
+    std::tie(d.size, d.hash1, d.hash2) = entryKey(bytes);
+    d.pictureCopy = m_pictureCopy;
+    d.inactiveCopy = m_inactiveCopy;
+    d.rollUpCopy = m_rollUpCopy;
+    d.pictureCopies = m_pictureCopies;
+    d.iniText = m_loadedIniText;
+    d.picture = m_themedPicture;
+    d.inactive = m_themedInactive;
+    d.rollUp = m_themedRollUp;
+    d.pictures = m_themedPictures;
+    d.mask = m_maskRegion;
+    d.rollUpMask = m_rollUpMaskRegion;
+    QList<DecodedEntry> &cache = decodedCache();
+    cache.prepend(std::move(d));
+    if (cache.size() > kDecodedCacheSize)
+        cache.removeLast();
 }
 
 void TspSkinData::loadEntry(const SkinDataEntry &entry)

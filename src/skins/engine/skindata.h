@@ -72,6 +72,8 @@ public:
     QPixmap pixmap(int index) const;
     QPixmap windowPixmap(bool active, bool rolledUp) const;
 
+    // Forgets the decoded entries other windows could share (a new package replaces them all).
+    static void clearDecodedCache();
     // The shading of one channel value (exposed for tests).
     static int shadeChannel(int c, double darkness, double brightness);
 
@@ -81,6 +83,8 @@ Q_SIGNALS:
 
 private:
     void loadEntry(const struct SkinDataEntry &entry);
+    bool restoreDecoded(QByteArrayView bytes);
+    void rememberDecoded(QByteArrayView bytes);
     void applyColourTheme(const QString &skinKey, const SkinThemeSource &theme);
     void applyShading();
     void rebuildMasks(const QByteArray &mask, const QByteArray &rollUpMask);

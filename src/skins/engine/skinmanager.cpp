@@ -77,6 +77,7 @@ bool TSkinManager::applyOpened(std::shared_ptr<TO3SPackage> package)
 {
     // The old package's script objects, scripts, bindings and moved controls go first.
     m_interpreter->ResetForNewPackage();
+    TspSkinData::clearDecodedCache();
     m_package = std::move(package);
     m_interpreter->setPackage(m_package);
     m_processor = TscStringsIniFile{};
