@@ -56,7 +56,7 @@ def main():
     rows = parse(a.raw)
     # A start that also waited for a named (main) window gives a row of its own for that time.
     for r in list(rows):
-        if "named_map_ms" in r:
+        if "named_map_ms" in r and r.get("phase") in ("first", "warm"):
             rows.append({"subject": r["subject"] + " main window", "phase": r.get("phase", ""),
                          "ok": r.get("ok", "0"), "map_ms": r["named_map_ms"]})
     subjects = []
