@@ -61,7 +61,7 @@ fi
 work=$(mktemp -d /tmp/orva3-window-XXXXXX)
 xpid=""
 cleanup() {
-  [[ -n $xpid ]] && kill "$xpid" 2> /dev/null || true
+  if [[ -n $xpid ]]; then kill "$xpid" 2> /dev/null || true; fi
   if ((keep)); then echo "window: work folder kept: $work" >&2; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
