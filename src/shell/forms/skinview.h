@@ -2,11 +2,11 @@
 // The five windows together, as orva3-skinview and the screenshot tests show them: created,
 // placed beside each other and filled with a little sample content so lists and labels show.
 
+#include "player/vis/window/visualmenu.h"
+#include "playlist/window/playlistform.h"
 #include "shell/forms/equaform.h"
 #include "shell/forms/mainform.h"
 #include "shell/forms/medialibform.h"
-#include "playlist/window/playlistform.h"
-#include "player/vis/window/visualmenu.h"
 
 #include <QImage>
 #include <memory>

@@ -3,8 +3,8 @@
 //                  [--rollup] [--chooser] [--screenshot DIR [--scale 1|2]] [--pictures DIR]
 // Without --package the built-in skin is used. With --screenshot each window is written to
 // DIR/<form>.png and the program exits.
-#include "skins/engine/formparts.h"
 #include "shell/forms/skinview.h"
+#include "skins/engine/formparts.h"
 
 #include "skins/chooser/skinform.h"
 #include "skins/engine/skinmanager.h"

@@ -141,7 +141,7 @@ void MainWindow::createWindows(const IniFile &settings)
     placeFromSettings(m_mediaLibForm, settings, QStringLiteral("mLLeft"), QStringLiteral("mLTOP"),
                       QStringLiteral("mLWidth"), QStringLiteral("mLHeight"));
     if (settings.readBool(kMain, QStringLiteral("MLSHOW"), false))
-        m_mediaLibForm->show();
+        m_showWithMain << m_mediaLibForm;
 
     m_plsForm = new forms::TPLSForm;
     WindowRegistry::instance().registerWindow(QStringLiteral("PLSForm"), m_plsForm);
@@ -151,7 +151,7 @@ void MainWindow::createWindows(const IniFile &settings)
     placeFromSettings(m_plsForm, settings, QStringLiteral("PLSLeft"), QStringLiteral("PLSTOP"),
                       QStringLiteral("PLSWidth"), QStringLiteral("PLSHeight"));
     if (settings.readBool(kMain, QStringLiteral("PLSSHOW"), true))
-        m_plsForm->show();
+        m_showWithMain << m_plsForm;
 
     m_equaForm = new forms::TEQUAForm;
     WindowRegistry::instance().registerWindow(QStringLiteral("EQUAForm"), m_equaForm);
@@ -159,7 +159,7 @@ void MainWindow::createWindows(const IniFile &settings)
     placeFromSettings(m_equaForm, settings, QStringLiteral("EQUALeft"), QStringLiteral("EQUATOP"),
                       QStringLiteral("EQUAWidth"), QStringLiteral("EQUAHeight"));
     if (settings.readBool(kMain, QStringLiteral("EQUASHOW"), false))
-        m_equaForm->show();
+        m_showWithMain << m_equaForm;
 
     for (QWidget *w : {static_cast<QWidget *>(m_mediaLibForm), static_cast<QWidget *>(m_plsForm),
                        static_cast<QWidget *>(m_equaForm)})
@@ -239,7 +239,11 @@ void MainWindow::restoreState(const IniFile &settings)
     if (playOnStart && m_player->Mode() >= plmStopped)
         m_player->SetPosition(quint32(std::max(0, settings.readInteger(kMain, QStringLiteral("POS"), 0))));
 
+    // The main window appears first, its companions right after it.
     m_form->show();
+    for (QWidget *w : std::as_const(m_showWithMain))
+        w->show();
+    m_showWithMain.clear();
     m_lastMainPos = m_form->pos();
     m_lastMainPosKnown = true;
     RefreshTimeDisplay();

@@ -189,6 +189,7 @@ private:
     QImage m_visFrame; // the video area's last visualisation frame
     bool m_visDrawn = false;
     QPointer<QWidget> m_fullScreen;
+    QList<QWidget *> m_showWithMain; // the windows the settings show, until the main one shows
     QImage m_fullScreenFrame;
 
     // State kept by the window.

@@ -22,8 +22,6 @@
 #include <QFileInfo>
 #include <QThread>
 
-#include <SDL2/SDL.h>
-
 #include <memory>
 
 namespace orva3::shell {
@@ -53,21 +51,6 @@ void InitialiseModules()
 
 namespace {
 
-bool sdlAudioStarts()
-{
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return true;
-    }
-    // No device and no sound server: the engine plays to the dummy driver by itself.
-    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    if (ok)
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    SDL_setenv("SDL_AUDIODRIVER", "", 1);
-    return ok;
-}
-
 int runPlayer(const QString &commandLine, const StartupSeams &seams, int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -77,8 +60,10 @@ int runPlayer(const QString &commandLine, const StartupSeams &seams, int argc, c
     WidgetDialogs widgetDialogs;
     setDialogService(&widgetDialogs);
 
-    // Step 4: the audio engine must start.
-    const bool audioOk = seams.audioEngineAvailable ? seams.audioEngineAvailable() : sdlAudioStarts();
+    // Step 4: the audio engine must start (on a device, else on SDL's dummy driver); starting it
+    // is the test, so the device is opened once.
+    const bool audioOk = seams.audioEngineAvailable ? seams.audioEngineAvailable()
+                                                    : StartAudioEngine(IniFile(paths::settingsPath()));
     if (!audioOk) {
         dialogs().message(QStringLiteral("Главная звуковая библиотека не найдена!"), kApplicationTitle,
                           DialogButton::Abort, DialogIcon::Error);
@@ -104,7 +89,8 @@ int runPlayer(const QString &commandLine, const StartupSeams &seams, int argc, c
     // Step 6: the first run shows the about box; the flag is written back false in any case.
     const IniFile settings(paths::settingsPath());
     const bool firstRun = settings.readBool(QStringLiteral("SYSTEM"), QStringLiteral("FIRST"), true);
-    settings.writeBool(QStringLiteral("SYSTEM"), QStringLiteral("FIRST"), false);
+    if (firstRun || !settings.valueExists(QStringLiteral("SYSTEM"), QStringLiteral("FIRST")))
+        settings.writeBool(QStringLiteral("SYSTEM"), QStringLiteral("FIRST"), false);
     if (firstRun)
         (new TORVAAbout)->exec();
 
@@ -120,7 +106,8 @@ int runPlayer(const QString &commandLine, const StartupSeams &seams, int argc, c
     if (seams.createMainWindow) {
         target = seams.createMainWindow(&app);
     } else {
-        StartAudioEngine(settings);
+        if (!audio::Engine::instance().isInitialized())
+            StartAudioEngine(settings);
         mainWindow = std::make_unique<MainWindow>();
         QObject::connect(mainWindow.get(), &MainWindow::closed, &app, &QCoreApplication::quit);
         target = &mainWindow->commandTarget();

@@ -25,7 +25,8 @@ void InitialiseModules();
 
 // Seams the later windows fill. Each has a working default.
 struct StartupSeams {
-    // Whether the audio engine can start (the default tries SDL audio, then its dummy driver).
+    // Whether the audio engine can start (the default starts it: on a device, else on SDL's
+    // dummy driver).
     std::function<bool()> audioEngineAvailable;
     // Creates the main window (parented to the application) and returns its command target.
     std::function<CommandTarget *(QObject *app)> createMainWindow;

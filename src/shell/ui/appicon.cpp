@@ -35,7 +35,7 @@ QIcon programIcon()
 {
     static const QIcon icon = [] {
         QIcon i;
-        for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        for (int size : {16, 22, 24, 32, 48, 64}) // what panels and title bars ask for
             i.addPixmap(drawIcon(size));
         return i;
     }();
