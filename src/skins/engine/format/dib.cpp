@@ -132,31 +132,35 @@ QImage decode(QByteArrayView bytes, QString *why)
         return {};
     }
     const qint64 stride = rowStride(w, info.bitCount);
+    const auto colour = [&table](int index) { return index < table.size() ? table[index] : qRgb(0, 0, 0); };
+    // One loop per depth: the depth is the same for every pixel, so it is not asked per pixel.
     for (int y = 0; y < h; ++y) {
         const int fileRow = topDown ? y : h - 1 - y;
         const auto *row = reinterpret_cast<const uchar *>(bytes.data() + info.pixelOffset + stride * fileRow);
         auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            int index = -1;
-            switch (info.bitCount) {
-            case 1:
-                index = (row[x >> 3] >> (7 - (x & 7))) & 1;
-                break;
-            case 4:
-                index = (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F;
-                break;
-            case 8:
-                index = row[x];
-                break;
-            case 24:
-                out[x] = qRgb(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
-                break;
-            case 32:
-                out[x] = qRgb(row[x * 4 + 2], row[x * 4 + 1], row[x * 4]);
-                break;
-            }
-            if (index >= 0)
-                out[x] = index < table.size() ? table[index] : qRgb(0, 0, 0);
+        switch (info.bitCount) {
+        case 1:
+            for (int x = 0; x < w; ++x)
+                out[x] = colour((row[x >> 3] >> (7 - (x & 7))) & 1);
+            break;
+        case 4:
+            for (int x = 0; x < w; ++x)
+                out[x] = colour((row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F);
+            break;
+        case 8:
+            for (int x = 0; x < w; ++x)
+                out[x] = colour(row[x]);
+            break;
+        case 24:
+            for (int x = 0; x < w; ++x, row += 3)
+                out[x] = qRgb(row[2], row[1], row[0]);
+            break;
+        case 32:
+            for (int x = 0; x < w; ++x, row += 4)
+                out[x] = qRgb(row[2], row[1], row[0]);
+            break;
+        default:
+            break;
         }
     }
     return image;
