@@ -1,5 +1,5 @@
 #pragma once
-// The stream description of a video file, read through libavformat (the media detector).
+// The stream description of a video file, read through the media backend (the media detector).
 
 #include <QString>
 
