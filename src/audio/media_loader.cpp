@@ -31,9 +31,11 @@ std::string executableDir()
 
 std::vector<std::string> candidatePaths()
 {
-    std::vector<std::string> paths;
+    // A module named by the user is the only one tried: a wrong name must show, not be
+    // replaced silently by another copy.
     if (const char *env = std::getenv("ORVA3_MEDIA_BACKEND"); env && *env)
-        paths.emplace_back(env);
+        return {env};
+    std::vector<std::string> paths;
     const std::string dir = executableDir();
     if (!dir.empty()) {
         paths.push_back(dir + '/' + kMediaBackendFile);
@@ -45,11 +47,9 @@ std::vector<std::string> candidatePaths()
     return paths;
 }
 
-// One candidate: nullptr (and why in `error`) when it is missing or no backend of ours.
+// One existing candidate: nullptr (and why in `error`) when it is no backend of ours.
 const MediaBackend *loadFrom(const std::string &path, std::string &error)
 {
-    if (access(path.c_str(), F_OK) != 0)
-        return nullptr;
     // Never closed: sources and analyzers made by the module live as long as the process.
     void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
@@ -70,17 +70,20 @@ const MediaBackend *loadFrom(const std::string &path, std::string &error)
 
 void load()
 {
-    std::string error;
+    std::string error, tried;
     for (const std::string &path : candidatePaths()) {
+        tried += (tried.empty() ? "" : ", ") + path;
+        if (access(path.c_str(), F_OK) != 0)
+            continue;
         std::string why;
         g_backend = loadFrom(path, why);
         if (g_backend)
             return;
         if (error.empty())
-            error = why;
+            error = why; // the first broken module tells most
     }
     if (error.empty())
-        error = std::string(kMediaBackendFile) + " not found (set ORVA3_MEDIA_BACKEND)";
+        error = std::string(kMediaBackendFile) + " not found (tried " + tried + ")";
     std::fprintf(stderr, "orva3: media backend unavailable, no file, stream, module or CD will open: %s\n",
                  error.c_str());
 }
