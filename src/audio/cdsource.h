@@ -1,6 +1,7 @@
 #pragma once
-// Audio CD tracks through libcdio. A track is named "<device or .cue image>/TrackNN.cda", the
-// Linux form of a track stub on a drive root.
+// Audio CD tracks, read by the media backend through libcdio. A track is named
+// "<device or .cue image>/TrackNN.cda", the Linux form of a track stub on a drive root. The
+// parsing is here; opening, listing and stubs load the backend.
 
 #include "audio/source.h"
 

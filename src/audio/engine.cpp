@@ -2,15 +2,8 @@
 
 #include "audio/cdsource.h"
 #include "audio/channel.h"
-#include "audio/ffmpegsource.h"
-#include "audio/fftanalyzer.h"
-#include "audio/modulesource.h"
+#include "audio/media_backend.h"
 #include "audio/output.h"
-#include "audio/urlsource.h"
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 #include <algorithm>
 #include <array>
@@ -85,7 +78,17 @@ struct Engine::Impl {
     std::atomic<int> musicVolume{100};
     std::atomic<uint64_t> slotOrder{0};
 
-    Spectrum spectrum; // has its own guard
+    std::once_flag spectrumOnce;
+    std::unique_ptr<SpectrumAnalyzer> spectrum; // made on the first FFT; has its own guard
+
+    SpectrumAnalyzer *analyzer()
+    {
+        std::call_once(spectrumOnce, [this] {
+            if (const MediaBackend *backend = mediaBackend())
+                spectrum = backend->createSpectrum();
+        });
+        return spectrum.get();
+    }
 
     Handle newHandle()
     {
@@ -146,11 +149,7 @@ Engine &Engine::instance()
 }
 
 Engine::Engine() : d(std::make_unique<Impl>())
-{
-    // Damaged files are expected input: FFmpeg's complaints about them are no news to a user.
-    if (qEnvironmentVariableIsEmpty("ORVA3_AUDIO_DEBUG"))
-        av_log_set_level(AV_LOG_QUIET);
-}
+{}
 
 Engine::~Engine()
 {
@@ -275,12 +274,22 @@ int Engine::getConfig(int option) const
 
 Handle Engine::streamCreateFile(const QString &path, uint32_t flags)
 {
-    return d->add(openFileSource(path), ChannelKind::Stream, flags);
+    const MediaBackend *backend = mediaBackend();
+    if (!backend) {
+        t_lastError = kErrNotAvailable;
+        return 0;
+    }
+    return d->add(backend->openFile(path), ChannelKind::Stream, flags);
 }
 
 Handle Engine::streamCreateURL(const QString &url, uint32_t flags, int timeoutMs, int netBufferMs)
 {
-    return d->add(openUrlSource(url, timeoutMs, netBufferMs), ChannelKind::Url, flags);
+    const MediaBackend *backend = mediaBackend();
+    if (!backend) {
+        t_lastError = kErrNotAvailable;
+        return 0;
+    }
+    return d->add(backend->openUrl(url, timeoutMs, netBufferMs), ChannelKind::Url, flags);
 }
 
 Handle Engine::musicLoad(const QString &path, uint32_t flags)
@@ -291,7 +300,12 @@ Handle Engine::musicLoad(const QString &path, uint32_t flags)
         if (d->output)
             rate = d->output->rate();
     }
-    return d->add(openModuleSource(path, rate), ChannelKind::Music, flags);
+    const MediaBackend *backend = mediaBackend();
+    if (!backend) {
+        t_lastError = kErrNotAvailable;
+        return 0;
+    }
+    return d->add(backend->openModule(path, rate), ChannelKind::Music, flags);
 }
 
 Handle Engine::cdStreamCreateFile(const QString &path, uint32_t flags)
@@ -820,7 +834,10 @@ bool Engine::channelGetFFT4096(Handle h, float *magnitudes) const
     std::array<float, 2 * Channel::kVisFrames> samples;
     if (!channelGetSamples(h, samples.data(), Channel::kVisFrames))
         return false;
-    if (!d->spectrum.magnitudes(samples.data(), magnitudes))
+    SpectrumAnalyzer *analyzer = d->analyzer();
+    if (!analyzer)
+        return fail(kErrNotAvailable);
+    if (!analyzer->magnitudes(samples.data(), magnitudes))
         return fail(kErrMemory);
     return true;
 }

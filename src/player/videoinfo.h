@@ -1,5 +1,5 @@
 #pragma once
-// The stream description of a video file, read through libavformat (the media detector).
+// The stream description of a video file, read through the media backend (the media detector).
 
 #include <QString>
 
@@ -45,7 +45,8 @@ struct TType {
     int AudioChannels = 0;
 };
 
-// False (and an empty description) when the file holds no stream libavformat can describe.
+// False (and an empty description) when the file holds no stream the demuxer can describe, or
+// when the media backend is unavailable.
 bool ReadVideoDetails(const QString &fileName, TType &details);
 
 } // namespace orva3

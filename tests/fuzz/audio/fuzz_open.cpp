@@ -1,6 +1,7 @@
 // Opening and decoding arbitrary bytes as a file stream or a tracker module: no crash, no hang,
 // bounded memory. The first byte picks the road and the extension.
 #include "audio/engine.h"
+#include "audio/media/table.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,13 @@ using namespace orva3::audio;
 
 namespace {
 const char *const kExtensions[] = {".mp3", ".ogg", ".wav", ".wma", ".mod", ".xm", ".it", ".s3m"};
+}
+
+// The decoders are linked in (and instrumented with the target) instead of loaded as a module.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    useMediaBackend(&mediaBackendTable());
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -1,23 +1,22 @@
 #pragma once
 // 4096-point FFT magnitudes for visualisations (FFmpeg's av_tx real transform).
 
+#include "audio/media_backend.h"
+
 #include <mutex>
 
 struct AVTXContext;
 
 namespace orva3::audio {
 
-class Spectrum {
+class Spectrum final : public SpectrumAnalyzer {
 public:
-    static constexpr int kSize = 4096;
     Spectrum() = default;
-    ~Spectrum();
+    ~Spectrum() override;
     Spectrum(const Spectrum &) = delete;
     Spectrum &operator=(const Spectrum &) = delete;
 
-    // stereo: kSize interleaved frames, mixed to mono and Hann-windowed. out: kSize / 2 bins,
-    // scaled so that a full-scale sine gives about 1.0 in its bin.
-    bool magnitudes(const float *stereo, float *out);
+    bool magnitudes(const float *stereo, float *out) override;
 
 private:
     std::mutex m_mutex; // guards the transform and its buffers

@@ -1,4 +1,4 @@
-#include "audio/ffdecoder.h"
+#include "audio/media/ffdecoder.h"
 
 #include "audio/errors.h"
 

@@ -1,4 +1,4 @@
-#include "audio/modulesource.h"
+#include "audio/media/modulesource.h"
 
 #include "audio/errors.h"
 

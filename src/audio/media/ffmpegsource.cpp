@@ -1,7 +1,7 @@
-#include "audio/ffmpegsource.h"
+#include "audio/media/ffmpegsource.h"
 
 #include "audio/errors.h"
-#include "audio/ffdecoder.h"
+#include "audio/media/ffdecoder.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

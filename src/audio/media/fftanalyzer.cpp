@@ -1,4 +1,4 @@
-#include "audio/fftanalyzer.h"
+#include "audio/media/fftanalyzer.h"
 
 extern "C" {
 #include <libavutil/tx.h>

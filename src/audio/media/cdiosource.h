@@ -1,0 +1,14 @@
+#pragma once
+// Audio CD tracks read through libcdio (drives and .cue images); libcdio-paranoia corrects
+// reads from real drives.
+
+#include "audio/cdsource.h"
+
+namespace orva3::audio {
+
+// nullptr (with lastError() set) when the drive or image holds no such audio track.
+std::unique_ptr<Source> openCdioSource(const QString &deviceOrCue, int track);
+QStringList cdioTrackPaths(const QString &deviceOrCue);
+QByteArray cdioTrackStub(const QString &deviceOrCue, int track);
+
+} // namespace orva3::audio

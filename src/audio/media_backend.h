@@ -1,0 +1,86 @@
+#pragma once
+// The media backend: every decoder that needs FFmpeg, libopenmpt or libcdio lives in the module
+// liborva3_media.so, loaded on first use so that a process that plays nothing (the messenger,
+// the tool's other commands) never maps those ~130 libraries. The engine and the player reach
+// it only through this table.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+
+namespace orva3::audio {
+
+class Source;
+
+// 4096-point FFT magnitudes for visualisations.
+class SpectrumAnalyzer {
+public:
+    static constexpr int kSize = 4096;
+    virtual ~SpectrumAnalyzer() = default;
+    // stereo: kSize interleaved frames, mixed to mono and Hann-windowed. out: kSize / 2 bins,
+    // scaled so that a full-scale sine gives about 1.0 in its bin.
+    virtual bool magnitudes(const float *stereo, float *out) = 0;
+};
+
+// What the container says about a media file, as plain numbers; the player turns the codes
+// into names.
+struct MediaDetails {
+    uint32_t durationMs = 0;
+    bool hasAudio = false;
+    uint16_t waveFormatTag = 0;
+    uint16_t audioChannels = 0;
+    uint32_t audioSampleRate = 0;
+    uint32_t audioBytesPerSec = 0;
+    uint16_t audioBlockAlign = 0;
+    uint16_t audioBitsPerSample = 0;
+    bool hasVideo = false;
+    bool mpegVideo = false; // MPEG-1/2 video: the name is the compression code itself
+    uint32_t videoFourcc = 0;
+    int32_t videoWidth = 0;
+    int32_t videoHeight = 0;
+    uint16_t videoBitCount = 0;
+    int64_t videoBitRate = 0; // bit/s; derived from the frame size and rate when unknown
+};
+
+// The entry points of the module. Every open returns nullptr with lastError() set on failure.
+struct MediaBackend {
+    int abiVersion;
+    std::unique_ptr<Source> (*openFile)(const QString &path);
+    std::unique_ptr<Source> (*openUrl)(const QString &url, int timeoutMs, int netBufferMs);
+    std::unique_ptr<Source> (*openModule)(const QString &path, int sampleRate);
+    std::unique_ptr<Source> (*openCd)(const QString &device, int track);
+    // Track paths "<device or .cue>/TrackNN.cda" of the audio tracks, in disc order.
+    QStringList (*cdTrackPaths)(const QString &deviceOrCue);
+    // The 44-byte "CDDA" stub of a track; empty when the track is no audio track.
+    QByteArray (*cdTrackStub)(const QString &device, int track);
+    std::unique_ptr<SpectrumAnalyzer> (*createSpectrum)();
+    // False when the file holds no stream the demuxer can describe.
+    bool (*readMediaDetails)(const QString &path, MediaDetails &details);
+};
+
+// What the host hands the module: error codes set inside the module must land in the host's
+// per-thread lastError(), not in a copy of its own.
+struct MediaHost {
+    int abiVersion;
+    void (*setLastError)(int code);
+};
+
+// Bumped whenever MediaBackend or MediaHost change; a module of another version is refused.
+inline constexpr int kMediaBackendAbi = 1;
+inline constexpr char kMediaBackendFile[] = "liborva3_media.so";
+inline constexpr char kMediaBackendEntry[] = "orva3_media_backend";
+using MediaBackendEntry = const MediaBackend *(*)(const MediaHost *host);
+
+// The backend, loaded on the first call (thread-safe); nullptr when it cannot be loaded, after a
+// one-line message on stderr. Search order: $ORVA3_MEDIA_BACKEND (a file), the executable's
+// folder, ../lib/orva3/ next to it, then the module's path in the build tree.
+const MediaBackend *mediaBackend();
+
+// Makes `backend` the process's backend instead of loading the module (programs that link the
+// backend code themselves, like the fuzz targets). False when a backend was already chosen.
+bool useMediaBackend(const MediaBackend *backend);
+
+} // namespace orva3::audio
