@@ -8,7 +8,7 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$root/build}"
 player="$build/src/app/orva3"
 sandbox=$(mktemp -d)
-trap 'kill "${pid:-}" 2>/dev/null || true; rm -rf "$sandbox"' EXIT
+trap 'kill "${pid:-}" 2>/dev/null || true; wait "${pid:-}" 2>/dev/null || true; rm -rf "$sandbox"' EXIT
 mkdir -p "$sandbox/home" "$sandbox/run" "$sandbox/config"
 chmod 700 "$sandbox/run"
 printf '[SYSTEM]\r\nFIRST=0\r\nLOGO=0\r\n' > "$sandbox/home/orva3.ini"
