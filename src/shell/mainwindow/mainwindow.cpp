@@ -102,6 +102,7 @@ MainWindow::MainWindow(QObject *parent)
 
 MainWindow::~MainWindow()
 {
+    m_tearingDown = true;
     if (!m_closed)
         m_playlist->setScanAbort(true);
     leaveFullScreenVisualisation();

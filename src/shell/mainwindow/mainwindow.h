@@ -206,6 +206,7 @@ private:
     bool m_alphaSuspended = false;
     bool m_closing = false;
     bool m_closed = false;
+    bool m_tearingDown = false; // the windows go: their events are no longer ours
     bool m_stackingOn = true;
     QPoint m_edgePress;
     QRect m_edgeStart;

@@ -146,6 +146,8 @@ void MainWindow::onCounterTick()
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_tearingDown)
+        return false;
     forms::TQELMForm *f = m_form;
     const QEvent::Type type = event->type();
     if (watched == f) {
