@@ -19,7 +19,7 @@ platform::RegistryStore freshStore()
 }
 } // namespace
 
-TEST(HandOver, FirstFreeNumberAndDrainStopsAtAGap)
+TEST(HandOver, LinesRunInTheOrderTheyWereQueued)
 {
     const auto store = freshStore();
     EXPECT_EQ(PassCommandLine(QStringLiteral("F /a b.mp3"), store, QStringLiteral("nobody listens")), 0);
@@ -29,20 +29,35 @@ TEST(HandOver, FirstFreeNumberAndDrainStopsAtAGap)
     // Lower-case key spelling names the same key.
     EXPECT_EQ(store.read(QStringLiteral("software\\o.r.v.a. 3"), QStringLiteral("0")),
               QStringLiteral("F /a b.mp3"));
+    // A gap is not refilled: the next line goes after the highest one queued.
+    EXPECT_EQ(PassCommandLine(QStringLiteral("F /after"), store, QStringLiteral("nobody listens")), 3);
 
+    // Lines queued while the drain runs a line (a later start meanwhile) come after the lines
+    // already waiting, whatever numbers the drain has freed.
     QStringList seen;
-    EXPECT_EQ(DrainCommandQueue(store, [&](const QString &l) { seen << l; }), 1);
-    EXPECT_EQ(seen, QStringList{QStringLiteral("F /a b.mp3")});
-    EXPECT_EQ(store.read(kHandOverKey, QStringLiteral("2")), QStringLiteral("U /x")); // waits behind the gap
-
-    // The gap is refilled by the next writer; the next drain takes both, in number order.
-    EXPECT_EQ(PassCommandLine(QStringLiteral("F /refill"), store, QStringLiteral("nobody listens")), 0);
-    EXPECT_EQ(PassCommandLine(QStringLiteral("F /one"), store, QStringLiteral("nobody listens")), 1);
-    seen.clear();
-    EXPECT_EQ(DrainCommandQueue(store, [&](const QString &l) { seen << l; }), 3);
-    EXPECT_EQ(seen,
-              (QStringList{QStringLiteral("F /refill"), QStringLiteral("F /one"), QStringLiteral("U /x")}));
+    EXPECT_EQ(DrainCommandQueue(store,
+                                [&](const QString &l) {
+                                    seen << l;
+                                    if (seen.size() == 1)
+                                        PassCommandLine(QStringLiteral("F /meanwhile"), store,
+                                                        QStringLiteral("nobody listens"));
+                                }),
+              4);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("F /a b.mp3"), QStringLiteral("U /x"),
+                                 QStringLiteral("F /after"), QStringLiteral("F /meanwhile")}));
     EXPECT_TRUE(store.valueNames(kHandOverKey).isEmpty());
+
+    // A drain nested in a running line (a dialog's event loop) never runs a line twice.
+    PassCommandLine(QStringLiteral("F /1"), store, QStringLiteral("nobody listens"));
+    PassCommandLine(QStringLiteral("F /2"), store, QStringLiteral("nobody listens"));
+    seen.clear();
+    std::function<void(const QString &)> run = [&](const QString &l) {
+        seen << l;
+        if (seen.size() == 1)
+            DrainCommandQueue(store, run);
+    };
+    DrainCommandQueue(store, run);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("F /1"), QStringLiteral("F /2")}));
 }
 
 TEST(RegistryStore, ValuesSurviveAnyText)

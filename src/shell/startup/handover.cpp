@@ -3,20 +3,38 @@
 #include "platform/instancechannel.h"
 #include "platform/registrystore.h"
 
+#include <QList>
 #include <QStringList>
 
+#include <algorithm>
+#include <optional>
+
 namespace orva3::shell {
+
+namespace {
+// The numbers of the queued lines, ascending (names that are no number are not lines).
+QList<int> queuedNumbers(const platform::RegistryKey &key)
+{
+    QList<int> numbers;
+    for (const QString &name : key.valueNames()) {
+        bool ok = false;
+        const int n = name.toInt(&ok);
+        if (ok && n >= 0)
+            numbers << n;
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+} // namespace
 
 int PassCommandLine(const QString &text, const platform::RegistryStore &store, const QString &title)
 {
     int number = -1;
     const bool stored = store.transaction(
         [&](platform::RegistryKey &key) {
-            int n = 0;
-            while (key.read(QString::number(n)))
-                ++n;
-            key.write(QString::number(n), text);
-            number = n;
+            const QList<int> queued = queuedNumbers(key);
+            number = queued.isEmpty() ? 0 : queued.last() + 1;
+            key.write(QString::number(number), text);
             return true;
         },
         kHandOverKey);
@@ -30,15 +48,24 @@ int DrainCommandQueue(const platform::RegistryStore &store,
                       const std::function<void(const QString &)> &execute)
 {
     int executed = 0;
-    for (int n = 0;; ++n) {
-        const QString name = QString::number(n);
-        const std::optional<QString> line = store.read(kHandOverKey, name);
+    while (true) {
+        std::optional<QString> line;
+        store.transaction(
+            [&](platform::RegistryKey &key) {
+                const QList<int> queued = queuedNumbers(key);
+                if (queued.isEmpty())
+                    return false;
+                const QString name = QString::number(queued.first());
+                line = key.read(name);
+                key.remove(name);
+                return true;
+            },
+            kHandOverKey);
         if (!line)
             break;
         // The store is not locked while the line runs: a command may show a dialog, and
-        // writers meanwhile simply take higher numbers.
+        // writers meanwhile queue behind the lines still waiting.
         execute(*line);
-        store.remove(kHandOverKey, name);
         ++executed;
     }
     return executed;
