@@ -78,7 +78,7 @@ MainWindow::MainWindow(QObject *parent)
     m_tray = new QSystemTrayIcon(programIcon(), this);
     m_tray->setObjectName(QStringLiteral("TrayIcon"));
     m_tray->setToolTip(QStringLiteral("O.R.V.A. 3 PRO"));
-    m_tray->show();
+    m_trayWanted = true; // shown once the main window is up (looking for the panel takes time)
 
     // Step 5: options, then the windows.
     LoadOptions(settings, *this);
@@ -245,6 +245,10 @@ void MainWindow::restoreState(const IniFile &settings)
     for (QWidget *w : std::as_const(m_showWithMain))
         w->show();
     m_showWithMain.clear();
+    QTimer::singleShot(0, this, [this] {
+        m_trayShown = true;
+        m_tray->setVisible(m_trayWanted);
+    });
     m_lastMainPos = m_form->pos();
     m_lastMainPosKnown = true;
     RefreshTimeDisplay();

@@ -206,6 +206,8 @@ private:
     bool m_alphaSuspended = false;
     bool m_closing = false;
     bool m_closed = false;
+    bool m_trayWanted = false; // the icon's visibility until it is first shown
+    bool m_trayShown = false;
     bool m_tearingDown = false; // the windows go: their events are no longer ours
     bool m_stackingOn = true;
     QPoint m_edgePress;

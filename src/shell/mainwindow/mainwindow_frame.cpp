@@ -207,7 +207,9 @@ void MainWindow::registerAllPlugins()
 
 void MainWindow::setTrayIconVisible(bool visible)
 {
-    m_tray->setVisible(visible);
+    m_trayWanted = visible;
+    if (m_trayShown)
+        m_tray->setVisible(visible);
 }
 
 void MainWindow::setProcessPriority(int priorityClass)
