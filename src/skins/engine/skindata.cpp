@@ -201,12 +201,21 @@ void TspSkinData::loadEntry(const SkinDataEntry &entry)
     m_loadedIniText = decodeLegacyText(entry.iniText);
     m_iniText = m_loadedIniText;
     m_ini.load(m_iniText);
-    m_themedPicture = dib::decode(m_pictureCopy);
-    m_themedInactive = dib::decode(m_inactiveCopy);
-    m_themedRollUp = dib::decode(m_rollUpCopy);
+    // The scale goes on the pictures as they are made: set later on a shared image (the pixmap
+    // caches below) it would cost a copy of every picture.
+    const int scale = m_ini.scale();
+    auto decodeScaled = [scale](const QByteArray &bitmap) {
+        QImage image = dib::decode(bitmap);
+        if (!image.isNull())
+            image.setDevicePixelRatio(scale);
+        return image;
+    };
+    m_themedPicture = decodeScaled(m_pictureCopy);
+    m_themedInactive = decodeScaled(m_inactiveCopy);
+    m_themedRollUp = decodeScaled(m_rollUpCopy);
     m_themedPictures.clear();
     for (const QByteArray &p : std::as_const(m_pictureCopies))
-        m_themedPictures.append(dib::decode(p));
+        m_themedPictures.append(decodeScaled(p));
     rebuildMasks(entry.mask, entry.rollUpMask);
 }
 
