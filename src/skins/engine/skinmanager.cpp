@@ -67,10 +67,14 @@ bool TSkinManager::ApplySkinFile(const QString &path)
 
 bool TSkinManager::ApplyBuiltinPackage()
 {
-    const QByteArray bytes = builtinSkinPackage();
+    const QByteArray bytes = builtinSkinPackage(); // compiled in: it lives as long as the program
     if (bytes.isEmpty())
         return false;
-    return ApplySkinPackageBytes(bytes);
+    auto package = std::make_shared<TO3SPackage>();
+    if (!package->OpenPackageInPlace(bytes))
+        return false;
+    m_appliedFile.clear();
+    return applyOpened(std::move(package));
 }
 
 bool TSkinManager::applyOpened(std::shared_ptr<TO3SPackage> package)

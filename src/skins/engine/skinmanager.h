@@ -97,7 +97,7 @@ private:
     QList<QPointer<QWidget>> m_forms;
 };
 
-// The bytes of the skin package built into the program.
+// The bytes of the skin package built into the program; they live as long as the program.
 QByteArray builtinSkinPackage();
 
 // Start-up: reads "SKIN", "DARK" and "BRIG" of section "MAIN"; applies the file named by SKIN

@@ -159,6 +159,26 @@ bool TO3SPackage::OpenPackage(QIODevice &stream, QString *error)
     return true;
 }
 
+bool TO3SPackage::OpenPackageInPlace(const QByteArray &bytes, QString *error)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    if (!OpenPackage(buffer, error))
+        return false;
+    // The layout is fixed: an 8-byte head, then each entry's header and data in turn.
+    qsizetype at = 8;
+    for (TO3SPFile &file : m_files) {
+        at += kHeaderSize;
+        const qsizetype length = file.data.size();
+        if (at + length > bytes.size())
+            return true; // cannot happen after a successful read; keep the copies then
+        file.data = QByteArray::fromRawData(bytes.constData() + at, length);
+        at += length;
+    }
+    return true;
+}
+
 QByteArray TO3SPackage::magic() const
 {
     return m_compressed ? QByteArrayLiteral("O3SP") : QByteArrayLiteral("O3SN");

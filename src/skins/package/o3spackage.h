@@ -44,6 +44,9 @@ public:
     // inside the magic, a header or an entry's data fails: the package is left empty and
     // error (when given) says where.
     [[nodiscard]] bool OpenPackage(QIODevice &stream, QString *error = nullptr);
+    // The same over bytes that outlive the package (data compiled into the program): the
+    // entries then point into those bytes instead of holding copies.
+    [[nodiscard]] bool OpenPackageInPlace(const QByteArray &bytes, QString *error = nullptr);
 
     // True for "O3SP" packages; a fresh package is stored and empty.
     bool isCompressed() const { return m_compressed; }
