@@ -51,7 +51,7 @@ QColor TspSkinData::shade(const QColor &colour) const
                   shadeChannel(colour.blue(), m_darkness, m_brightness), colour.alpha());
 }
 
-TspSkinData::LoadResult TspSkinData::Load(QByteArrayView bytes, int level, const QString &skinKey,
+TspSkinData::LoadResult TspSkinData::Load(const QByteArray &bytes, int level, const QString &skinKey,
                                           double darkness, double brightness, const SkinThemeSource &theme)
 {
     Q_EMIT aboutToChange();
@@ -61,7 +61,7 @@ TspSkinData::LoadResult TspSkinData::Load(QByteArrayView bytes, int level, const
         if (restoreDecoded(bytes)) {
             // Another window loaded the same entry: its decoded pictures are shared.
         } else {
-            switch (parseSkinDataEntry(bytes, entry)) {
+            switch (parseSkinDataEntryInPlace(bytes, entry)) {
             case SkinDataParse::Ok:
                 loadEntry(entry);
                 rememberDecoded(bytes);
@@ -98,6 +98,7 @@ namespace {
 struct DecodedEntry {
     qsizetype size = 0;
     size_t hash1 = 0, hash2 = 0;
+    QByteArray source; // what the copies point into
     QByteArray pictureCopy, inactiveCopy, rollUpCopy;
     QList<QByteArray> pictureCopies;
     QString iniText;
@@ -134,6 +135,7 @@ bool TspSkinData::restoreDecoded(QByteArrayView bytes)
         const DecodedEntry &d = cache[i];
         if (d.size != size || d.hash1 != h1 || d.hash2 != h2)
             continue;
+        m_entrySource = d.source;
         m_pictureCopy = d.pictureCopy;
         m_inactiveCopy = d.inactiveCopy;
         m_rollUpCopy = d.rollUpCopy;
@@ -159,6 +161,7 @@ void TspSkinData::rememberDecoded(QByteArrayView bytes)
         return;
     DecodedEntry d;
     std::tie(d.size, d.hash1, d.hash2) = entryKey(bytes);
+    d.source = m_entrySource;
     d.pictureCopy = m_pictureCopy;
     d.inactiveCopy = m_inactiveCopy;
     d.rollUpCopy = m_rollUpCopy;
@@ -192,6 +195,7 @@ void TspSkinData::loadEntry(const SkinDataEntry &entry)
         budget -= pixels;
         return bitmap;
     };
+    m_entrySource = entry.source;
     m_pictureCopy = admit(entry.picture);
     m_inactiveCopy = admit(entry.inactivePicture);
     m_rollUpCopy = admit(entry.rollUpPicture);

@@ -38,7 +38,7 @@ public:
 
     // Loads at level 0 (new entry), 1 (colour theme) or 2 (darkness and brightness): see the
     // engine's documentation. Emits aboutToChange() first and changed() last, whatever happens.
-    LoadResult Load(QByteArrayView entry, int level, const QString &skinKey, double darkness,
+    LoadResult Load(const QByteArray &entry, int level, const QString &skinKey, double darkness,
                     double brightness, const SkinThemeSource &theme = {});
 
     bool isEmpty() const { return m_picture.isNull(); }
@@ -95,6 +95,7 @@ private:
     // The pictures colour themes produced (the load-time pictures when no theme applies).
     QImage m_themedPicture, m_themedInactive, m_themedRollUp;
     QList<QImage> m_themedPictures;
+    QByteArray m_entrySource; // the entry's bytes the copies below point into
     QByteArray m_pictureCopy, m_inactiveCopy, m_rollUpCopy;
     QList<QByteArray> m_pictureCopies;
     QRegion m_maskRegion, m_rollUpMaskRegion;

@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     SkinDataEntry entry;
     parseSkinDataEntry(bytes, entry);
+    parseSkinDataEntryInPlace(bytes, entry);
     dib::decode(bytes);
     dib::colourTableSize(bytes);
 

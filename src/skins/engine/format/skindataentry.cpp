@@ -8,7 +8,8 @@ namespace {
 
 class Reader {
 public:
-    explicit Reader(QByteArrayView bytes) : m_bytes(bytes) {}
+    // inPlace: bitmaps point into the bytes instead of being copied.
+    Reader(QByteArrayView bytes, bool inPlace) : m_bytes(bytes), m_inPlace(inPlace) {}
 
     bool int32(qint32 &value)
     {
@@ -35,7 +36,8 @@ public:
         const quint32 size = qFromLittleEndian<quint32>(m_bytes.data() + m_at + 2);
         if (size < 6 || size > quint64(m_bytes.size() - m_at))
             return false;
-        out = m_bytes.sliced(m_at, size).toByteArray();
+        out = m_inPlace ? QByteArray::fromRawData(m_bytes.data() + m_at, qsizetype(size))
+                        : m_bytes.sliced(m_at, size).toByteArray();
         m_at += size;
         return true;
     }
@@ -53,6 +55,7 @@ public:
 
 private:
     QByteArrayView m_bytes;
+    bool m_inPlace;
     qsizetype m_at = 0;
 };
 
@@ -78,12 +81,13 @@ void putFlagged(QByteArray &out, const QByteArray &bitmap)
 
 } // namespace
 
-SkinDataParse parseSkinDataEntry(QByteArrayView bytes, SkinDataEntry &entry, QString *why)
+namespace {
+SkinDataParse parse(QByteArrayView bytes, SkinDataEntry &entry, QString *why, bool inPlace)
 {
     entry = SkinDataEntry{};
     if (bytes.isEmpty())
         return SkinDataParse::Empty;
-    Reader outer(bytes);
+    Reader outer(bytes, inPlace);
     qint32 payloadLength = 0;
     if (!outer.int32(entry.outerVersion) || !outer.int32(payloadLength))
         return failWith(SkinDataParse::Malformed, why, QStringLiteral("entry shorter than its header"));
@@ -91,7 +95,7 @@ SkinDataParse parseSkinDataEntry(QByteArrayView bytes, SkinDataEntry &entry, QSt
         return failWith(SkinDataParse::VersionTooHigh, why, QStringLiteral("outer version above 3"));
     if (entry.outerVersion < 0 || payloadLength < 0 || payloadLength > outer.rest().size())
         return failWith(SkinDataParse::Malformed, why, QStringLiteral("payload length outside the entry"));
-    Reader r(outer.rest().first(payloadLength));
+    Reader r(outer.rest().first(payloadLength), inPlace);
     if (!r.int32(entry.version))
         return failWith(SkinDataParse::Malformed, why, QStringLiteral("no version"));
     if (entry.version > 3)
@@ -118,6 +122,22 @@ SkinDataParse parseSkinDataEntry(QByteArrayView bytes, SkinDataEntry &entry, QSt
     }
     entry.iniText = r.rest().toByteArray();
     return SkinDataParse::Ok;
+}
+} // namespace
+
+SkinDataParse parseSkinDataEntry(QByteArrayView bytes, SkinDataEntry &entry, QString *why)
+{
+    return parse(bytes, entry, why, false);
+}
+
+SkinDataParse parseSkinDataEntryInPlace(const QByteArray &bytes, SkinDataEntry &entry, QString *why)
+{
+    const SkinDataParse result = parse(bytes, entry, why, true);
+    if (result == SkinDataParse::Ok)
+        entry.source = bytes;
+    else
+        entry = SkinDataEntry{}; // nothing may point into bytes without holding them
+    return result;
 }
 
 QByteArray writeSkinDataEntry(const SkinDataEntry &entry)

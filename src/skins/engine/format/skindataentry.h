@@ -23,6 +23,8 @@ struct SkinDataEntry {
     QByteArray rollUpMask;
     QList<QByteArray> pictures;
     QByteArray iniText;
+    // Set by the in-place parse: the bytes the pictures point into, kept alive with them.
+    QByteArray source;
 };
 
 enum class SkinDataParse {
@@ -36,6 +38,10 @@ enum class SkinDataParse {
 inline constexpr int kMaxSkinPictures = 256;
 
 SkinDataParse parseSkinDataEntry(QByteArrayView bytes, SkinDataEntry &entry, QString *why = nullptr);
+// The same without copying the pictures: they point into bytes, which entry.source holds. A
+// picture must not be kept beyond every SkinDataEntry (or copy of source) that holds the bytes.
+SkinDataParse parseSkinDataEntryInPlace(const QByteArray &bytes, SkinDataEntry &entry,
+                                        QString *why = nullptr);
 
 // The entry's bytes for the same structure (fields a version does not carry are left out).
 QByteArray writeSkinDataEntry(const SkinDataEntry &entry);
