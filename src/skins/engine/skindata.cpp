@@ -98,13 +98,7 @@ namespace {
 struct DecodedEntry {
     qsizetype size = 0;
     size_t hash1 = 0, hash2 = 0;
-    QByteArray source; // what the copies point into
-    QByteArray pictureCopy, inactiveCopy, rollUpCopy;
-    QList<QByteArray> pictureCopies;
-    QString iniText;
-    QImage picture, inactive, rollUp;
-    QList<QImage> pictures;
-    QRegion mask, rollUpMask;
+    TspSkinData::LoadedEntry loaded;
 };
 constexpr int kDecodedCacheSize = 6;
 
@@ -135,20 +129,8 @@ bool TspSkinData::restoreDecoded(QByteArrayView bytes)
         const DecodedEntry &d = cache[i];
         if (d.size != size || d.hash1 != h1 || d.hash2 != h2)
             continue;
-        m_entrySource = d.source;
-        m_pictureCopy = d.pictureCopy;
-        m_inactiveCopy = d.inactiveCopy;
-        m_rollUpCopy = d.rollUpCopy;
-        m_pictureCopies = d.pictureCopies;
-        m_loadedIniText = d.iniText;
-        m_iniText = m_loadedIniText;
-        m_ini.load(m_iniText);
-        m_themedPicture = d.picture;
-        m_themedInactive = d.inactive;
-        m_themedRollUp = d.rollUp;
-        m_themedPictures = d.pictures;
-        m_maskRegion = d.mask;
-        m_rollUpMaskRegion = d.rollUpMask;
+        m_loaded = d.loaded;
+        useLoaded();
         cache.move(i, 0);
         return true;
     }
@@ -161,23 +143,54 @@ void TspSkinData::rememberDecoded(QByteArrayView bytes)
         return;
     DecodedEntry d;
     std::tie(d.size, d.hash1, d.hash2) = entryKey(bytes);
-    d.source = m_entrySource;
-    d.pictureCopy = m_pictureCopy;
-    d.inactiveCopy = m_inactiveCopy;
-    d.rollUpCopy = m_rollUpCopy;
-    d.pictureCopies = m_pictureCopies;
-    d.iniText = m_loadedIniText;
-    d.picture = m_themedPicture;
-    d.inactive = m_themedInactive;
-    d.rollUp = m_themedRollUp;
-    d.pictures = m_themedPictures;
-    d.mask = m_maskRegion;
-    d.rollUpMask = m_rollUpMaskRegion;
+    d.loaded = m_loaded;
     QList<DecodedEntry> &cache = decodedCache();
     cache.prepend(std::move(d));
     if (cache.size() > kDecodedCacheSize)
         cache.removeLast();
 }
+
+namespace {
+// The window shape a mask gives: white is the window, black is cut away. A mask that does not
+// match its picture's size is not used: the window stays rectangular rather than cut wrongly.
+QRegion regionOfMask(const QByteArray &bytes, const QImage &picture, int s)
+{
+    const QImage m = dib::decode(bytes);
+    if (m.isNull() || picture.isNull() || m.size() != picture.size())
+        return QRegion();
+    // Runs of white pixels per row, at window pixels (every s-th pixel of the mask); rows
+    // with the same runs are merged into taller rectangles.
+    const int w = m.width() / s, h = m.height() / s;
+    QRegion out;
+    QList<QPair<int, int>> previous;
+    int bandTop = 0;
+    auto flush = [&](int bandBottom) {
+        for (const auto &[x0, x1] : std::as_const(previous))
+            out += QRect(x0, bandTop, x1 - x0, bandBottom - bandTop);
+    };
+    for (int y = 0; y < h; ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(m.constScanLine(y * s));
+        QList<QPair<int, int>> runs;
+        int x = 0;
+        while (x < w) {
+            while (x < w && (row[x * s] & 0xFFFFFF) == 0)
+                ++x;
+            const int start = x;
+            while (x < w && (row[x * s] & 0xFFFFFF) != 0)
+                ++x;
+            if (x > start)
+                runs.append({start, x});
+        }
+        if (runs != previous) {
+            flush(y);
+            previous = runs;
+            bandTop = y;
+        }
+    }
+    flush(h);
+    return out;
+}
+} // namespace
 
 void TspSkinData::loadEntry(const SkinDataEntry &entry)
 {
@@ -195,77 +208,44 @@ void TspSkinData::loadEntry(const SkinDataEntry &entry)
         budget -= pixels;
         return bitmap;
     };
-    m_entrySource = entry.source;
-    m_pictureCopy = admit(entry.picture);
-    m_inactiveCopy = admit(entry.inactivePicture);
-    m_rollUpCopy = admit(entry.rollUpPicture);
-    m_pictureCopies.clear();
+    m_loaded.source = entry.source;
+    m_loaded.picture = admit(entry.picture);
+    m_loaded.inactive = admit(entry.inactivePicture);
+    m_loaded.rollUp = admit(entry.rollUpPicture);
+    m_loaded.pictures.clear();
     for (const QByteArray &p : entry.pictures)
-        m_pictureCopies.append(admit(p));
-    m_loadedIniText = decodeLegacyText(entry.iniText);
-    m_iniText = m_loadedIniText;
-    m_ini.load(m_iniText);
+        m_loaded.pictures.append(admit(p));
+    m_loaded.iniText = decodeLegacyText(entry.iniText);
+    SkinIni ini;
+    ini.load(m_loaded.iniText);
     // The scale goes on the pictures as they are made: set later on a shared image (the pixmap
     // caches below) it would cost a copy of every picture.
-    const int scale = m_ini.scale();
+    const int scale = ini.scale();
     auto decodeScaled = [scale](const QByteArray &bitmap) {
         QImage image = dib::decode(bitmap);
         if (!image.isNull())
             image.setDevicePixelRatio(scale);
         return image;
     };
-    m_themedPicture = decodeScaled(m_pictureCopy);
-    m_themedInactive = decodeScaled(m_inactiveCopy);
-    m_themedRollUp = decodeScaled(m_rollUpCopy);
-    m_themedPictures.clear();
-    for (const QByteArray &p : std::as_const(m_pictureCopies))
-        m_themedPictures.append(decodeScaled(p));
-    rebuildMasks(entry.mask, entry.rollUpMask);
+    m_loaded.decodedPicture = decodeScaled(m_loaded.picture);
+    m_loaded.decodedInactive = decodeScaled(m_loaded.inactive);
+    m_loaded.decodedRollUp = decodeScaled(m_loaded.rollUp);
+    m_loaded.decodedPictures.clear();
+    for (const QByteArray &p : std::as_const(m_loaded.pictures))
+        m_loaded.decodedPictures.append(decodeScaled(p));
+    m_loaded.mask = regionOfMask(entry.mask, m_loaded.decodedPicture, scale);
+    m_loaded.rollUpMask = regionOfMask(entry.rollUpMask, m_loaded.decodedRollUp, scale);
+    useLoaded();
 }
 
-void TspSkinData::rebuildMasks(const QByteArray &mask, const QByteArray &rollUpMask)
+void TspSkinData::useLoaded()
 {
-    // White is the window, black is cut away. A mask that does not match its picture's size is
-    // not used: the window stays rectangular rather than being cut wrongly.
-    const int s = m_ini.scale();
-    auto region = [s](const QByteArray &bytes, const QImage &picture) {
-        const QImage m = dib::decode(bytes);
-        if (m.isNull() || picture.isNull() || m.size() != picture.size())
-            return QRegion();
-        // Runs of white pixels per row, at window pixels (every s-th pixel of the mask); rows
-        // with the same runs are merged into taller rectangles.
-        const int w = m.width() / s, h = m.height() / s;
-        QRegion out;
-        QList<QPair<int, int>> previous;
-        int bandTop = 0;
-        auto flush = [&](int bandBottom) {
-            for (const auto &[x0, x1] : std::as_const(previous))
-                out += QRect(x0, bandTop, x1 - x0, bandBottom - bandTop);
-        };
-        for (int y = 0; y < h; ++y) {
-            const auto *row = reinterpret_cast<const QRgb *>(m.constScanLine(y * s));
-            QList<QPair<int, int>> runs;
-            int x = 0;
-            while (x < w) {
-                while (x < w && (row[x * s] & 0xFFFFFF) == 0)
-                    ++x;
-                const int start = x;
-                while (x < w && (row[x * s] & 0xFFFFFF) != 0)
-                    ++x;
-                if (x > start)
-                    runs.append({start, x});
-            }
-            if (runs != previous) {
-                flush(y);
-                previous = runs;
-                bandTop = y;
-            }
-        }
-        flush(h);
-        return out;
-    };
-    m_maskRegion = region(mask, m_themedPicture);
-    m_rollUpMaskRegion = region(rollUpMask, m_themedRollUp);
+    m_iniText = m_loaded.iniText;
+    m_ini.load(m_iniText);
+    m_themedPicture = m_loaded.decodedPicture;
+    m_themedInactive = m_loaded.decodedInactive;
+    m_themedRollUp = m_loaded.decodedRollUp;
+    m_themedPictures = m_loaded.decodedPictures;
 }
 
 void TspSkinData::applyColourTheme(const QString &skinKey, const SkinThemeSource &theme)
@@ -274,12 +254,7 @@ void TspSkinData::applyColourTheme(const QString &skinKey, const SkinThemeSource
         return;
     // Each theme starts from the pictures and text as loaded, so switching from a theme that
     // recoloured a picture to one that does not brings the loaded colours back.
-    m_iniText = m_loadedIniText;
-    m_ini.load(m_iniText);
-    m_themedPicture = dib::decode(m_pictureCopy);
-    m_themedRollUp = dib::decode(m_rollUpCopy);
-    for (int i = 0; i < m_pictureCopies.size() && i < m_themedPictures.size(); ++i)
-        m_themedPictures[i] = dib::decode(m_pictureCopies[i]);
+    useLoaded();
     const QByteArray key = skinKey.toLatin1();
     if (theme.findEntry) {
         const QByteArray font = theme.findEntry("Font" + key + QByteArray::number(theme.theme));
@@ -308,14 +283,16 @@ void TspSkinData::applyColourTheme(const QString &skinKey, const SkinThemeSource
         if (at + colours.size() > duplicate.size())
             return;
         duplicate.replace(at, colours.size(), colours);
-        const QImage recoloured = dib::decode(duplicate);
-        if (!recoloured.isNull())
+        QImage recoloured = dib::decode(duplicate);
+        if (!recoloured.isNull()) {
+            recoloured.setDevicePixelRatio(m_ini.scale());
             themed = recoloured;
+        }
     };
-    recolour(QStringLiteral("picture"), m_pictureCopy, m_themedPicture);
-    recolour(QStringLiteral("RollUpPicture"), m_rollUpCopy, m_themedRollUp);
-    for (int i = 0; i < m_pictureCopies.size() && i < m_themedPictures.size(); ++i)
-        recolour(QString::number(i), m_pictureCopies[i], m_themedPictures[i]);
+    recolour(QStringLiteral("picture"), m_loaded.picture, m_themedPicture);
+    recolour(QStringLiteral("RollUpPicture"), m_loaded.rollUp, m_themedRollUp);
+    for (int i = 0; i < m_loaded.pictures.size() && i < m_themedPictures.size(); ++i)
+        recolour(QString::number(i), m_loaded.pictures[i], m_themedPictures[i]);
 }
 
 void TspSkinData::applyShading()

@@ -48,13 +48,13 @@ public:
     const QImage &rollUpPicture() const { return m_rollUp; }
     const QList<QImage> &pictures() const { return m_pictures; }
     // The bitmap files as loaded (the pictures colour themes and shading start from).
-    const QByteArray &pictureCopy() const { return m_pictureCopy; }
-    const QByteArray &rollUpPictureCopy() const { return m_rollUpCopy; }
-    const QList<QByteArray> &pictureCopies() const { return m_pictureCopies; }
+    const QByteArray &pictureCopy() const { return m_loaded.picture; }
+    const QByteArray &rollUpPictureCopy() const { return m_loaded.rollUp; }
+    const QList<QByteArray> &pictureCopies() const { return m_loaded.pictures; }
 
     // Window shape in window pixels; empty when the skin has no usable mask.
-    const QRegion &maskRegion() const { return m_maskRegion; }
-    const QRegion &rollUpMaskRegion() const { return m_rollUpMaskRegion; }
+    const QRegion &maskRegion() const { return m_loaded.mask; }
+    const QRegion &rollUpMaskRegion() const { return m_loaded.rollUpMask; }
 
     // Sizes in window pixels (picture size / scale).
     QSize windowSize() const;
@@ -82,12 +82,27 @@ Q_SIGNALS:
     void changed();
 
 private:
+public:
+    // An entry as loaded: its bytes, the bitmap files within them, their decoded pictures, the
+    // masks and the text. Windows that load the same entry share one (skindata.cpp).
+    struct LoadedEntry {
+        QByteArray source; // the entry's bytes the bitmap files point into
+        QByteArray picture, inactive, rollUp;
+        QList<QByteArray> pictures;
+        QImage decodedPicture, decodedInactive, decodedRollUp;
+        QList<QImage> decodedPictures;
+        QRegion mask, rollUpMask;
+        QString iniText;
+    };
+
+private:
     void loadEntry(const struct SkinDataEntry &entry);
     bool restoreDecoded(QByteArrayView bytes);
     void rememberDecoded(QByteArrayView bytes);
+    // The loaded text and pictures become the current ones (before any theme or shading).
+    void useLoaded();
     void applyColourTheme(const QString &skinKey, const SkinThemeSource &theme);
     void applyShading();
-    void rebuildMasks(const QByteArray &mask, const QByteArray &rollUpMask);
     static QImage shaded(const QImage &base, double darkness, double brightness);
 
     QImage m_picture, m_inactive, m_rollUp;
@@ -95,12 +110,8 @@ private:
     // The pictures colour themes produced (the load-time pictures when no theme applies).
     QImage m_themedPicture, m_themedInactive, m_themedRollUp;
     QList<QImage> m_themedPictures;
-    QByteArray m_entrySource; // the entry's bytes the copies below point into
-    QByteArray m_pictureCopy, m_inactiveCopy, m_rollUpCopy;
-    QList<QByteArray> m_pictureCopies;
-    QRegion m_maskRegion, m_rollUpMaskRegion;
+    LoadedEntry m_loaded;
     QString m_iniText;
-    QString m_loadedIniText;
     SkinIni m_ini;
     double m_darkness = 0;
     double m_brightness = 0;
