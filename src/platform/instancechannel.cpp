@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 
 #include <cerrno>
 #include <cstring>
@@ -155,18 +156,26 @@ void InstanceServer::acceptPending()
             socket->deleteLater();
             continue;
         }
-        auto handle = [this, socket] {
-            while (socket->canReadLine()) {
-                const QByteArray line = socket->readLine(kMaxLine).trimmed();
+        // The socket handlers only parse: each message is delivered from the event loop later,
+        // so whatever a receiver runs (a modal box, a nested loop that lets this socket close and
+        // be deleted) never has a socket handler below it on the stack.
+        QPointer<QLocalSocket> guarded(socket);
+        auto handle = [this, guarded] {
+            if (!guarded)
+                return;
+            while (guarded->canReadLine()) {
+                const QByteArray line = guarded->readLine(kMaxLine).trimmed();
                 const QList<QByteArray> parts = line.split(' ');
                 bool okMessage = false, okParam = false;
                 const int message = parts.value(0).toInt(&okMessage);
                 const qint64 param = parts.value(1).toLongLong(&okParam);
                 if (parts.size() == 2 && okMessage && okParam)
-                    Q_EMIT messageReceived(message, param);
+                    QMetaObject::invokeMethod(
+                        this, [this, message, param] { Q_EMIT messageReceived(message, param); },
+                        Qt::QueuedConnection);
             }
-            if (socket->bytesAvailable() > kMaxLine)
-                socket->abort(); // no line ending in sight: not one of ours
+            if (guarded->bytesAvailable() > kMaxLine)
+                guarded->abort(); // no line ending in sight: not one of ours
         };
         connect(socket, &QLocalSocket::readyRead, this, handle);
         connect(socket, &QLocalSocket::disconnected, socket, [socket, handle] {

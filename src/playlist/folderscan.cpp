@@ -44,7 +44,8 @@ struct Walker {
     std::unordered_map<std::string, int> asciiBucketOf; // ASCII extensions, upper-cased bytes
     std::vector<QStringList> buckets;
     std::set<std::pair<dev_t, ino_t>> visited;
-    int sincePump = 0;
+    int sinceCheck = 0;
+    bool stopped = false;
 
     explicit Walker(const FolderScanOptions &o) : opt(o)
     {
@@ -55,12 +56,14 @@ struct Walker {
         }
     }
 
-    void pump()
+    // True once the caller asked the walk to end (asked now and then, not per name).
+    bool stopRequested()
     {
-        if (opt.pump && ++sincePump >= 256) {
-            sincePump = 0;
-            opt.pump();
+        if (!stopped && opt.stopRequested && ++sinceCheck >= 256) {
+            sinceCheck = 0;
+            stopped = opt.stopRequested();
         }
+        return stopped;
     }
 
     // One folder's names live in one buffer; items point into it, which spares an allocation
@@ -78,6 +81,8 @@ struct Walker {
     // The folder path ends with "/".
     void walk(const QByteArray &folder)
     {
+        if (stopped)
+            return;
         DIR *dir = ::opendir(folder.constData());
         if (!dir)
             return;
@@ -122,7 +127,8 @@ struct Walker {
         QString folderText; // decoded once per folder, when a file is found in it
         std::string ext;    // reused: short extensions never allocate
         for (const Item &item : items) {
-            pump();
+            if (stopRequested())
+                return;
             const std::string_view itemName = nameOf(item);
             if (item.folder) {
                 if (itemName[0] != '.')

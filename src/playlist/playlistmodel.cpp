@@ -4,6 +4,7 @@
 #include "base/language.h"
 #include "base/options.h"
 #include "playlist/names.h"
+#include "playlist/folderwalk.h"
 #include "playlist/playlistio.h"
 #include "playlist/scanworker.h"
 
@@ -40,7 +41,8 @@ TPlaylistModel::~TPlaylistModel()
 {
     for (auto &w : m_workers)
         w->terminate();
-    m_workers.clear(); // joins
+    m_workers.clear();     // joins
+    m_folderWalks.clear(); // stops and joins
 }
 
 PlaylistRegistry &TPlaylistModel::registry() const

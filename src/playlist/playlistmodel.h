@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,6 +26,7 @@ namespace orva3 {
 class PlaylistRegistry;
 class ScanWorker;
 struct ScanBatch;
+struct PendingFolderAdd;
 
 // A file to add, with the entry a caller may already have for it.
 struct TAddItem {
@@ -122,9 +124,12 @@ public:
     bool WriteHtmlReport(const QString &path);
 
     // --- folders ---
-    // Adds every media file below folder (asks for the folder with ask). pump, when set, runs
-    // now and then during the walk so that a window stays responsive.
-    void AddFolder(bool ask, const QString &folder, const std::function<void()> &pump = {});
+    // Adds every media file below folder (asks for the folder with ask) to the current playlist.
+    // The walk runs on a worker; the rows arrive when it ends, in the order the walks began, in
+    // the playlist that was current at the start (dropped when that playlist is gone by then).
+    // The options (masks, subfolders, ignore lists, auto-play, auto-scan) are taken at the start.
+    void AddFolder(bool ask, const QString &folder);
+    bool folderWalkRunning() const { return !m_folderWalks.empty(); }
 
     // --- window commands that ask the user ---
     // MAIN.LASTDIR: start folder of the open dialogs (the main window loads and saves it).
@@ -171,6 +176,7 @@ Q_SIGNALS:
     void plsInfoChanged(const QString &text);
     void runningTitleChanged(const QString &title);
     void scanFinished();
+    void folderAdded(); // a folder walk ended and its rows (if any) were added
     void htmlReportWritten(const QString &path);
 
 private:
@@ -189,6 +195,7 @@ private:
     void applyScanBacklog();
     void applyScanBatch(ScanWorker *worker, const ScanBatch &batch);
     void finishScan(ScanWorker *worker, bool failed);
+    void folderWalkDone(PendingFolderAdd *walk, const QStringList &found);
     void removeWhere(const std::function<bool(int, const TPlaylistRow &)> &goes, bool closeIfCurrent);
 
     PlaylistPlayer &m_player;
@@ -210,7 +217,8 @@ private:
     QString m_lastDir;
 
     std::shared_ptr<std::atomic<bool>> m_scanAbort;
-    std::vector<std::unique_ptr<ScanWorker>> m_workers; // the newest last; older ones are stopping
+    std::vector<std::unique_ptr<ScanWorker>> m_workers;          // the newest last; older ones are stopping
+    std::deque<std::unique_ptr<PendingFolderAdd>> m_folderWalks; // in the order they began
     bool m_scanPosted = false;
     bool m_scanApplyPosted = false;
     bool m_replay = false;

@@ -4,12 +4,12 @@
 #include "base/dialogs.h"
 #include "base/language.h"
 #include "base/options.h"
-#include "playlist/folderscan.h"
+#include "playlist/folderwalk.h"
 #include "playlist/wildcard.h"
 
 namespace orva3 {
 
-void TPlaylistModel::AddFolder(bool ask, const QString &folder, const std::function<void()> &pump)
+void TPlaylistModel::AddFolder(bool ask, const QString &folder)
 {
     QString dir = folder;
     if (ask) {
@@ -17,10 +17,8 @@ void TPlaylistModel::AddFolder(bool ask, const QString &folder, const std::funct
         if (dir.isEmpty())
             return;
     }
-    TPlaylistRows *list = currentRows();
-    if (!list)
+    if (m_currentList < 0 || m_currentList >= playlistCount())
         return;
-    const int first = list->size();
     QString masks;
     if (options().scanAudio)
         masks += m_player.GetAudioExts().toUpper();
@@ -31,20 +29,42 @@ void TPlaylistModel::AddFolder(bool ask, const QString &folder, const std::funct
     scan.subfolders = options().subDir;
     scan.ignoreFiles = SplitPatternList(options().ignoreExts);
     scan.ignoreFolders = SplitPatternList(options().ignoreNames);
-    scan.pump = pump;
-    const QStringList found = ScanFolder(dir, scan);
-    // The pump may have let the user switch or delete playlists meanwhile.
-    list = currentRows();
-    if (list) {
-        list->reserve(list->size() + found.size());
-        for (const QString &path : found)
-            list->append({FileNamePart(path), NewEntry(path)});
+
+    auto pending = std::make_unique<PendingFolderAdd>();
+    pending->target = m_lists[size_t(m_currentList)];
+    pending->autoPlay = options().autoPlay;
+    pending->autoScan = options().autoScan;
+    PendingFolderAdd *raw = pending.get();
+    m_folderWalks.push_back(std::move(pending));
+    raw->walk = std::make_unique<FolderWalk>(
+        dir, std::move(scan), this, [this, raw](const QStringList &found) { folderWalkDone(raw, found); });
+}
+
+void TPlaylistModel::folderWalkDone(PendingFolderAdd *walk, const QStringList &found)
+{
+    walk->finished = true;
+    walk->found = found;
+    // Walks that began earlier add their rows first.
+    while (!m_folderWalks.empty() && m_folderWalks.front()->finished) {
+        const std::unique_ptr<PendingFolderAdd> done = std::move(m_folderWalks.front());
+        m_folderWalks.pop_front();
+        const PlaylistPtr target = done->target.lock();
+        if (!target)
+            continue;
+        const int first = target->rows.size();
+        target->rows.reserve(first + done->found.size());
+        for (const QString &path : done->found)
+            target->rows.append({FileNamePart(path), NewEntry(path)});
+        const bool isCurrent = currentRows() == &target->rows;
+        if (!isCurrent)
+            continue;
+        StoreBack();
+        if (done->autoPlay)
+            PlayEntry(first);
+        if (done->autoScan)
+            StartScan();
     }
-    StoreBack();
-    if (options().autoPlay)
-        PlayEntry(first);
-    if (options().autoScan)
-        StartScan();
+    Q_EMIT folderAdded();
 }
 
 } // namespace orva3

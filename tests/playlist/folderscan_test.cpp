@@ -24,6 +24,12 @@ protected:
         tree = makeTempDir(QStringLiteral("tree"));
     }
     void touch(const QString &rel) { writeFile(tree + u'/' + rel, "x"); }
+    // The walk runs on a worker; its rows arrive through the event loop.
+    void addFolder(bool ask, const QString &folder)
+    {
+        model.AddFolder(ask, folder);
+        ASSERT_TRUE(waitFor([&] { return !model.folderWalkRunning(); }));
+    }
     QStringList added()
     {
         QStringList out;
@@ -40,7 +46,7 @@ TEST_F(FolderScanTest, GroupedByExtensionInMaskOrderThenDepthFirst)
                           "sub2/f.mp3", ".hidden/g.mp3", ".h.mp3", "noext"})
         touch(QString::fromLatin1(f));
     QDir().mkpath(tree + QStringLiteral("/folder.mp3")); // a folder is not a file
-    model.AddFolder(false, tree);
+    addFolder(false, tree);
     EXPECT_EQ(added(),
               (QStringList{QStringLiteral(".h.mp3"), QStringLiteral("a.mp3"), QStringLiteral("z.MP3"),
                            QStringLiteral("sub/c.mp3"), QStringLiteral("sub2/f.mp3"), QStringLiteral("b.ogg"),
@@ -79,12 +85,39 @@ TEST_F(FolderScanTest, SwitchesAndIgnoreLists)
         options().ignoreExts = QString::fromLatin1(c.ignoreFiles);
         options().ignoreNames = QString::fromLatin1(c.ignoreFolders);
         model.ClearPlaylist();
-        model.AddFolder(false, tree);
+        addFolder(false, tree);
         QStringList got = added(), want = c.want;
         got.sort();
         want.sort();
         EXPECT_EQ(got, want) << c.what;
     }
+}
+
+// The walk never runs inside the caller (no event loop is pumped there); walks begun one after the
+// other add their rows in that order; a playlist deleted meanwhile takes the rows with it.
+TEST_F(FolderScanTest, WalksLandLaterInOrderAndOnlyWhereTheyBegan)
+{
+    for (int i = 0; i < 300; ++i)
+        touch(QStringLiteral("big/%1.mp3").arg(i, 3, 10, QLatin1Char('0')));
+    touch(QStringLiteral("small/z.mp3"));
+    model.AddFolder(false, tree + QStringLiteral("/big"));
+    model.AddFolder(false, tree + QStringLiteral("/small"));
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_TRUE(model.folderWalkRunning());
+    ASSERT_TRUE(waitFor([&] { return !model.folderWalkRunning(); }));
+    const QStringList rows = added();
+    ASSERT_EQ(rows.size(), 301);
+    EXPECT_EQ(rows.first(), QStringLiteral("big/000.mp3"));
+    EXPECT_EQ(rows.last(), QStringLiteral("small/z.mp3"));
+
+    dialogs.inputAnswers = {QStringLiteral("Gone")};
+    ASSERT_TRUE(model.CreatePlaylist(QStringLiteral("Gone"), false));
+    const int gone = model.CurrentList();
+    model.AddFolder(false, tree + QStringLiteral("/big"));
+    model.DeletePlaylist(gone);
+    ASSERT_TRUE(waitFor([&] { return !model.folderWalkRunning(); }));
+    for (int i = 0; i < model.playlistCount(); ++i)
+        EXPECT_LE(model.playlist(i)->rows.size(), 301) << model.playlist(i)->name.toStdString();
 }
 
 TEST_F(FolderScanTest, MasksAreSearchedOnce)
@@ -107,7 +140,7 @@ TEST_F(FolderScanTest, LinkLoopsAndUnreadableFoldersEnd)
     ASSERT_EQ(::symlink("self", (tree + QStringLiteral("/self")).toUtf8().constData()), 0);
     touch(QStringLiteral("locked/y.mp3"));
     QFile::setPermissions(tree + QStringLiteral("/locked"), QFileDevice::Permissions());
-    model.AddFolder(false, tree);
+    addFolder(false, tree);
     QFile::setPermissions(tree + QStringLiteral("/locked"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QStringList got = added();
@@ -122,7 +155,7 @@ TEST_F(FolderScanTest, AutoPlayAndScanAfterAdding)
     touch(QStringLiteral("b.mp3"));
     options().autoPlay = true;
     options().autoScan = true;
-    model.AddFolder(false, tree);
+    addFolder(false, tree);
     EXPECT_EQ(player.lastOpened(), tree + QStringLiteral("/a.mp3"));
     EXPECT_TRUE(model.scanRunning() || model.rows()[0].entry->InfoRead);
     ASSERT_TRUE(waitFor([&] { return !model.scanRunning(); }));
@@ -130,7 +163,7 @@ TEST_F(FolderScanTest, AutoPlayAndScanAfterAdding)
 
     dialogs.folderAnswers.clear();
     const int rows = model.rowCount();
-    model.AddFolder(true, QString()); // cancelled folder dialog
+    addFolder(true, QString()); // cancelled folder dialog
     EXPECT_EQ(model.rowCount(), rows);
 }
 

@@ -47,11 +47,7 @@ void TPLSForm::N2Click()
 {
     if (!m_model || m_busy || !m_model->EnsurePlaylist(true))
         return;
-    m_busy = true;
-    QPointer<TPLSForm> self(this);
-    m_model->AddFolder(true, m_model->lastDir(), pumpEvents);
-    if (self)
-        m_busy = false;
+    m_model->AddFolder(true, m_model->lastDir());
 }
 
 void TPLSForm::N3Click()

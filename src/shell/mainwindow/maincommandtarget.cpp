@@ -4,7 +4,6 @@
 #include "playlist/playlistmodel.h"
 #include "skins/engine/skinmanager.h"
 
-#include <QCoreApplication>
 #include <QFile>
 
 namespace orva3::shell {
@@ -69,8 +68,13 @@ void MainCommandTarget::addFolder(const QString &folder)
     // The command line's subfolder switch holds for this scan only.
     const bool userSetting = options().subDir;
     options().subDir = m_subfolders;
-    m_playlist.AddFolder(false, folder, [] { QCoreApplication::processEvents(); });
+    m_playlist.AddFolder(false, folder);
     options().subDir = userSetting;
+}
+
+bool MainCommandTarget::busy() const
+{
+    return m_playlist.folderWalkRunning();
 }
 
 // The converter, burner, tag editor and add-on host are later windows of the program; until

@@ -24,6 +24,7 @@ public:
     void addFolder(const QString &folder) override;
     void setScanSubfolders(bool on) override { m_subfolders = on; }
     bool scanSubfolders() const { return m_subfolders; }
+    bool busy() const override;
 
     void openBurner(BurnerDiscKind kindIfNew, const QString &existingFile) override;
     void addToConverter(const QString &file) override;

@@ -170,7 +170,7 @@ void MainWindow::OpenFolder()
 
 void MainWindow::ScanFolder(const QString &folder)
 {
-    m_playlist->AddFolder(false, folder, [] { QCoreApplication::processEvents(); });
+    m_playlist->AddFolder(false, folder);
 }
 
 void MainWindow::rebuildCdMenu(QMenu *menu)

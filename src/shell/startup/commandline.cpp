@@ -15,6 +15,44 @@ std::optional<ParsedCommand> ParseCommandLine(const QString &line)
     return ParsedCommand{line.front(), line.mid(2)};
 }
 
+namespace {
+// "F path" or "U path" for an existing file or folder (absolute against folder), else nothing.
+std::optional<QString> lineForPath(const QString &argument, const QString &folder)
+{
+    if (argument.isEmpty())
+        return std::nullopt;
+    const QFileInfo info(QDir(folder), argument);
+    if (!info.exists())
+        return std::nullopt;
+    const QString path = QDir::cleanPath(info.absoluteFilePath());
+    return (info.isDir() ? QStringLiteral("U ") : QStringLiteral("F ")) + path;
+}
+
+bool isLetterCommand(const QStringList &arguments)
+{
+    // One known letter followed by an argument: the grammar's own form wins over a file named so.
+    static const QString kLetters = QStringLiteral("ABCEFMPRSTUW");
+    return arguments.size() >= 2 && arguments.first().size() == 1 && kLetters.contains(arguments.first());
+}
+} // namespace
+
+QStringList CommandLinesForArguments(const QStringList &arguments, const QString &folder)
+{
+    const QString joined = arguments.join(QLatin1Char(' '));
+    if (arguments.isEmpty() || isLetterCommand(arguments))
+        return {joined};
+    if (const std::optional<QString> whole = lineForPath(joined, folder))
+        return {*whole};
+    QStringList lines;
+    for (const QString &argument : arguments) {
+        const std::optional<QString> line = lineForPath(argument, folder);
+        if (!line)
+            return {joined};
+        lines << *line;
+    }
+    return lines;
+}
+
 CommandLineExecutor::CommandLineExecutor(CommandTarget &target, Clock clock)
     : m_target(target), m_clock(clock ? std::move(clock) : [] { return QDateTime::currentMSecsSinceEpoch(); })
 {}

@@ -5,8 +5,10 @@
 #include "shell/startup/commandtarget.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace orva3::shell {
 
@@ -18,6 +20,13 @@ struct ParsedCommand {
 // A line is acted on only when it is not empty and holds a space; the letter is its first
 // character and the argument starts at the third. Nothing else is checked.
 std::optional<ParsedCommand> ParseCommandLine(const QString &line);
+
+// The lines a start hands over for its arguments. Letter commands ("F /music/a song.mp3") are one
+// line, as they stand. A bare path (what a file manager or a shell passes) becomes "F" for a file
+// and "U" for a folder, made absolute against folder (the caller's): first the arguments joined
+// (an unquoted path with spaces), else each argument when every one names an existing file or
+// folder. Anything else is the joined line, as before.
+QStringList CommandLinesForArguments(const QStringList &arguments, const QString &folder);
 
 class CommandLineExecutor {
 public:

@@ -28,6 +28,9 @@ public:
     // Folder scan with the scanner's current subfolder switch.
     virtual void addFolder(const QString &folder) = 0;
     virtual void setScanSubfolders(bool on) = 0;
+    // True while a line's work goes on in the background (a folder walk): the lines after it
+    // wait, so they act in the order they came.
+    virtual bool busy() const { return false; }
 
     // Other windows.
     virtual void openBurner(BurnerDiscKind kindIfNew, const QString &existingFile) = 0;

@@ -45,10 +45,10 @@ int PassCommandLine(const QString &text, const platform::RegistryStore &store, c
 }
 
 int DrainCommandQueue(const platform::RegistryStore &store,
-                      const std::function<void(const QString &)> &execute)
+                      const std::function<void(const QString &)> &execute, const std::function<bool()> &busy)
 {
     int executed = 0;
-    while (true) {
+    while (!(busy && busy())) {
         std::optional<QString> line;
         store.transaction(
             [&](platform::RegistryKey &key) {
@@ -71,9 +71,24 @@ int DrainCommandQueue(const platform::RegistryStore &store,
     return executed;
 }
 
-QString JoinArguments(const QStringList &arguments)
+CommandQueueDrain::CommandQueueDrain(const platform::RegistryStore &store,
+                                     std::function<void(const QString &)> execute, std::function<bool()> busy)
+    : m_store(store), m_execute(std::move(execute)), m_busy(std::move(busy))
 {
-    return arguments.join(QLatin1Char(' '));
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(50);
+    QObject::connect(&m_retry, &QTimer::timeout, [this] { drain(); });
+}
+
+void CommandQueueDrain::drain()
+{
+    if (m_running)
+        return; // the drain below us on the stack takes the new lines in turn
+    m_running = true;
+    DrainCommandQueue(m_store, m_execute, m_busy);
+    m_running = false;
+    if (m_busy && m_busy())
+        m_retry.start();
 }
 
 } // namespace orva3::shell

@@ -3,13 +3,12 @@
 // store under a number of the hand-over key, then message 1025 is posted to the running instance,
 // which drains the queue in number order.
 
+#include "platform/registrystore.h"
+
 #include <QString>
+#include <QTimer>
 
 #include <functional>
-
-namespace orva3::platform {
-class RegistryStore;
-}
 
 namespace orva3::shell {
 
@@ -25,13 +24,30 @@ inline const QString kHandOverKey = QStringLiteral("SoftWare\\O.R.V.A. 3\\");
 int PassCommandLine(const QString &text, const platform::RegistryStore &store,
                     const QString &title = kApplicationTitle);
 
-// The receiver's drain: while the queue holds a line, take the lowest-numbered one (read and
-// delete under the store's lock, so a drain nested in a dialog of a running line never runs a
-// line twice) and execute it. Returns how many lines were executed.
+// The receiver's drain: while the queue holds a line and busy (when given) says false, take the
+// lowest-numbered one (read and delete under the store's lock, so a drain nested in a dialog of a
+// running line never runs a line twice) and execute it. Returns how many lines were executed.
 int DrainCommandQueue(const platform::RegistryStore &store,
-                      const std::function<void(const QString &)> &execute);
+                      const std::function<void(const QString &)> &execute,
+                      const std::function<bool()> &busy = {});
 
-// The process's arguments 1..N joined with single spaces (the empty string when there are none).
-QString JoinArguments(const QStringList &arguments);
+// The running player's drain, on the UI thread. Lines run one at a time and in order: a request
+// that comes while a line runs (from a nested event loop: a message box, a dialog) returns at
+// once and the running drain takes the new lines after the current one; while busy() says a line
+// is still working in the background (a folder walk), later lines stay queued and the drain
+// tries again shortly.
+class CommandQueueDrain {
+public:
+    CommandQueueDrain(const platform::RegistryStore &store, std::function<void(const QString &)> execute,
+                      std::function<bool()> busy = {});
+    void drain();
+
+private:
+    const platform::RegistryStore m_store;
+    std::function<void(const QString &)> m_execute;
+    std::function<bool()> m_busy;
+    QTimer m_retry;
+    bool m_running = false;
+};
 
 } // namespace orva3::shell

@@ -18,6 +18,7 @@
 #include "shell/ui/widgetdialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -51,7 +52,32 @@ void InitialiseModules()
 
 namespace {
 
-int runPlayer(const QString &commandLine, const StartupSeams &seams, int argc, char **argv)
+// A termination signal (log-out, kill, Ctrl+C) ends the player in every state: open dialogs are
+// rejected and refuse to open again, the start-up steps still to come are skipped, and a main
+// window that exists closes the ordinary way, so its state is saved.
+struct QuitRequest {
+    bool requested = false;
+    MainWindow *window = nullptr;
+    WidgetDialogs *dialogs = nullptr;
+
+    void onSignal()
+    {
+        requested = true;
+        if (dialogs)
+            dialogs->closeAllAndRefuse();
+        if (window)
+            window->Exit();
+        QCoreApplication::quit();
+    }
+};
+
+QuitRequest &quitRequest()
+{
+    static QuitRequest request; // the signal notifier outlives runPlayer's locals
+    return request;
+}
+
+int runPlayer(const QStringList &commandLines, const StartupSeams &seams, int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orva3"));
@@ -59,6 +85,10 @@ int runPlayer(const QString &commandLine, const StartupSeams &seams, int argc, c
     QApplication::setQuitOnLastWindowClosed(false);
     WidgetDialogs widgetDialogs;
     setDialogService(&widgetDialogs);
+    QuitRequest &quit = quitRequest();
+    quit.dialogs = &widgetDialogs;
+    platform::installQuitSignals([] { quitRequest().onSignal(); });
+    auto endRequested = [&quit] { return quit.requested; };
 
     // Step 4: the audio engine must start (on a device, else on SDL's dummy driver); starting it
     // is the test, so the device is opened once.
@@ -77,7 +107,8 @@ int runPlayer(const QString &commandLine, const StartupSeams &seams, int argc, c
         // Another player took the title since the probe; give it a moment to start listening.
         for (int waited = 0; waited < 2000; waited += 20) {
             if (platform::probeInstance(kApplicationTitle)) {
-                PassCommandLine(commandLine, platform::RegistryStore::currentUser());
+                for (const QString &line : commandLines)
+                    PassCommandLine(line, platform::RegistryStore::currentUser());
                 return 0;
             }
             QThread::msleep(20);
@@ -93,12 +124,16 @@ int runPlayer(const QString &commandLine, const StartupSeams &seams, int argc, c
         settings.writeBool(QStringLiteral("SYSTEM"), QStringLiteral("FIRST"), false);
     if (firstRun)
         (new TORVAAbout)->exec();
+    if (endRequested())
+        return 0;
 
     // Step 7: the splash.
     if (settings.readBool(QStringLiteral("SYSTEM"), QStringLiteral("LOGO"), true)) {
         TLogon::current() = new TLogon;
         TLogon::current()->fadeIn();
     }
+    if (endRequested())
+        return 0;
 
     // Step 9: the main window; its closing ends the program.
     CommandTarget *target = nullptr;
@@ -111,30 +146,39 @@ int runPlayer(const QString &commandLine, const StartupSeams &seams, int argc, c
         mainWindow = std::make_unique<MainWindow>();
         QObject::connect(mainWindow.get(), &MainWindow::closed, &app, &QCoreApplication::quit);
         target = &mainWindow->commandTarget();
+        quit.window = mainWindow.get();
     }
+    // However the function ends from here, a late signal never reaches a window that is gone.
+    struct ForgetWindow {
+        QuitRequest &quit;
+        ~ForgetWindow() { quit.window = nullptr; }
+    } forgetWindow{quit};
     if (seams.afterMainWindow)
         seams.afterMainWindow();
 
     // Step 11.
     if (TLogon::current())
         TLogon::current()->close();
+    if (endRequested()) {
+        if (mainWindow)
+            mainWindow->Exit();
+        return 0;
+    }
 
     const platform::RegistryStore store = platform::RegistryStore::currentUser();
     CommandLineExecutor executor(*target);
+    // Lines wait in the queue while the player ends, for the next start to run.
+    CommandQueueDrain drain(
+        store, [&](const QString &line) { executor.ExecuteCommandLine(line); },
+        [&] { return endRequested() || target->busy(); });
     QObject::connect(&server, &platform::InstanceServer::messageReceived, &app, [&](int message, qint64) {
         if (message == kMsgHandOver)
-            DrainCommandQueue(store, [&](const QString &line) { executor.ExecuteCommandLine(line); });
-    });
-    // A termination signal closes the main window the ordinary way, so the state is saved.
-    platform::installQuitSignals([&mainWindow] {
-        if (mainWindow)
-            mainWindow->Exit();
-        else
-            QCoreApplication::quit();
+            drain.drain();
     });
 
     // Step 12: this start's own command line takes the same road as a later start's.
-    PassCommandLine(commandLine, store);
+    for (const QString &line : commandLines)
+        PassCommandLine(line, store);
 
     return QApplication::exec();
 }
@@ -146,7 +190,7 @@ int RunProgram(int argc, char **argv, const StartupSeams &seams)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const QString commandLine = JoinArguments(arguments);
+    const QStringList commandLines = CommandLinesForArguments(arguments, QDir::currentPath());
 
     InitialiseModules();
 
@@ -155,13 +199,16 @@ int RunProgram(int argc, char **argv, const StartupSeams &seams)
         QApplication app(argc, argv);
         return RunTrayAgent();
     }
-    case ProcessRole::Messenger:
-        PassCommandLine(commandLine, platform::RegistryStore::currentUser());
+    case ProcessRole::Messenger: {
+        const platform::RegistryStore store = platform::RegistryStore::currentUser();
+        for (const QString &line : commandLines)
+            PassCommandLine(line, store);
         return 0;
+    }
     case ProcessRole::Player:
         break;
     }
-    return runPlayer(commandLine, seams, argc, argv);
+    return runPlayer(commandLines, seams, argc, argv);
 }
 
 } // namespace orva3::shell

@@ -3,10 +3,19 @@
 
 #include "base/dialogs.h"
 
+#include <QPalette>
+
+class QWidget;
+
 namespace orva3::shell {
 
 class WidgetDialogs final : public DialogService {
 public:
+    // The program is ending: every open modal dialog is rejected (so its nested event loop ends)
+    // and from now on each request gets its "cancel" answer at once without showing anything.
+    void closeAllAndRefuse();
+    bool refusing() const { return m_refusing; }
+
     DialogButton message(const QString &text, const QString &caption, DialogButtons buttons,
                          DialogIcon icon) override;
     std::optional<QString> input(const QString &caption, const QString &prompt,
@@ -17,7 +26,15 @@ public:
                                 int *selectedFilter) override;
     QString chooseSaveFile(const QString &caption, const QString &folder, const QString &name,
                            const QList<FileFilter> &filters, int *selectedFilter) override;
+
+private:
+    bool m_refusing = false;
 };
+
+// The palette of message and input boxes shown over `over`: the applied skin's menu and list
+// colours (taken from that window when it is skinned, else from the main window), so the boxes
+// look like the dark skinned windows; the application's own palette when no skin is there.
+QPalette dialogPalette(const QWidget *over);
 
 // "Аудио файлы (*.mp3 *.ogg)" lines of a Qt file dialog, and back.
 QString filterString(const QList<FileFilter> &filters);
