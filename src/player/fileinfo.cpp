@@ -76,7 +76,7 @@ bool fillMpeg(const QString &name, TStreamInfo &info)
     info.SampleRate = mpeg.SampleRate();
     info.BitRate = mpeg.BitRate();
     info.Duration = millis(mpeg.Duration());
-    info.Channels = 2;
+    info.Channels = uint16_t(mpeg.Channels());
     if (mpeg.ID3v1.Exists) {
         info.Title = fromTag(mpeg.ID3v1.Title());
         info.Artist = fromTag(mpeg.ID3v1.Artist());
@@ -118,8 +118,8 @@ bool fillWav(const QString &name, TStreamInfo &info)
     wav.ReadFromFile(nativeName(name));
     info.Channels = wav.ChannelModeID;
     info.FileSize = wav.FileSize;
-    info.SampleRate = wav.SampleRate;
-    info.BitRate = wav.BitsPerSample;
+    info.SampleRate = int32_t(wav.SampleRate);
+    info.BitRate = wav.BitRate(); // kbit/s like every other kind, not bits per sample
     info.Duration = millis(wav.Duration());
     info.AudioCodec = QStringLiteral("MicroSoft Wave");
     return wav.Valid;

@@ -33,10 +33,10 @@ TEST_F(FileInfoTest, EachKindFillsItsFields)
     const QString wav = makeTone(dir + QStringLiteral("/a.wav"), 2, 440, 22050, 1);
     TStreamInfo info;
     ASSERT_TRUE(GetFileInfo(wav, info, false, ctx));
-    EXPECT_EQ(info.BitRate, 16);
+    EXPECT_EQ(info.BitRate, 353); // kbit/s: 22050 x 1 x 16 / 1000, rounded
     EXPECT_EQ(info.Channels, 1);
     EXPECT_EQ(info.SampleRate, 22050);
-    EXPECT_NEAR(double(info.Duration), 2000, 2); // the header reader counts the whole RIFF body
+    EXPECT_EQ(info.Duration, 2000u); // from the data chunk, whatever else the file holds
     EXPECT_EQ(info.AudioCodec, QStringLiteral("MicroSoft Wave"));
     EXPECT_EQ(info.VideoCodec, QStringLiteral("None"));
 

@@ -32,7 +32,7 @@ TEST_F(ToolTest, InfoPrintsTheRecord)
     QByteArray out;
     ASSERT_EQ(runProgram(tool(), {QStringLiteral("info"), wav}, &out), 0);
     const QString text = QString::fromUtf8(out);
-    for (const char *line : {"Result=true", "Channels=1", "SampleRate=22050", "BitRate=16",
+    for (const char *line : {"Result=true", "Channels=1", "SampleRate=22050", "BitRate=353", "Duration=1500",
                              "AudioCodec=MicroSoft Wave", "VideoCodec=None"})
         EXPECT_TRUE(text.contains(QLatin1String(line) + QLatin1Char('\n'))) << line << "\n"
                                                                             << out.toStdString();

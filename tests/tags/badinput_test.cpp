@@ -52,7 +52,8 @@ int readAll(const std::string &bytes)
 
 TEST(BadInput, TruncatedRealFiles)
 {
-    for (const char *name : {"id3tool.mp3", "vbr.mp3", "plain.ogg", "tagged.wma", "sine.wav"}) {
+    for (const char *name :
+         {"id3tool.mp3", "vbr.mp3", "plain.ogg", "tagged.wma", "sine.wav", "list_96k.wav", "sox_192k.wav"}) {
         const QString path = fixture(QString::fromLatin1(name));
         if (path.isEmpty())
             continue;

@@ -170,24 +170,32 @@ TEST(ID3v1, Lyrics3BlocksAreCheckedBeforeUse)
 
 // --- ID3v2 -------------------------------------------------------------------------------------
 
-TEST(ID3v2, Version24FrameSizesAreReadAsPlainNumbers)
+TEST(ID3v2, Version24FrameSizes)
 {
-    // A 200-byte title whose syncsafe size (00 00 01 48) reads as 328 plain: the reader runs
-    // over the artist frame, whose header bytes end up in the title.
+    // A 200-byte title: syncsafe 00 00 01 48, which read plain would be 328.
     const std::string title(199, 'T');
-    const std::string frames =
-        frame34("TIT2", '\0' + title, syncsafe(200)) + frame34("TPE1", std::string("\0Art", 4));
-    const std::string bytes = id3v2Tag(4, frames, 1024) + mpegFrames(10);
+    const std::string artist = frame34("TPE1", std::string("\0Art", 4));
     TID3v2 tag;
-    ASSERT_TRUE(tag.ReadFromSource(mem(bytes)));
+    ASSERT_TRUE(tag.ReadFromSource(
+        mem(id3v2Tag(4, frame34("TIT2", '\0' + title, syncsafe(200)) + artist, 1024) + mpegFrames(10))));
     EXPECT_EQ(tag.VersionID, 4);
-    EXPECT_EQ(tag.Title, title + "TPE1");
-    EXPECT_EQ(tag.Artist, "");
-
-    // Small frames read the same either way.
-    const std::string small = id3v2Tag(4, frame34("TPE1", std::string("\0Art", 4)), 200);
-    ASSERT_TRUE(tag.ReadFromSource(mem(small)));
+    EXPECT_EQ(tag.Title, title);
     EXPECT_EQ(tag.Artist, "Art");
+
+    // Some writers stored plain sizes in version 2.4 tags: still read when only the plain size
+    // lands on the next frame (300 = 00 00 01 2C, syncsafe 172: inside the text).
+    const std::string plain300(299, 'p');
+    ASSERT_TRUE(tag.ReadFromSource(mem(id3v2Tag(4, frame34("TIT2", '\0' + plain300) + artist, 1024))));
+    EXPECT_EQ(tag.Title, plain300);
+    EXPECT_EQ(tag.Artist, "Art");
+    // 200 = 00 00 00 C8: a byte with its top bit set cannot be syncsafe at all.
+    const std::string plain200(199, 'q');
+    ASSERT_TRUE(tag.ReadFromSource(mem(id3v2Tag(4, frame34("TIT2", '\0' + plain200) + artist, 1024))));
+    EXPECT_EQ(tag.Title, plain200);
+    EXPECT_EQ(tag.Artist, "Art");
+    // The last frame before the padding, and the last one filling the tag to its end.
+    ASSERT_TRUE(tag.ReadFromSource(mem(id3v2Tag(4, artist + frame34("TIT2", '\0' + title, syncsafe(200))))));
+    EXPECT_EQ(tag.Title, title);
 }
 
 struct EncodingCase {
@@ -204,8 +212,12 @@ TEST(ID3v2, TextEncodings)
         {"utf-16 little-endian BOM", std::string("\1\xFF\xFEH\0i\0\x3F\x04", 9), "Hiп"},
         {"utf-16 big-endian BOM", std::string("\1\xFE\xFF\0H\0i", 7), "Hi"},
         {"utf-16 surrogate pair", std::string("\1\xFF\xFE\x3C\xD8\xB5\xDF", 7), "🎵"},
-        {"utf-16BE without BOM is ignored", std::string("\2\0H\0i", 5), ""},
-        {"utf-8 is ignored", std::string("\3Hi", 3), ""},
+        {"utf-16BE", std::string("\2\0H\0i\x04\x3F", 7), "Hiп"},
+        {"utf-16BE with a stray little-endian BOM", std::string("\2\xFF\xFEH\0i\0", 7), "Hi"},
+        {"utf-8", std::string("\3Hi \xD0\xBF \xE2\x99\xAB", 10), "Hi п ♫"},
+        {"utf-8 with BOM, second value dropped", std::string("\3\xEF\xBB\xBFOne\0Two", 11), "One"},
+        {"invalid utf-8 read as legacy text", std::string("\3\xCF\xF0\xE8", 4), "При"},
+        {"unknown encoding", std::string("\4Hi", 3), ""},
         {"trimmed", std::string("\0  \tPadded \x01", 12), "Padded"},
     };
     for (const EncodingCase &c : cases) {
@@ -213,6 +225,11 @@ TEST(ID3v2, TextEncodings)
         ASSERT_TRUE(tag.ReadFromSource(mem(id3v2Tag(3, frame34("TIT2", c.body), 256)))) << c.name;
         EXPECT_EQ(tag.Title, c.title) << c.name;
     }
+    // A comment's description ends with two zero bytes in UTF-16BE too.
+    TID3v2 tag;
+    ASSERT_TRUE(
+        tag.ReadFromSource(mem(id3v2Tag(4, frame34("COMM", std::string("\2eng\0d\0\0\0T\0x", 12)), 256))));
+    EXPECT_EQ(tag.Comment, "Tx");
 }
 
 TEST(ID3v2, FieldRules)
@@ -411,28 +428,117 @@ TEST(MPEGaudio, TagsAroundTheAudio)
 
 // --- WAV, CD stubs ------------------------------------------------------------------------------
 
-TEST(WAVfile, HeaderRules)
+std::string riffChunk(const std::string &id, const std::string &body, bool pad = true)
 {
+    return id + le32(uint32_t(body.size())) + body + (pad && body.size() % 2 ? std::string(1, '\0') : "");
+}
+
+// A "fmt " body: the 16 basic bytes, or the 40 of WAVE_FORMAT_EXTENSIBLE around `tag`.
+std::string fmtBody(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, bool extensible = false,
+                    uint32_t byteRate = 0, uint16_t align = 0)
+{
+    if (!align)
+        align = uint16_t(channels * ((bits + 7) / 8));
+    if (!byteRate)
+        byteRate = rate * align;
+    const std::string basic = le16(extensible ? 0xFFFE : tag) + le16(channels) + le32(rate) + le32(byteRate) +
+                              le16(align) + le16(bits);
+    if (!extensible)
+        return basic;
+    return basic + le16(22) + le16(bits) + le32(3) + le16(tag) +
+           std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+}
+
+std::string wave(const std::string &chunks)
+{
+    return "RIFF" + le32(uint32_t(4 + chunks.size())) + "WAVE" + chunks;
+}
+
+TEST(WAVfile, ChunkWalk)
+{
+    const std::string second(176400, '\0'); // one second of CD-quality sound
+    const std::string cd = riffChunk("fmt ", fmtBody(1, 2, 44100, 16));
     struct Case {
+        const char *name;
         std::string bytes;
         bool valid;
-        int rate;
+        uint32_t rate;
+        int bitRate;
+        double seconds;
     } cases[] = {
-        {wavHeader(2, 44100, 16, 176400) + std::string(100, 0), true, 44100},
-        {wavHeader(2, 96000, 16, 384000), true, 30464},
-        {wavHeader(3, 44100, 16, 1000), false, 0},
-        {"RIFX" + wavHeader(2, 44100, 16, 10).substr(4), false, 0},
+        {"canonical", wavHeader(2, 44100, 16, 176400) + second, true, 44100, 1411, 1.0},
+        {"full 32-bit rate", wave(riffChunk("fmt ", fmtBody(1, 2, 96000, 16)) + riffChunk("data", second)),
+         true, 96000, 3072, 176400.0 / 384000},
+        {"LIST before the data",
+         wave(cd + riffChunk("LIST", "INFOISFT" + le32(13) + std::string("Lavf60.3.100\0", 13)) +
+              riffChunk("data", second)),
+         true, 44100, 1411, 1.0},
+        {"odd chunk without its pad byte",
+         wave(cd + riffChunk("junk", "abc", false) + riffChunk("data", second)), true, 44100, 1411, 1.0},
+        {"data before fmt", wave(riffChunk("data", second) + cd), true, 44100, 1411, 1.0},
+        {"extensible PCM",
+         wave(riffChunk("fmt ", fmtBody(1, 6, 48000, 24, true)) + riffChunk("data", second)), true, 48000,
+         6912, 176400.0 / 864000},
+        {"extensible float",
+         wave(riffChunk("fmt ", fmtBody(3, 2, 44100, 32, true)) + riffChunk("data", second)), true, 44100,
+         2822, 0.5},
+        {"data size beyond the file: only what is there",
+         wave(cd) + "data" + le32(0x7FFFFFF0) + second.substr(0, 88200), true, 44100, 1411, 0.5},
+        {"streamed: data size ~0", wave(cd) + "data" + le32(0xFFFFFFFF) + second, true, 44100, 1411, 1.0},
+        {"RIFF size lies", "RIFF" + le32(8) + wave(cd + riffChunk("data", second)).substr(8), true, 44100,
+         1411, 1.0},
+        // IMA ADPCM: 4 bits a sample, length from the fact chunk's sample count.
+        {"compressed with fact",
+         wave(riffChunk("fmt ", fmtBody(0x11, 1, 22050, 4, false, 11100, 512)) +
+              riffChunk("fact", le32(44100)) + riffChunk("data", second.substr(0, 22200))),
+         true, 22050, 89, 2.0},
+        {"compressed without fact",
+         wave(riffChunk("fmt ", fmtBody(0x55, 2, 44100, 0, false, 16000, 1)) + riffChunk("data", second)),
+         true, 44100, 128, 176400.0 / 16000},
+        {"no data chunk", wave(cd + riffChunk("LIST", "INFO")), true, 44100, 1411, 0},
+        {"zero channels", wave(riffChunk("fmt ", fmtBody(1, 0, 44100, 16)) + riffChunk("data", second)),
+         false, 0, 0, 0},
+        {"fmt too short",
+         wave(riffChunk("fmt ", fmtBody(1, 2, 44100, 16).substr(0, 12)) + riffChunk("data", second)), false,
+         0, 0, 0},
+        {"garbage chunk id", wave("\x01\x02\x03\x04" + le32(8) + std::string(8, 'x') + cd), false, 0, 0, 0},
+        {"RIFX", "RIFX" + wavHeader(2, 44100, 16, 10).substr(4) + std::string(10, '\0'), false, 0, 0, 0},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         TWAVfile wav;
         ASSERT_TRUE(wav.ReadFromSource(mem(c.bytes)));
         EXPECT_EQ(wav.Valid, c.valid);
         EXPECT_EQ(wav.SampleRate, c.rate);
+        EXPECT_EQ(wav.BitRate(), c.bitRate);
+        EXPECT_NEAR(wav.Duration(), c.seconds, 1e-9);
+        EXPECT_LE(wav.DataOffset + wav.DataSize, int64_t(c.bytes.size()));
+        EXPECT_EQ(wav.FileSize, c.valid ? int64_t(c.bytes.size()) : wav.FileSize);
     }
+    // Six channels are read as six (the player shows them as stereo).
+    TWAVfile six;
+    ASSERT_TRUE(six.ReadFromSource(mem(wave(riffChunk("fmt ", fmtBody(1, 6, 48000, 24, true))))));
+    EXPECT_EQ(six.ChannelModeID, 6);
+    EXPECT_TRUE(six.Extensible);
+    EXPECT_EQ(six.FormatTag, 1);
+    // Shorter than any header: not read at all.
+    EXPECT_FALSE(TWAVfile().ReadFromSource(mem("RIFF")));
+    EXPECT_FALSE(TWAVfile().ReadFromSource(mem(wavHeader(2, 44100, 16, 0).substr(0, 43))));
+}
+
+TEST(WAVfile, Rf64SizesComeFromDs64)
+{
+    const std::string data(48000, '\0');
+    const std::string ds64 = riffChunk("ds64", le32(0) + le32(0) + le32(uint32_t(data.size())) + le32(0) +
+                                                   le32(0) + le32(0) + le32(0));
+    const std::string bytes = "RF64" + le32(0xFFFFFFFF) + "WAVE" + ds64 +
+                              riffChunk("fmt ", fmtBody(1, 1, 48000, 16)) + "data" + le32(0xFFFFFFFF) + data +
+                              riffChunk("LIST", "INFOtail");
     TWAVfile wav;
-    ASSERT_TRUE(wav.ReadFromSource(mem(wavHeader(2, 44100, 16, 176400))));
-    EXPECT_NEAR(wav.Duration(), 1.0, 1e-9);
-    EXPECT_FALSE(wav.ReadFromSource(mem("RIFF")));
+    ASSERT_TRUE(wav.ReadFromSource(mem(bytes)));
+    EXPECT_TRUE(wav.Valid);
+    EXPECT_EQ(wav.DataSize, int64_t(data.size())); // not the LIST chunk after it
+    EXPECT_NEAR(wav.Duration(), 0.5, 1e-9);
 }
 
 TEST(CDAFile, StubFields)

@@ -59,6 +59,25 @@ bool make(const QString &name, const QString &out)
         return run(QStringLiteral("ffmpeg"), args);
     };
     const QString lavfi = QStringLiteral("sine=frequency=440:duration=2");
+    // Straight from the tone generator, without -fflags +bitexact: ffmpeg then writes a LIST
+    // chunk (its encoder name) between the format and the data chunks.
+    auto ffmpegTone = [&](double seconds, QStringList codec) {
+        QStringList args{QStringLiteral("-v"),
+                         QStringLiteral("error"),
+                         QStringLiteral("-y"),
+                         QStringLiteral("-f"),
+                         QStringLiteral("lavfi"),
+                         QStringLiteral("-i"),
+                         QStringLiteral("sine=frequency=440:duration=%1").arg(seconds)};
+        args << codec << out;
+        return run(QStringLiteral("ffmpeg"), args);
+    };
+    auto soxTone = [&](QStringList format) {
+        format.prepend(QStringLiteral("-n"));
+        format << out << QStringLiteral("synth") << QStringLiteral("2") << QStringLiteral("sine")
+               << QStringLiteral("440");
+        return run(QStringLiteral("sox"), format);
+    };
     if (name == QLatin1String("sine.wav"))
         return run(
             QStringLiteral("ffmpeg"),
@@ -130,6 +149,49 @@ bool make(const QString &name, const QString &out)
     if (name == QLatin1String("s32_mono_48k.wav"))
         return ffmpegFromSine({QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
                                QStringLiteral("48000"), QStringLiteral("-c:a"), QStringLiteral("pcm_s32le")});
+    if (name == QLatin1String("list_8k.wav"))
+        return ffmpegTone(2, {QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
+                              QStringLiteral("8000"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")});
+    if (name == QLatin1String("list_44k.wav"))
+        return ffmpegTone(
+            2, {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-ar"), QStringLiteral("44100")});
+    // Above 48 kHz, above 16 bits or above two channels ffmpeg writes WAVE_FORMAT_EXTENSIBLE.
+    if (name == QLatin1String("list_96k.wav"))
+        return ffmpegTone(
+            2, {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-ar"), QStringLiteral("96000")});
+    if (name == QLatin1String("list_192k.wav"))
+        return ffmpegTone(2, {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-ar"),
+                              QStringLiteral("192000"), QStringLiteral("-c:a"), QStringLiteral("pcm_s24le")});
+    if (name == QLatin1String("list_6ch_48k.wav"))
+        return ffmpegTone(
+            2, {QStringLiteral("-ac"), QStringLiteral("6"), QStringLiteral("-ar"), QStringLiteral("48000")});
+    if (name == QLatin1String("s24_stereo_44k.wav"))
+        return ffmpegFromSine({QStringLiteral("-c:a"), QStringLiteral("pcm_s24le")});
+    // sox: extensible with a "fact" chunk for 24 bits; plain PCM when asked for "wavpcm".
+    if (name == QLatin1String("sox_192k.wav"))
+        return soxTone({QStringLiteral("-r"), QStringLiteral("192000"), QStringLiteral("-b"),
+                        QStringLiteral("24"), QStringLiteral("-c"), QStringLiteral("2")});
+    if (name == QLatin1String("sox_22k_pcm.wav"))
+        return soxTone({QStringLiteral("-r"), QStringLiteral("22050"), QStringLiteral("-b"),
+                        QStringLiteral("16"), QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-t"),
+                        QStringLiteral("wavpcm")});
+    if (name == QLatin1String("wmav2_3s.wma") || name == QLatin1String("wmav2_60s.wma"))
+        return ffmpegTone(name.contains(QLatin1String("60s")) ? 60 : 3,
+                          {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-ar"),
+                           QStringLiteral("44100"), QStringLiteral("-c:a"), QStringLiteral("wmav2"),
+                           QStringLiteral("-metadata"), QStringLiteral("title=Длинная пьеса"),
+                           QStringLiteral("-metadata"), QStringLiteral("artist=WMA Artist")});
+    if (name == QLatin1String("v24_long.mp3")) {
+        // A UTF-8 artist of over 127 bytes: its frame size needs every byte of the syncsafe
+        // number, and the album frame after it is found only when that number is read right.
+        if (!QFile::copy(fixture(QStringLiteral("cbr.mp3")), out))
+            return false;
+        return runTagProbe(
+            {QStringLiteral("id3"), out, QStringLiteral("4"), QStringLiteral("3"),
+             QStringLiteral("TIT2=Long"),
+             QStringLiteral("TPE1=") + QStringList(12, QStringLiteral("Исполнитель")).join(u' '),
+             QStringLiteral("TALB=After The Long One")});
+    }
     if (name == QLatin1String("id3tool.mp3")) {
         // The id3v2 program writes an ID3v2.3 tag and an ID3v1 tag.
         if (!QFile::copy(fixture(QStringLiteral("cbr.mp3")), out))
@@ -141,15 +203,18 @@ bool make(const QString &name, const QString &out)
                     QStringLiteral("5/12"), QStringLiteral("-g"), QStringLiteral("17"), QStringLiteral("-c"),
                     QStringLiteral("Tool Comment"), out});
     }
-    if (name == QLatin1String("v24_utf16.mp3") || name == QLatin1String("v24_utf8.mp3") ||
+    if (name == QLatin1String("v24_utf16.mp3") || name == QLatin1String("v24_utf16be.mp3") ||
+        name == QLatin1String("v24_utf8.mp3") || name == QLatin1String("v24_latin1.mp3") ||
         name == QLatin1String("v23_latin1.mp3")) {
         if (!QFile::copy(fixture(QStringLiteral("cbr.mp3")), out))
             return false;
         const QString version =
             name.startsWith(QLatin1String("v24")) ? QStringLiteral("4") : QStringLiteral("3");
-        const QString encoding = name.contains(QLatin1String("utf16"))  ? QStringLiteral("1")
-                                 : name.contains(QLatin1String("utf8")) ? QStringLiteral("3")
-                                                                        : QStringLiteral("0");
+        // ID3v2 text encodings: 0 ISO-8859-1, 1 UTF-16 with BOM, 2 UTF-16BE, 3 UTF-8.
+        const QString encoding = name.contains(QLatin1String("utf16be")) ? QStringLiteral("2")
+                                 : name.contains(QLatin1String("utf16")) ? QStringLiteral("1")
+                                 : name.contains(QLatin1String("utf8"))  ? QStringLiteral("3")
+                                                                         : QStringLiteral("0");
         const bool ascii = encoding == QLatin1String("0");
         return runTagProbe({QStringLiteral("id3"), out, version, encoding,
                             ascii ? QStringLiteral("TIT2=Latin Title") : QStringLiteral("TIT2=Заголовок ♫"),
@@ -224,6 +289,7 @@ QJsonObject ffprobe(const QString &path)
         for (auto it = stream.begin(); it != stream.end(); ++it)
             if (!result.contains(it.key()))
                 result.insert(it.key(), it.value());
+        result.insert(QStringLiteral("stream"), stream); // for keys both have, like bit_rate
     }
     return result;
 }

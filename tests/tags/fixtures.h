@@ -18,7 +18,8 @@ QString copyOf(const QString &name);
 
 // mutagen's reading: length, bitrate, sample_rate, channels, tags {key: [values]}.
 QJsonObject mutagenProbe(const QString &path);
-// ffprobe's format and first stream as one object (duration, sample_rate, channels, tags).
+// ffprobe's format and first stream as one object (duration, sample_rate, channels, tags);
+// "stream" holds the first stream alone (its bit_rate is the audio's, not the file's).
 QJsonObject ffprobe(const QString &path);
 // True when ffmpeg decodes the file's audio without an error.
 bool decodesCleanly(const QString &path);

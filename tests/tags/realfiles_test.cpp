@@ -9,6 +9,9 @@
 #include "player/tags/wavfile.h"
 #include "player/tags/wmafile.h"
 
+#include "testenv.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 
@@ -138,31 +141,36 @@ TEST(Id3Tags, WrittenByTheId3v2Program)
     EXPECT_EQ(v1.Genre(), "Rock");
 }
 
-TEST(Id3Tags, Version24Utf16MatchesMutagen)
+TEST(Id3Tags, Version24EncodingsMatchMutagen)
 {
-    REQUIRE_FIXTURE(path, QStringLiteral("v24_utf16.mp3"));
+    // UTF-16 with a byte-order mark, UTF-16BE without one, and UTF-8.
+    for (const char *name : {"v24_utf16.mp3", "v24_utf16be.mp3", "v24_utf8.mp3"}) {
+        SCOPED_TRACE(name);
+        REQUIRE_FIXTURE(path, QString::fromLatin1(name));
+        const QJsonObject ref = mutagenProbe(path);
+        ASSERT_EQ(tag(ref, "TIT2"), "Заголовок ♫");
+        TID3v2 v2;
+        ASSERT_TRUE(v2.ReadFromFile(local(path)));
+        EXPECT_EQ(v2.VersionID, 4);
+        EXPECT_EQ(v2.Title, tag(ref, "TIT2"));
+        EXPECT_EQ(v2.Artist, "Artist Name");
+        EXPECT_EQ(v2.Album, tag(ref, "TALB"));
+        EXPECT_EQ(v2.Comment, "Коммент");
+        EXPECT_EQ(v2.Year, "2004"); // the first four characters of the recording time
+        EXPECT_EQ(v2.Genre, "Rock");
+        EXPECT_EQ(v2.Track, 3);
+    }
+}
+
+TEST(Id3Tags, Version24SyncsafeFrameSizes)
+{
+    REQUIRE_FIXTURE(path, QStringLiteral("v24_long.mp3"));
     const QJsonObject ref = mutagenProbe(path);
     TID3v2 v2;
     ASSERT_TRUE(v2.ReadFromFile(local(path)));
-    EXPECT_EQ(v2.VersionID, 4);
-    EXPECT_EQ(v2.Title, "Заголовок ♫");
-    EXPECT_EQ(v2.Title, tag(ref, "TIT2"));
-    EXPECT_EQ(v2.Artist, "Artist Name");
-    EXPECT_EQ(v2.Comment, "Коммент");
-    EXPECT_EQ(v2.Year, "2004"); // the first four characters of the recording time
-    EXPECT_EQ(v2.Genre, "Rock");
-    EXPECT_EQ(v2.Track, 3);
-}
-
-TEST(Id3Tags, Utf8FramesAreIgnored)
-{
-    REQUIRE_FIXTURE(path, QStringLiteral("v24_utf8.mp3"));
-    ASSERT_EQ(tag(mutagenProbe(path), "TIT2"), "Заголовок ♫");
-    TID3v2 v2;
-    ASSERT_TRUE(v2.ReadFromFile(local(path)));
-    EXPECT_TRUE(v2.Exists);
-    EXPECT_EQ(v2.Title, "");
-    EXPECT_EQ(v2.Artist, "");
+    EXPECT_GT(v2.Artist.size(), 127u);
+    EXPECT_EQ(v2.Artist, trim(tag(ref, "TPE1")));
+    EXPECT_EQ(v2.Album, "After The Long One");
 }
 
 TEST(Id3Tags, Version23Latin1)
@@ -219,16 +227,37 @@ TEST(WmaFiles, AsfHeaderMatchesReferences)
     // ffmpeg stores the comment as a plain "Description" entry, which is not one of our names.
     EXPECT_EQ(wma.Comment(), "");
     EXPECT_FALSE(wma.Text(TWMAFile::fEncoder).empty());
-    // Without an SDK version the duration is estimated from the payload and the maximum rate.
-    EXPECT_NEAR(wma.Duration, double(wma.FileSize - wma.HeaderSize) * 8 / wma.MaxBitRate, 1e-9);
-    EXPECT_NEAR(wma.Duration, num(probe, "duration"), 0.5);
+    // The header's play duration less the preroll, not an estimate from the payload.
+    EXPECT_NEAR(wma.Duration, wma.FileData.PlayDuration, 1e-9);
+    EXPECT_NEAR(wma.Duration, num(probe, "duration"), num(probe, "duration") * 0.01);
+    EXPECT_NEAR(wma.Duration, num(ref, "length"), num(ref, "length") * 0.01);
+
+    // Without a play duration (unset, or a broadcast file) the estimate from the payload and
+    // the maximum rate stands in.
+    const std::string whole = orva3::test::readFile(path).toStdString();
+    const size_t props =
+        whole.find(std::string("\xA1\xDC\xAB\x8C\x47\xA9\xCF\x11\x8E\xE4\x00\xC0\x0C\x20\x53\x65", 16));
+    ASSERT_NE(props, std::string::npos);
+    std::string unset = whole, broadcast = whole;
+    unset.replace(props + 64, 8, std::string(8, '\0'));
+    broadcast[props + 88] = char(broadcast[props + 88] | 1);
+    for (const std::string &bytes : {unset, broadcast}) {
+        TWMAFile estimated;
+        ASSERT_TRUE(estimated.ReadFromSource(
+            MemorySource(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size())));
+        EXPECT_NEAR(estimated.Duration,
+                    double(estimated.FileSize - estimated.HeaderSize) * 8 / estimated.MaxBitRate, 1e-9);
+        EXPECT_NEAR(estimated.Duration, num(probe, "duration"), 0.5);
+    }
 }
 
 struct WavCase {
     const char *fixture;
     int channels;
-    int sampleRate; // as reported: the low 16 bits
+    int sampleRate;
     int bits;
+    bool extensible; // WAVE_FORMAT_EXTENSIBLE with a PCM sub-format
+    bool list;       // a LIST chunk stands before the data
 };
 
 class WavFiles : public ::testing::TestWithParam<WavCase> {};
@@ -237,27 +266,46 @@ TEST_P(WavFiles, HeaderMatchesFfprobe)
 {
     const WavCase c = GetParam();
     REQUIRE_FIXTURE(path, QString::fromLatin1(c.fixture));
+    // The fixture is what the row says it is, so each row tests what it claims to.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray head = file.read(256);
+    EXPECT_EQ(head.mid(20, 2) == QByteArray("\xFE\xFF", 2), c.extensible);
+    EXPECT_EQ(head.contains("LIST"), c.list);
+
     const QJsonObject probe = ffprobe(path);
     TWAVfile wav;
     ASSERT_TRUE(wav.ReadFromFile(local(path)));
     ASSERT_TRUE(wav.Valid);
     EXPECT_EQ(wav.ChannelModeID, num(probe, "channels"));
     EXPECT_EQ(wav.ChannelModeID, c.channels);
-    EXPECT_EQ(wav.SampleRate, c.sampleRate);
-    EXPECT_EQ(wav.SampleRate, int(num(probe, "sample_rate")) & 0xFFFF);
+    EXPECT_EQ(wav.SampleRate, uint32_t(c.sampleRate));
+    EXPECT_EQ(wav.SampleRate, uint32_t(num(probe, "sample_rate")));
     EXPECT_EQ(wav.BitsPerSample, c.bits);
+    EXPECT_EQ(wav.Extensible, c.extensible);
+    EXPECT_EQ(wav.FormatTag, TWAVfile::kFormatPcm); // an extensible file's sub-format
     EXPECT_EQ(wav.FileSize, QFileInfo(path).size());
-    if (c.sampleRate == int(num(probe, "sample_rate"))) {
-        EXPECT_NEAR(wav.Duration(), num(probe, "duration"), 0.01);
-    }
+    EXPECT_EQ(wav.BitRate(),
+              std::lround(num(probe.value(QStringLiteral("stream")).toObject(), "bit_rate") / 1000));
+    // The data chunk, not the RIFF size, gives the length: exact to the sample frame.
+    EXPECT_NEAR(wav.Duration(), num(probe, "duration"), 1e-6);
+    EXPECT_EQ(wav.DataOffset + wav.DataSize, QFileInfo(path).size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, WavFiles,
-                         ::testing::Values(WavCase{"sine.wav", 2, 44100, 16},
-                                           WavCase{"u8_mono_8k.wav", 1, 8000, 8},
-                                           WavCase{"s16_stereo_22k.wav", 2, 22050, 16},
-                                           WavCase{"s32_mono_48k.wav", 1, 48000, 32},
-                                           WavCase{"s16_stereo_96k.wav", 2, 30464, 16}),
+                         ::testing::Values(WavCase{"sine.wav", 2, 44100, 16, false, false},
+                                           WavCase{"list_44k.wav", 2, 44100, 16, false, true},
+                                           WavCase{"u8_mono_8k.wav", 1, 8000, 8, false, false},
+                                           WavCase{"list_8k.wav", 1, 8000, 16, false, true},
+                                           WavCase{"s16_stereo_22k.wav", 2, 22050, 16, false, false},
+                                           WavCase{"sox_22k_pcm.wav", 1, 22050, 16, false, false},
+                                           WavCase{"s32_mono_48k.wav", 1, 48000, 32, true, false},
+                                           WavCase{"s24_stereo_44k.wav", 2, 44100, 24, true, false},
+                                           WavCase{"list_6ch_48k.wav", 6, 48000, 16, true, true},
+                                           WavCase{"s16_stereo_96k.wav", 2, 96000, 16, true, false},
+                                           WavCase{"list_96k.wav", 2, 96000, 16, true, true},
+                                           WavCase{"sox_192k.wav", 2, 192000, 24, true, false},
+                                           WavCase{"list_192k.wav", 2, 192000, 24, true, true}),
                          [](const auto &info) {
                              std::string name = info.param.fixture;
                              for (char &ch : name)

@@ -1,12 +1,16 @@
-// orva3-tool tags: the printed fields and the --set writer, run as the real program.
+// orva3-tool tags (the printed fields, the --set writer) and orva3-tool info, run as the real
+// program.
 #include "fixtures.h"
 
 #include "testenv.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace orva3::test;
 using namespace orva3::test::tags;
@@ -104,5 +108,107 @@ TEST_F(ToolTags, SetWritesThroughTheFormatsWriter)
     EXPECT_NE(runTool({QStringLiteral("--set"), QStringLiteral("bogus=1"), mp3}, &out, &err), 0);
     EXPECT_TRUE(err.contains("unknown field"));
 }
+
+// --- orva3-tool info against ffprobe and mutagen ------------------------------------------------
+
+struct InfoCase {
+    const char *fixture;
+    int channels;
+    int sampleRate;
+};
+
+class ToolInfo : public ::testing::TestWithParam<InfoCase> {
+protected:
+    void SetUp() override
+    {
+        if (!QFile::exists(toolPath()))
+            GTEST_SKIP() << "orva3-tool not built";
+    }
+};
+
+double number(const QJsonObject &o, const char *key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isString() ? v.toString().toDouble() : v.toDouble();
+}
+
+// The first of the keys that mutagen reports (ID3 frame ids, ASF attribute names).
+QString refText(const QJsonObject &probe, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        const QString text = refTag(probe, key);
+        if (!text.isEmpty())
+            return text;
+    }
+    return {};
+}
+
+TEST_P(ToolInfo, MatchesFfprobeAndMutagen)
+{
+    const InfoCase c = GetParam();
+    REQUIRE_FIXTURE(path, QString::fromLatin1(c.fixture));
+    QByteArray out, err;
+    ASSERT_EQ(runProgram(toolPath(), {QStringLiteral("info"), path}, &out, &err), 0) << err.toStdString();
+    QHash<QString, QString> info;
+    for (const QString &line : QString::fromUtf8(out).split(QLatin1Char('\n'))) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            info.insert(line.left(eq), line.mid(eq + 1));
+    }
+    const QJsonObject probe = ffprobe(path);
+    const QJsonObject ref = mutagenProbe(path);
+    ASSERT_GT(number(probe, "duration"), 0) << "ffprobe did not read " << c.fixture;
+    ASSERT_GT(number(ref, "length"), 0) << "mutagen did not read " << c.fixture;
+
+    EXPECT_EQ(info.value(QStringLiteral("Result")), QStringLiteral("true"));
+    const int channels = info.value(QStringLiteral("Channels")).toInt();
+    EXPECT_EQ(channels, c.channels);
+    EXPECT_EQ(channels, int(number(probe, "channels")));
+    EXPECT_EQ(channels, int(number(ref, "channels")));
+    const int rate = info.value(QStringLiteral("SampleRate")).toInt();
+    EXPECT_EQ(rate, c.sampleRate);
+    EXPECT_EQ(rate, int(number(probe, "sample_rate")));
+    EXPECT_EQ(rate, int(number(ref, "sample_rate")));
+    // kbit/s of the audio stream (for WAV: rate x channels x bits).
+    const int bitRate = info.value(QStringLiteral("BitRate")).toInt();
+    const QJsonObject stream = probe.value(QStringLiteral("stream")).toObject();
+    EXPECT_EQ(bitRate, std::lround(number(stream, "bit_rate") / 1000));
+    EXPECT_EQ(bitRate, std::lround(number(ref, "bitrate") / 1000));
+    const double ms = info.value(QStringLiteral("Duration")).toDouble();
+    EXPECT_NEAR(ms, number(probe, "duration") * 1000, number(probe, "duration") * 10);
+    // mutagen also takes LAME's encoder delay and padding off (about 38 ms); ffprobe, like the
+    // player, counts every frame.
+    const double gapless = QString::fromLatin1(c.fixture).endsWith(QLatin1String(".mp3")) ? 40 : 0;
+    EXPECT_NEAR(ms, number(ref, "length") * 1000, number(ref, "length") * 10 + gapless);
+
+    EXPECT_EQ(info.value(QStringLiteral("Title")), refText(ref, {"TIT2", "Title"}));
+    EXPECT_EQ(info.value(QStringLiteral("Artist")), refText(ref, {"TPE1", "Author"}));
+    EXPECT_EQ(info.value(QStringLiteral("Album")), refText(ref, {"TALB", "WM/AlbumTitle"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealFiles, ToolInfo,
+    ::testing::Values(
+        // WAV without a LIST chunk (ffmpeg -fflags +bitexact, sox) and with one (plain ffmpeg),
+        // canonical and WAVE_FORMAT_EXTENSIBLE (96 and 192 kHz, 24 bits, six channels).
+        InfoCase{"u8_mono_8k.wav", 1, 8000}, InfoCase{"list_8k.wav", 1, 8000},
+        InfoCase{"sox_22k_pcm.wav", 1, 22050}, InfoCase{"sine.wav", 2, 44100},
+        InfoCase{"list_44k.wav", 2, 44100}, InfoCase{"s24_stereo_44k.wav", 2, 44100},
+        InfoCase{"list_6ch_48k.wav", 6, 48000}, InfoCase{"s16_stereo_96k.wav", 2, 96000},
+        InfoCase{"list_96k.wav", 2, 96000}, InfoCase{"sox_192k.wav", 2, 192000},
+        InfoCase{"list_192k.wav", 2, 192000},
+        // MP3 by lame: stereo and mono, and ID3v2.4 texts in each of the four encodings.
+        InfoCase{"cbr.mp3", 2, 44100}, InfoCase{"mono.mp3", 1, 44100}, InfoCase{"v24_latin1.mp3", 2, 44100},
+        InfoCase{"v24_utf16.mp3", 2, 44100}, InfoCase{"v24_utf16be.mp3", 2, 44100},
+        InfoCase{"v24_utf8.mp3", 2, 44100}, InfoCase{"v24_long.mp3", 2, 44100},
+        // WMA by ffmpeg: short and long.
+        InfoCase{"wmav2_3s.wma", 2, 44100}, InfoCase{"wmav2_60s.wma", 2, 44100}),
+    [](const auto &info) {
+        std::string name = info.param.fixture;
+        for (char &ch : name)
+            if (!isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
 
 } // namespace

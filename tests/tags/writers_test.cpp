@@ -121,23 +121,26 @@ TEST(ID3v2Writer, KeepsFramesItDoesNotWrite)
     EXPECT_TRUE(decodesCleanly(path));
 }
 
-TEST(ID3v2Writer, Utf8Version24FramesSurviveTheMoveTo23)
+TEST(ID3v2Writer, Utf8Version24TagIsRewrittenAs23)
 {
     const QString path = copyOf(QStringLiteral("v24_utf8.mp3"));
     if (path.isEmpty())
         GTEST_SKIP() << "fixture missing";
     TID3v2 tag;
     ASSERT_TRUE(tag.ReadFromFile(local(path)));
-    ASSERT_EQ(tag.Artist, ""); // UTF-8 frames are not read ...
+    ASSERT_EQ(tag.Artist, "Artist Name");
     tag.SetTitle("New");
     ASSERT_TRUE(tag.SaveToFile(local(path)));
     const QJsonObject ref = mutagenProbe(path);
+    EXPECT_EQ(ref.value(QStringLiteral("id3version")).toArray().at(1).toInt(), 3);
     EXPECT_EQ(refTag(ref, "TIT2"), QStringLiteral("New"));
-    EXPECT_EQ(refTag(ref, "TPE1"), QStringLiteral("Artist Name")); // ... but are not lost either
+    EXPECT_EQ(refTag(ref, "TPE1"), QStringLiteral("Artist Name"));
+    EXPECT_EQ(refTag(ref, "TALB"), QStringLiteral("Album Name"));
     EXPECT_EQ(refTag(ref, "COMM::eng"), QStringLiteral("Коммент"));
     TID3v2 back;
     ASSERT_TRUE(back.ReadFromFile(local(path)));
-    EXPECT_EQ(back.Artist, "Artist Name"); // now UTF-16
+    EXPECT_EQ(back.Artist, "Artist Name");
+    EXPECT_EQ(back.Comment, "Коммент");
 }
 
 TEST(ID3v1Writer, TagAndLyrics3AreReadByOthers)

@@ -190,7 +190,11 @@ void reportWav(std::vector<ReaderReport> &reports, const TWAVfile &w)
     r.add("ChannelModeID", w.ChannelModeID);
     r.add("SampleRate", w.SampleRate);
     r.add("BitsPerSample", w.BitsPerSample);
+    r.add("FormatTag", w.FormatTag);
+    r.add("Extensible", flag(w.Extensible));
+    r.add("BitRate", w.BitRate());
     r.add("FileSize", w.FileSize);
+    r.add("DataSize", w.DataSize);
     r.add("Duration", number(w.Duration()));
 }
 

@@ -63,12 +63,15 @@ int slotOf(std::string_view id, uint8_t version)
     return -1;
 }
 
-// One text of the given encoding starting at p (n bytes), up to its terminator.
+// One text of the given encoding starting at p (n bytes), up to its terminator: 0 ISO-8859-1
+// (read as legacy 8-bit text), 1 UTF-16 with a byte-order mark, 2 UTF-16BE, 3 UTF-8.
 std::string decodeText(uint8_t encoding, const uint8_t *p, size_t n)
 {
-    if (encoding == 1) {
-        bool bigEndian = false;
+    if (encoding == 1 || encoding == 2) {
+        bool bigEndian = encoding == 2;
+        // A mark wins over the encoding byte: some writers put one after encoding 2 as well.
         if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
+            bigEndian = false;
             p += 2, n -= 2;
         } else if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) {
             bigEndian = true;
@@ -76,16 +79,20 @@ std::string decodeText(uint8_t encoding, const uint8_t *p, size_t n)
         }
         return utf16ToUtf8(p, n, bigEndian);
     }
+    if (encoding == 3 && n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+        p += 3, n -= 3;
     size_t len = 0;
     while (len < n && p[len] != 0)
         ++len;
+    // UTF-8 is kept when it is valid; text that is not (a legacy text under the wrong encoding
+    // byte) is read as legacy 8-bit text, like encoding 0.
     return legacyToUtf8(std::string_view(reinterpret_cast<const char *>(p), len));
 }
 
 // Offset just past a terminated text of the encoding starting at `from`; n when unterminated.
 size_t skipText(uint8_t encoding, const uint8_t *p, size_t from, size_t n)
 {
-    if (encoding == 1) {
+    if (encoding == 1 || encoding == 2) {
         for (size_t i = from; i + 1 < n; i += 2)
             if (p[i] == 0 && p[i + 1] == 0)
                 return i + 2;
@@ -210,6 +217,37 @@ std::vector<RawFrame> existingFrames(const ByteSource &source, int64_t tagSize)
     return frames;
 }
 
+// True when a frame (or the padding, or the end of the tag) starts at `at`.
+bool frameBoundary(const ByteSource &source, int64_t at, int64_t tagEnd)
+{
+    if (at == tagEnd)
+        return true;
+    uint8_t id[4];
+    if (at > tagEnd || !source.readExact(at, id, 4))
+        return false;
+    if ((id[0] | id[1] | id[2] | id[3]) == 0)
+        return true; // padding (one zero byte alone is common inside UTF-16 text)
+    if (at + 10 > tagEnd)
+        return false;
+    for (uint8_t c : id)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+// Version 2.4 frame sizes are syncsafe, but some writers stored plain numbers there: the plain
+// reading is taken only when it, and not the syncsafe one, lands on the next frame.
+int64_t frameSize24(const ByteSource &source, int64_t pos, const uint8_t *fh, int64_t tagEnd)
+{
+    const int64_t plain = readBE32(fh + 4);
+    if ((fh[4] | fh[5] | fh[6] | fh[7]) & 0x80)
+        return plain;
+    const int64_t safe = syncsafe(fh + 4);
+    if (safe == plain || frameBoundary(source, pos + 10 + safe, tagEnd))
+        return safe;
+    return frameBoundary(source, pos + 10 + plain, tagEnd) ? plain : safe;
+}
+
 } // namespace
 
 void TID3v2::ResetData()
@@ -301,13 +339,15 @@ void TID3v2::readFrames(const ByteSource &source)
         pos = VersionID == 3 ? 14 + int64_t(readBE32(ext)) : 10 + int64_t(syncsafe(ext));
     }
     const size_t headerSize = v2 ? 6 : 10;
+    const int64_t framesEnd = Size - (!v2 && (TagInfo.Header[5] & 0x10) ? 10 : 0);
     while (pos < Size && pos < fileSize) {
         uint8_t fh[10];
         if (!source.readExact(pos, fh, headerSize) || fh[0] < 'A' || fh[0] > 'Z')
             break;
         const std::string_view id(reinterpret_cast<const char *>(fh), v2 ? 3 : 4);
-        // Sizes are plain big-endian numbers, for version 2.4 too.
-        const int64_t size = v2 ? readBE24(fh + 3) : readBE32(fh + 4);
+        const int64_t size = v2               ? readBE24(fh + 3)
+                             : VersionID == 4 ? frameSize24(source, pos, fh, framesEnd)
+                                              : readBE32(fh + 4);
         const bool compressed = !v2 && (fh[9] & 0x80);
         const int slot = slotOf(id, VersionID);
         if (slot >= 0 && !compressed && size > 0) {
@@ -315,7 +355,7 @@ void TID3v2::readFrames(const ByteSource &source)
             const size_t want = static_cast<size_t>(std::min<int64_t>(size, kFrameKeep));
             source.readAt(pos + int64_t(headerSize), body.data(), want);
             const auto encoding = static_cast<uint8_t>(body[0]);
-            if (encoding == 0 || encoding == 1)
+            if (encoding <= 3)
                 TagInfo.Frame[static_cast<size_t>(slot)] =
                     body.substr(0, want) + std::string(kFrameKeep - want, '\0');
         }

@@ -284,6 +284,12 @@ std::string TMPEGaudio::ChannelMode() const
 {
     return kModeNames[Frame.ModeID <= 4 ? Frame.ModeID : 4];
 }
+int TMPEGaudio::Channels() const
+{
+    if (!Frame.Found)
+        return 0;
+    return Frame.ModeID == kMono ? 1 : 2;
+}
 std::string TMPEGaudio::Emphasis() const
 {
     return kEmphasisNames[Frame.EmphasisID & 3];

@@ -58,6 +58,8 @@ public:
     std::string Version() const;
     std::string Layer() const;
     std::string ChannelMode() const;
+    // 1 for mono, 2 for the three two-channel modes, 0 when no frame was found.
+    int Channels() const;
     std::string Emphasis() const;
     int EncoderID() const;
     std::string Encoder() const;

@@ -2,9 +2,25 @@
 
 #include "player/tags/textconv.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace orva3::tags {
+
+namespace {
+
+constexpr int kMaxChunks = 4096; // a walk this long is a damaged file, not a real one
+
+bool isChunkId(const uint8_t *id)
+{
+    for (int i = 0; i < 4; ++i)
+        if (id[i] < 0x20 || id[i] > 0x7E)
+            return false;
+    return true;
+}
+
+} // namespace
 
 void TWAVfile::ResetData()
 {
@@ -13,6 +29,13 @@ void TWAVfile::ResetData()
     SampleRate = 0;
     BitsPerSample = 0;
     FileSize = 0;
+    FormatTag = 0;
+    Extensible = false;
+    ByteRate = 0;
+    BlockAlign = 0;
+    DataOffset = 0;
+    DataSize = 0;
+    FactSamples = -1;
 }
 
 bool TWAVfile::ReadFromFile(const std::string &fileName)
@@ -27,26 +50,109 @@ bool TWAVfile::ReadFromFile(const std::string &fileName)
 bool TWAVfile::ReadFromSource(const ByteSource &source)
 {
     ResetData();
-    uint8_t h[44];
-    if (!source.readExact(0, h, sizeof h))
+    const int64_t fileSize = source.size();
+    uint8_t riff[12];
+    // Anything shorter than the smallest header is not read at all.
+    if (fileSize < 44 || !source.readExact(0, riff, sizeof riff))
         return false;
-    const uint16_t channels = readLE16(h + 22);
-    if (std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVE", 4) != 0 ||
-        std::memcmp(h + 12, "fmt ", 4) != 0 || (channels != 1 && channels != 2))
+    const bool rf64 = std::memcmp(riff, "RF64", 4) == 0;
+    if ((std::memcmp(riff, "RIFF", 4) != 0 && !rf64) || std::memcmp(riff + 8, "WAVE", 4) != 0)
         return true;
-    Valid = true;
-    ChannelModeID = static_cast<uint8_t>(channels);
-    SampleRate = static_cast<uint16_t>(readLE32(h + 24));
-    BitsPerSample = h[34];
-    FileSize = int64_t(readLE32(h + 4)) + 8;
+
+    bool haveFormat = false;
+    int64_t rf64DataSize = -1;
+    int64_t pos = 12;
+    for (int n = 0; n < kMaxChunks && pos + 8 <= fileSize; ++n) {
+        uint8_t head[8];
+        if (!source.readExact(pos, head, sizeof head) || !isChunkId(head))
+            break;
+        const int64_t size = readLE32(head + 4);
+        const int64_t body = pos + 8;
+        if (std::memcmp(head, "fmt ", 4) == 0 && !haveFormat) {
+            uint8_t fmt[40] = {};
+            const size_t want = size_t(std::min<int64_t>(size, sizeof fmt));
+            if (size < 16 || !source.readExact(body, fmt, want))
+                break;
+            FormatTag = readLE16(fmt);
+            ChannelModeID = readLE16(fmt + 2);
+            SampleRate = readLE32(fmt + 4);
+            ByteRate = readLE32(fmt + 8);
+            BlockAlign = readLE16(fmt + 12);
+            BitsPerSample = readLE16(fmt + 14);
+            // WAVE_FORMAT_EXTENSIBLE: the real format tag is the first two bytes of the
+            // sub-format GUID (the rest is the fixed KSDATAFORMAT suffix).
+            if (FormatTag == kFormatExtensible && want >= 40 && readLE16(fmt + 16) >= 22) {
+                Extensible = true;
+                FormatTag = readLE16(fmt + 24);
+            }
+            haveFormat = true;
+        } else if (std::memcmp(head, "ds64", 4) == 0 && rf64 && size >= 16) {
+            uint8_t ds64[16];
+            if (source.readExact(body, ds64, sizeof ds64))
+                rf64DataSize = int64_t(std::min<uint64_t>(readLE64(ds64 + 8), uint64_t(INT64_MAX)));
+        } else if (std::memcmp(head, "fact", 4) == 0 && size >= 4) {
+            uint8_t fact[4];
+            if (source.readExact(body, fact, sizeof fact))
+                FactSamples = readLE32(fact);
+        } else if (std::memcmp(head, "data", 4) == 0 && DataOffset == 0) {
+            int64_t declared = size;
+            if (rf64 && size == 0xFFFFFFFF && rf64DataSize >= 0)
+                declared = rf64DataSize;
+            DataOffset = body;
+            // A file cut short (or written to a pipe, size 0 or ~0) holds only what is there.
+            DataSize = std::min(declared, fileSize - body);
+            if (haveFormat)
+                break;
+        }
+        int64_t next = body + size + (size & 1);
+        // Some writers leave out the pad byte after an odd-sized chunk.
+        if ((size & 1) && next + 8 <= fileSize) {
+            uint8_t padded[4], unpadded[4];
+            if (source.readExact(next, padded, 4) && !isChunkId(padded) &&
+                source.readExact(next - 1, unpadded, 4) && isChunkId(unpadded))
+                --next;
+        }
+        pos = next;
+    }
+
+    Valid = haveFormat && ChannelModeID > 0 && SampleRate > 0;
+    FileSize = fileSize;
+    if (!Valid) {
+        const int64_t size = FileSize;
+        ResetData();
+        FileSize = size;
+    }
     return true;
+}
+
+bool TWAVfile::isPcmLike() const
+{
+    // PCM, IEEE float, A-law and mu-law: every sample frame takes the same bytes.
+    return (FormatTag == kFormatPcm || FormatTag == kFormatFloat || FormatTag == 6 || FormatTag == 7) &&
+           BitsPerSample > 0;
 }
 
 double TWAVfile::Duration() const
 {
-    if (!Valid || SampleRate == 0 || BitsPerSample == 0 || ChannelModeID == 0)
+    if (!Valid || DataSize <= 0)
         return 0;
-    return double(FileSize - 44) * 8 / SampleRate / BitsPerSample / ChannelModeID;
+    if (isPcmLike()) {
+        const int64_t frameBytes =
+            BlockAlign > 0 ? BlockAlign : int64_t(ChannelModeID) * ((BitsPerSample + 7) / 8);
+        return double(DataSize / frameBytes) / SampleRate;
+    }
+    if (FactSamples > 0)
+        return double(FactSamples) / SampleRate;
+    return ByteRate > 0 ? double(DataSize) / ByteRate : 0;
+}
+
+int TWAVfile::BitRate() const
+{
+    if (!Valid)
+        return 0;
+    if (isPcmLike())
+        return int(std::llround(double(SampleRate) * ChannelModeID * BitsPerSample / 1000.0));
+    return int(std::llround(double(ByteRate) * 8 / 1000.0));
 }
 
 } // namespace orva3::tags

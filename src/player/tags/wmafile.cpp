@@ -173,12 +173,16 @@ bool TWMAFile::ReadFromSource(const ByteSource &source)
             const uint8_t *size = c.bytes(8);
             c.at = 64;
             const uint8_t *durations = c.bytes(8 * 3);
+            c.at = 88;
+            const uint32_t flags = c.u32();
             c.at = 100;
             const uint32_t maxBitRate = c.u32();
             if (c.ok) {
                 FileData.FileSize = readLE32(size);
-                FileData.PlayDuration =
-                    double(readLE64(durations)) / 10000000.0 - double(readLE64(durations + 16)) / 1000.0;
+                // A broadcast file (flag bit 0) leaves its durations unset.
+                const uint64_t play = (flags & 1) ? 0 : readLE64(durations);
+                const uint64_t preroll = readLE64(durations + 16);
+                FileData.PlayDuration = std::max(0.0, double(play) / 10000000.0 - double(preroll) / 1000.0);
                 FileData.MaxBitRate = maxBitRate;
             }
         } else if (isGuid(object, kStreamProperties)) {
@@ -247,14 +251,16 @@ bool TWMAFile::ReadFromSource(const ByteSource &source)
     BitRate = static_cast<int>(int64_t(FileData.ByteRate) * 8 / 1000);
     IsVBR = TagData[fStreamType].find("VBR") != std::string::npos;
 
+    // The header's play duration less the preroll is the length the encoder measured; the
+    // estimates from the payload size are kept for files that leave it unset.
     const std::string &sdk = TagData[fSDKVersion];
     const double payload = double(FileSize - HeaderSize);
-    if (sdk.empty() || (sdk[0] != '9' && MaxBitRate < 320000))
-        Duration = MaxBitRate > 0 ? payload * 8 / MaxBitRate : 0;
-    else if (sdk[0] == '9' && MaxBitRate < 256000 && FileData.PlayDuration < 100)
-        Duration = FileData.ByteRate > 0 ? (payload - MaxBitRate / 8.0) / FileData.ByteRate - 2 : 0;
-    else
+    if (FileData.PlayDuration > 0)
         Duration = FileData.PlayDuration;
+    else if (sdk.empty() || (sdk[0] != '9' && MaxBitRate < 320000))
+        Duration = MaxBitRate > 0 ? payload * 8 / MaxBitRate : 0;
+    else if (sdk[0] == '9' && MaxBitRate < 256000)
+        Duration = FileData.ByteRate > 0 ? (payload - MaxBitRate / 8.0) / FileData.ByteRate - 2 : 0;
     if (Duration < 0)
         Duration = 0;
     return true;
