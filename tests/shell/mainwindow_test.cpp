@@ -22,10 +22,14 @@
 #include "../audio/audiofixtures.h"
 #include "testenv.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -167,6 +171,51 @@ TEST_F(MainWindowTest, PositionBarAndArrowKeysOnATenMinuteTrack)
     EXPECT_NEAR(double(w.player().Position()), double(at), 1000.0);
 }
 
+// The window's keys act whichever control of the window has the focus: activating the window
+// puts it on no button, and a button or a slider that has it anyway (a click, a skin script)
+// still leaves Space, the arrows and Ctrl+arrows to the window.
+TEST_F(MainWindowTest, WindowKeysWinOverAFocusedControl)
+{
+    writeSettings({});
+    MainWindow &w = start();
+    forms::TQELMForm *f = w.form();
+    addToDefault({tone("k1.wav", 200, 8000, 1), tone("k2.wav", 200, 8000, 1), tone("k3.wav", 200, 8000, 1)});
+    ASSERT_TRUE(test::waitFor([&] { return w.player().Mode() == plmPlaying; }));
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    EXPECT_EQ(qobject_cast<QAbstractButton *>(QApplication::focusWidget()), nullptr);
+    EXPECT_EQ(qobject_cast<QAbstractSlider *>(QApplication::focusWidget()), nullptr);
+
+    const struct {
+        const char *name;
+        QWidget *control;
+    } controls[] = {{"Play", f->Play}, {"Next", f->Next}, {"Volumebar", f->Volumebar}};
+    int entry = w.playlist().CurrentEntry();
+    for (const auto &c : controls) {
+        SCOPED_TRACE(c.name);
+        c.control->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), c.control);
+        const int volume = f->Volumebar->value();
+
+        ASSERT_EQ(w.player().Mode(), plmPlaying);
+        QTest::keyClick(c.control, Qt::Key_Space);
+        EXPECT_EQ(w.player().Mode(), plmPaused);
+        // Right: 5 % of 200 seconds, paused so that the clock does not blur it.
+        const quint32 at = w.player().Position();
+        QTest::keyClick(c.control, Qt::Key_Right);
+        EXPECT_NEAR(double(w.player().Position()) - double(at), 10'000.0, 500.0);
+        QTest::keyClick(c.control, Qt::Key_Space);
+        EXPECT_EQ(w.player().Mode(), plmPlaying);
+
+        QTest::keyClick(c.control, Qt::Key_Right, Qt::ControlModifier);
+        EXPECT_EQ(w.playlist().CurrentEntry(), entry + 1);
+        QTest::keyClick(c.control, Qt::Key_Left, Qt::ControlModifier);
+        EXPECT_EQ(w.playlist().CurrentEntry(), entry);
+        EXPECT_EQ(f->Volumebar->value(), volume);
+        EXPECT_EQ(QApplication::focusWidget(), c.control); // the arrows did not move the focus
+    }
+}
+
 TEST_F(MainWindowTest, AutoTrackOffStopsOnTheTrackThatEnded)
 {
     writeSettings("[MAIN]\r\nAutoTrack=0\r\n");
@@ -237,6 +286,36 @@ TEST_F(MainWindowTest, GluedWindowsFollowTheMainWindow)
     EXPECT_EQ(pls->pos(), plsAt + QPoint(30, 20));
     EXPECT_EQ(eq->pos(), eqAt + QPoint(30, 20));
     EXPECT_EQ(ml->pos(), mlAt);
+}
+
+// A first start places the playlist and the equalizer under the main window; a drag on the
+// main window's caption, as the mouse does it, takes both along.
+TEST_F(MainWindowTest, CaptionDragOnAFirstStartTakesTheWindowsBelowAlong)
+{
+    writeSettings("[MAIN]\r\nEQUASHOW=1\r\nPLSSHOW=1\r\n");
+    MainWindow &w = start();
+    forms::TQELMForm *f = w.form();
+    QWidget *pls = w.playlistForm();
+    QWidget *eq = w.equalizerForm();
+    ASSERT_TRUE(pls->isVisible() && eq->isVisible());
+    EXPECT_EQ(pls->y(), f->frameGeometry().bottom() + 1);
+    EXPECT_EQ(eq->y(), pls->frameGeometry().bottom() + 1);
+
+    const QPoint grip(60, 8);
+    ASSERT_TRUE(f->skinForm()->objectAt(grip).contains(QStringLiteral("caption"), Qt::CaseInsensitive));
+    const QPoint mainAt = f->pos(), plsAt = pls->pos(), eqAt = eq->pos();
+    const QPoint start = f->mapToGlobal(grip);
+    auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(global - f->pos()), QPointF(global), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(f, &e);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        send(QEvent::MouseMove, start + QPoint(10, 6) * step, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, start + QPoint(40, 24), Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(test::waitFor([&] { return eq->pos() == eqAt + QPoint(40, 24); }, 2000));
+    EXPECT_EQ(f->pos(), mainAt + QPoint(40, 24));
+    EXPECT_EQ(pls->pos(), plsAt + QPoint(40, 24));
 }
 
 TEST_F(MainWindowTest, TrayWithAToolWindowOpenHidesWithoutMinimising)

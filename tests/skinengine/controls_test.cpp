@@ -1,9 +1,11 @@
 // The skinned controls stay usable with keyboard and mouse, and take their looks from the skin.
-#include "skins/engine/formparts.h"
 #include "shell/forms/mainform.h"
+#include "skins/engine/controls/skinlists.h"
+#include "skins/engine/formparts.h"
 #include "skins/engine/skinmanager.h"
 #include "skins/engine/skinnedform.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -67,6 +69,37 @@ TEST_F(SkinControls, ButtonsAndCheckBoxesAnswerTheKeyboard)
     EXPECT_TRUE(main->randomtrack->isChecked());
     QTest::mouseClick(main->randomtrack, Qt::LeftButton);
     EXPECT_FALSE(main->randomtrack->isChecked());
+}
+
+// Activating a skinned window must not hand its keys to a button, a slider or a drop-down (Space
+// would press the button, the arrows would move the slider): the window's list gets them, or the
+// window itself; a click still gives a slider or a drop-down the keys.
+TEST_F(SkinControls, ActivatingAWindowLeavesTheKeysOffItsControls)
+{
+    QWidget *focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == nullptr || focus == main.get()) << focus->metaObject()->className();
+
+    QWidget window;
+    forms::button(&window, "Button");
+    forms::checkBox(&window, "Check", QStringLiteral("on"), false);
+    auto *bar = forms::trackBar(&window, "Bar", Qt::Horizontal, 0, 100, 50);
+    auto *combo = forms::component<TspSkinComboBox>(&window, "Combo");
+    auto *list = forms::component<TspSkinListBox>(&window, "List");
+    int y = 0;
+    for (QWidget *w : window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        w->setGeometry(0, y, 120, 20);
+        y += 24;
+    }
+    window.show();
+    QApplication::setActiveWindow(&window);
+    EXPECT_EQ(QApplication::focusWidget(), list);
+
+    for (QWidget *clicked : {static_cast<QWidget *>(bar), static_cast<QWidget *>(combo)}) {
+        QTest::mouseClick(clicked, Qt::LeftButton, {}, QPoint(3, 3));
+        EXPECT_EQ(QApplication::focusWidget(), clicked) << clicked->objectName().toStdString();
+        if (QApplication::activePopupWidget())
+            QApplication::activePopupWidget()->close();
+    }
 }
 
 TEST_F(SkinControls, FocusIsDrawn)

@@ -89,6 +89,7 @@ MainWindow::MainWindow(QObject *parent)
     m_lastUrl =
         settings.readString(kMain, QStringLiteral("URL"), QStringLiteral("http://example.org:8000/stream"));
     createWindows(settings);
+    interceptControlKeys();
     connectControls();
     bindPlayerEvents();
     buildMenus();
@@ -201,6 +202,13 @@ void MainWindow::restoreState(const IniFile &settings)
     if (!m_form->skinForm()->isRolledUp())
         m_form->resize(width, height);
     m_form->applyLayout();
+    // Companions without a saved place were put under the main window before it took its final
+    // place and height (the default height is taller than the picture): put them under it again,
+    // or they would overlap it and not be glued to it.
+    if (!settings.valueExists(kMain, QStringLiteral("PLSTOP")))
+        m_plsForm->move(m_form->geometry().bottomLeft() + QPoint(0, 1));
+    if (!settings.valueExists(kMain, QStringLiteral("EQUATOP")))
+        m_equaForm->move(m_plsForm->geometry().bottomLeft() + QPoint(0, 1));
 
     // Steps 11 and 12: the current playlist and track.
     const bool playOnStart = options().playOnStart;

@@ -146,6 +146,8 @@ protected:
 
 private:
     void createWindows(const IniFile &settings);
+    // Lets the key table act before a focused control of the main window.
+    void interceptControlKeys();
     void restoreState(const IniFile &settings);
     void connectControls();
     void connectPlaylistWindow();

@@ -39,7 +39,9 @@ void drawGlyph(QPainter &p, const QRect &r, const QPixmap &glyph, bool enabled)
 TspSkinButton::TspSkinButton(QWidget *parent)
     : QAbstractButton(parent), SkinControl(this, QStringLiteral("button"))
 {
-    setFocusPolicy(Qt::TabFocus);
+    // A skinned window is worked by the mouse and its own key table: a button that took the
+    // focus when its window is activated would swallow Space and the arrow keys.
+    setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
 }
 
@@ -123,7 +125,7 @@ TspSkinCheckBox::TspSkinCheckBox(QWidget *parent)
     : QAbstractButton(parent), SkinControl(this, QStringLiteral("checkbox"))
 {
     setCheckable(true);
-    setFocusPolicy(Qt::TabFocus);
+    setFocusPolicy(Qt::NoFocus); // as the button
     setAttribute(Qt::WA_Hover);
 }
 

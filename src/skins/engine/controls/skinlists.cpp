@@ -195,7 +195,9 @@ QListWidgetItem *TspSkinCheckListBox::addCheckedItem(const QString &text, bool c
 TspSkinComboBox::TspSkinComboBox(QWidget *parent)
     : QComboBox(parent), SkinControl(this, QStringLiteral("combobox"))
 {
-    setFocusPolicy(Qt::StrongFocus);
+    // Only a click gives it the keys, so that activating its window puts them on the list or
+    // the window itself rather than on the drop-down.
+    setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_Hover);
     setItemDelegate(new SkinRowDelegate(this, false, this));
 }

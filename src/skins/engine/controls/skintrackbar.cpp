@@ -13,7 +13,8 @@ TspSkinTrackBar::TspSkinTrackBar(Qt::Orientation orientation, QWidget *parent)
                                                                              : QStringLiteral("trackbar"))
 {
     setOrientation(orientation);
-    setFocusPolicy(Qt::StrongFocus);
+    // Only a click gives it the keys: activating its window must leave them to the window.
+    setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_Hover);
 }
 
