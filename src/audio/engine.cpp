@@ -469,6 +469,27 @@ int64_t Engine::channelGetPositionBytes(Handle h) const
     return int64_t(std::floor(c->pos)) * 4;
 }
 
+int64_t Engine::channelGetHeardPosition(Handle h) const
+{
+    auto c = d->find(h);
+    if (!c) {
+        t_lastError = kErrHandle;
+        return -1;
+    }
+    int latency = 0, outRate = 0;
+    {
+        std::lock_guard lock(d->tableMutex);
+        if (d->output) {
+            latency = d->output->latencyFrames();
+            outRate = d->output->rate();
+        }
+    }
+    std::lock_guard lock(c->mutex);
+    t_lastError = kOk;
+    const double held = outRate > 0 ? double(latency) * c->freq / outRate : 0.0;
+    return int64_t(std::floor(std::max(0.0, c->pos - held))) * 4;
+}
+
 bool Engine::channelSetPosition(Handle h, int64_t pos)
 {
     auto c = d->find(h);

@@ -157,6 +157,9 @@ public:
     bool channelSetPosition(Handle h, int64_t pos);
     // Bytes played for every kind (modules too).
     int64_t channelGetPositionBytes(Handle h) const;
+    // Streams: the byte position being heard now, that is the decoded position less what the
+    // output still holds (scaled by the channel's playback frequency). -1 on error.
+    int64_t channelGetHeardPosition(Handle h) const;
     // -1 when unknown.
     int64_t streamGetLength(Handle h) const;
     // playLength: true the length in bytes, false the order count.

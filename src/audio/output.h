@@ -19,6 +19,8 @@ public:
     // Takes one block of interleaved stereo float frames. Real-time outputs block here until
     // the block is due, which is what paces the mixer.
     virtual void write(const float *frames, int count) = 0;
+    // Frames written but not heard yet (queued, and in the device's hands). Any thread may ask.
+    virtual int latencyFrames() const { return 0; }
     // Nothing is playing: the next write starts a new pacing period.
     virtual void idle() {}
     // Makes everything written so far visible (the WAV header of the file output).

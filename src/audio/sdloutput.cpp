@@ -46,6 +46,7 @@ public:
         if (!m_device)
             return false;
         m_rate = rate;
+        m_deviceFrames = have.samples;
         m_driver = QString::fromUtf8(SDL_GetCurrentAudioDriver());
         SDL_PauseAudioDevice(m_device, 0);
         return true;
@@ -53,6 +54,12 @@ public:
 
     int rate() const override { return m_rate; }
     QString driver() const override { return m_driver; }
+    int latencyFrames() const override
+    {
+        // The ring's content plus one device period, which SDL took in its last callback.
+        return int(m_written.load(std::memory_order_acquire) - m_read.load(std::memory_order_acquire)) +
+               m_deviceFrames;
+    }
 
     void write(const float *frames, int count) override
     {
@@ -108,6 +115,7 @@ private:
 
     SDL_AudioDeviceID m_device = 0;
     int m_rate = 44100;
+    int m_deviceFrames = 0;
     QString m_driver;
     // The ring: written by the mixer thread, read by SDL's thread; the two counters order it
     // (no lock).

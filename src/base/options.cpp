@@ -117,7 +117,8 @@ QString defaultScreenshotFolder()
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!docs.isEmpty() && QFileInfo(docs).isDir())
         return docs + QLatin1Char('/');
-    return QStringLiteral("/");
+    // Never the file-system root: pictures would land where nobody looks (or fail to be written).
+    return QDir::homePath() + QLatin1Char('/');
 }
 
 void LoadOptions(const IniFile &settings, OptionEffects &effects, Options &opts)

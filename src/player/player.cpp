@@ -8,6 +8,7 @@
 #include "player/vis/visualhost.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cfenv>
 #include <cmath>
@@ -361,7 +362,10 @@ bool TPlayer::Open(const QString &FileName)
     if (g_channelHandle == 0) {
         if (openError != 0)
             setLastError(openError);
-        ReportBassError(QStringLiteral("Не могу прочесть файл!"));
+        // The file's name under the text: with a playlist of several files the user learns which.
+        const QString name =
+            FileName.contains(QLatin1String("://")) ? FileName : QFileInfo(FileName).fileName();
+        ReportBassError(QStringLiteral("Не могу прочесть файл!") + QLatin1Char('\n') + name);
         return false;
     }
     ChannelInfo info;
@@ -547,7 +551,8 @@ uint32_t TPlayer::Position()
     case skFile:
     case skWindowsMedia:
     case skCDAudio: {
-        return bytesToMs(engine, h, engine.channelGetPosition(h));
+        // What is heard, not what was decoded: the device still holds a fraction of a second.
+        return bytesToMs(engine, h, engine.channelGetHeardPosition(h));
     }
     case skMusic: {
         const int64_t pos = engine.channelGetPosition(h);

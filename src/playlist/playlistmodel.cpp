@@ -3,8 +3,8 @@
 #include "base/dialogs.h"
 #include "base/language.h"
 #include "base/options.h"
-#include "playlist/names.h"
 #include "playlist/folderwalk.h"
+#include "playlist/names.h"
 #include "playlist/playlistio.h"
 #include "playlist/scanworker.h"
 
@@ -279,7 +279,10 @@ bool TPlaylistModel::PlayEntry(int index)
     if (!e.Micro.Active)
         return false;
     const bool opened = m_player.Open(e.Micro.FileName);
+    if (!opened)
+        m_failedThisPass.insert(&e);
     if (opened) {
+        m_openedAt = now();
         m_player.Play();
         m_selectedRow = index;
         Q_EMIT rowSelected(index);
@@ -290,9 +293,29 @@ bool TPlaylistModel::PlayEntry(int index)
 
 bool TPlaylistModel::PlayNext(bool backward)
 {
-    // One attempt per row. With AutoList the walk may cross playlists, so the bound is every row
-    // of the set: bounding by the shown playlist alone could loop for ever between lists of
-    // different lengths when nothing is playable.
+    m_failedThisPass.clear(); // the user asks again: every row gets its chance (and its box)
+    return advance(backward);
+}
+
+bool TPlaylistModel::PlayNextAfterEnd()
+{
+    // An entry that ended at once (a damaged file that opened) fails the pass like one that did
+    // not open; one that played a while starts a new pass.
+    const TPlaylistRows &shown = rows();
+    if (now() - m_openedAt < kPlayedEnoughMs && m_currentEntry >= 0 && m_currentEntry < shown.size())
+        m_failedThisPass.insert(shown[m_currentEntry].entry.get());
+    else
+        m_failedThisPass.clear();
+    return advance(false);
+}
+
+bool TPlaylistModel::advance(bool backward)
+{
+    // One attempt per row and pass. With AutoList the walk may cross playlists, so the bound is
+    // every row of the set: bounding by the shown playlist alone could loop for ever between lists
+    // of different lengths when nothing is playable. Rows that failed earlier in the pass count as
+    // attempts without being opened again, so a playlist of damaged files shows each box once
+    // and then stops instead of wrapping around.
     int attempts = 0;
     while (true) {
         const auto [entry, list] = NextIndex(backward);
@@ -307,6 +330,11 @@ bool TPlaylistModel::PlayNext(bool backward)
         if (attempts >= bound)
             return false;
         ++attempts;
+        const TPlaylistRows &shown = rows();
+        if (entry >= 0 && entry < shown.size() && m_failedThisPass.contains(shown[entry].entry.get())) {
+            m_currentEntry = entry;
+            continue;
+        }
         if (PlayEntry(entry))
             return true;
     }

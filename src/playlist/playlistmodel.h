@@ -100,7 +100,13 @@ public:
     // (entry, playlist) that navigation would go to.
     std::pair<int, int> NextIndex(bool backward);
     bool PlayEntry(int index);
+    // Next or previous entry at the user's request: every row gets one attempt.
     bool PlayNext(bool backward);
+    // The next entry after the current one ended (AutoTrack): rows that failed since an entry
+    // last played a while are passed over, and the walk stops when every row has failed.
+    bool PlayNextAfterEnd();
+    // How long an entry must have played for its end to count as played (not failed).
+    static constexpr qint64 kPlayedEnoughMs = 1000;
     void JumpTen(bool backward);
     void PlayFirst();
     void PlayLast();
@@ -196,6 +202,7 @@ private:
     void applyScanBatch(ScanWorker *worker, const ScanBatch &batch);
     void finishScan(ScanWorker *worker, bool failed);
     void folderWalkDone(PendingFolderAdd *walk, const QStringList &found);
+    bool advance(bool backward);
     void removeWhere(const std::function<bool(int, const TPlaylistRow &)> &goes, bool closeIfCurrent);
 
     PlaylistPlayer &m_player;
@@ -219,6 +226,9 @@ private:
     std::shared_ptr<std::atomic<bool>> m_scanAbort;
     std::vector<std::unique_ptr<ScanWorker>> m_workers;          // the newest last; older ones are stopping
     std::deque<std::unique_ptr<PendingFolderAdd>> m_folderWalks; // in the order they began
+    // Entries that failed in the current pass (compared by address only, never dereferenced).
+    QSet<const TMaxInfo *> m_failedThisPass;
+    qint64 m_openedAt = 0; // model time of the last successful open
     bool m_scanPosted = false;
     bool m_scanApplyPosted = false;
     bool m_replay = false;

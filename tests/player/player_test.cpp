@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 
 using namespace orva3;
@@ -151,8 +152,9 @@ TEST_F(PlayerTest, FailedOpenWhilePlayingKeepsModeAndReports)
     ASSERT_EQ(dialogs.asked.size(), 1);
     EXPECT_EQ(dialogs.asked[0].caption, QStringLiteral("Ошибка:"));
     EXPECT_EQ(dialogs.asked[0].icon, DialogIcon::Error);
-    EXPECT_EQ(dialogs.asked[0].text,
-              QStringLiteral("Не могу прочесть файл!\n(Код ошибки: 2) Ошибка: Не могу открыть файл"));
+    EXPECT_EQ(
+        dialogs.asked[0].text,
+        QStringLiteral("Не могу прочесть файл!\nmissing.mp3\n(Код ошибки: 2) Ошибка: Не могу открыть файл"));
 
     // Unknown extensions go to the input plugins, which recognise nothing yet.
     const QString odd = writeFile(dir + QStringLiteral("/x.xyz"), "data");
@@ -166,8 +168,9 @@ TEST_F(PlayerTest, FailedOpenWhilePlayingKeepsModeAndReports)
         const qsizetype before = dialogs.asked.size();
         EXPECT_FALSE(p->Open(bad));
         ASSERT_EQ(dialogs.asked.size(), before + 1);
-        EXPECT_EQ(dialogs.asked.last().text.toStdString(),
-                  "Не могу прочесть файл!\n(Код ошибки: 41) Ошибка: Формат Файла неизвестен");
+        EXPECT_EQ(dialogs.asked.last().text,
+                  QStringLiteral("Не могу прочесть файл!\n") + QFileInfo(bad).fileName() +
+                      QStringLiteral("\n(Код ошибки: 41) Ошибка: Формат Файла неизвестен"));
     }
     dialogs.asked.resize(2);
 
@@ -298,7 +301,8 @@ TEST_F(PlayerTest, InternetFailuresEndInTheErrorBox)
         EXPECT_FALSE(p->Open(server.url()));
         EXPECT_LT(timer.elapsed(), 4000);
         ASSERT_EQ(dialogs.asked.size(), 1);
-        EXPECT_EQ(dialogs.asked[0].text.toStdString(), "Не могу прочесть файл!\n" + std::string(error));
+        EXPECT_EQ(dialogs.asked[0].text.toStdString(),
+                  "Не могу прочесть файл!\n" + server.url().toStdString() + "\n" + std::string(error));
     }
 }
 

@@ -108,6 +108,36 @@ TEST_F(NavigationTest, NoPlayableEntryGivesUpAfterOneAttemptPerRow)
     EXPECT_EQ(player.plays, 0);
 }
 
+// Damaged files that open and end at once, between ones that do not open: the automatic advance
+// tries each row once per pass and then stops instead of wrapping around for ever; an entry that
+// played a while starts a new pass.
+TEST_F(NavigationTest, AdvanceAfterEndStopsWhenNothingPlays)
+{
+    const QString a = file("a.mp3"), b = file("b.mp3"), c = file("c.mp3");
+    player.refuse = {b};
+    addList(QStringLiteral("A"), {a, b, c});
+    place(0, 0);
+    clockMs += 5000; // a played a while
+    player.opened.clear();
+    int ends = 0;
+    while (model.PlayNextAfterEnd() && ++ends < 20) {
+    }
+    EXPECT_EQ(player.opened, (QStringList{b, c, a})) << "each row once, b's box once";
+
+    player.opened.clear();
+    EXPECT_TRUE(model.PlayNext(false));
+    EXPECT_EQ(player.opened, (QStringList{b, c})) << "the user asking again starts a new pass";
+
+    // Entries that play a while keep the walk going round.
+    player.refuse.clear();
+    player.opened.clear();
+    for (int i = 0; i < 4; ++i) {
+        clockMs += 5000;
+        ASSERT_TRUE(model.PlayNextAfterEnd());
+    }
+    EXPECT_EQ(player.opened.size(), 4);
+}
+
 TEST_F(NavigationTest, AutoListWithNothingPlayableEnds)
 {
     // Lists of different lengths with nothing playable: the walk crosses lists and must end.

@@ -158,6 +158,8 @@ private:
     void onStart();
     void onPlayEnd();
     void onFileInfoChange();
+    // After an open: a failed one leaves no rate or bit rate of the previous file on screen.
+    void onOpenComplete();
     void applySpeedAndBalance();
     void onTimeTick();
     void onVisualTick();
@@ -171,6 +173,8 @@ private:
     void drawVideoArea(QWidget *video);
     void leaveFullScreenVisualisation();
     bool renderVisualisation(QImage &target);
+    // A short message for the user: a tray balloon when the tray icon shows, else the running line.
+    void showNote(const QString &text);
 
     std::unique_ptr<TPlayer> m_player;
     std::unique_ptr<TPlayerPort> m_port;
@@ -190,6 +194,7 @@ private:
     ScrollingLine m_line;
     QImage m_visFrame; // the video area's last visualisation frame
     bool m_visDrawn = false;
+    qint64 m_noteUntil = 0; // m_clock time until which a note holds the running line
     QPointer<QWidget> m_fullScreen;
     QList<QWidget *> m_showWithMain; // the windows the settings show, until the main one shows
     QImage m_fullScreenFrame;

@@ -37,12 +37,21 @@ void MainWindow::onStart()
 void MainWindow::onPlayEnd()
 {
     if (options().autoTrack)
-        m_playlist->PlayNext(false);
+        m_playlist->PlayNextAfterEnd();
 }
 
 void MainWindow::applySpeedAndBalance()
 {
     m_player->SetSpeedAndBalance(m_form->Speed->value(), m_form->Balance->value());
+}
+
+void MainWindow::onOpenComplete()
+{
+    RefreshTimeDisplay();
+    if (m_player->ChannelHandle() != 0)
+        return;
+    m_form->SampleRate->setText(QStringLiteral("00.0 KHz"));
+    m_form->BitRate->setText(QStringLiteral("000 Kbps"));
 }
 
 void MainWindow::onFileInfoChange()
@@ -67,7 +76,7 @@ void MainWindow::onFileInfoChange()
 
 void MainWindow::scrollTick()
 {
-    if (!m_form->isVisible())
+    if (!m_form->isVisible() || m_clock.elapsed() < m_noteUntil)
         return;
     const TPlayerMode mode = m_player->Mode();
     if (mode == plmStandby || mode == plmReady) {

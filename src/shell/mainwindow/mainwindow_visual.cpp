@@ -1,9 +1,12 @@
 // The full-screen visualisation and the screenshots of the video area.
 #include "mainwindow.h"
 
+#include "base/language.h"
+#include "base/options.h"
 #include "player/player.h"
 #include "player/vis/visualhost.h"
 #include "shell/forms/mainform.h"
+#include "shell/startup/handover.h"
 #include "skins/engine/controls/skinlabel.h"
 #include "skins/engine/controls/skinpopupmenu.h"
 
@@ -12,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTime>
 
 namespace orva3::shell {
@@ -90,10 +94,16 @@ void MainWindow::leaveFullScreenVisualisation()
 
 QString MainWindow::Screenshot()
 {
-    QImage picture(m_form->Video->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    picture.fill(Qt::black);
-    if (m_player->GetStreamKind() != skVideo)
-        renderVisualisation(picture);
+    // What the display shows: the last visualisation frame drawn there, else a fresh render.
+    QImage picture;
+    if (m_visDrawn && !m_visFrame.isNull()) {
+        picture = m_visFrame.copy();
+    } else {
+        picture = QImage(m_form->Video->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+        picture.fill(Qt::black);
+        if (m_player->GetStreamKind() != skVideo)
+            renderVisualisation(picture);
+    }
     QString folder = options().bmpFolder;
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = defaultScreenshotFolder();
@@ -102,7 +112,23 @@ QString MainWindow::Screenshot()
     const int format = std::clamp(options().bmpFmt, 0, 2);
     const QString path = QDir(folder).filePath(QTime::currentTime().toString(QStringLiteral("hh-mm-ss")) +
                                                QLatin1String(kExtensions[format]));
-    return picture.save(path, nullptr, format == 1 ? 100 : -1) ? path : QString();
+    const bool saved = picture.save(path, nullptr, format == 1 ? 100 : -1);
+    // A picture saved silently is a picture lost: say where it went, or that it did not.
+    // Messages from 200 up are this program's own additions to the numbered table.
+    showNote(saved ? Msg(200, QStringLiteral("Скриншот сохранён: ")) + path
+                   : Msg(201, QStringLiteral("Скриншот не сохранён: ")) + path);
+    return saved ? path : QString();
+}
+
+void MainWindow::showNote(const QString &text)
+{
+    if (m_tray && m_tray->isVisible() && QSystemTrayIcon::supportsMessages()) {
+        m_tray->showMessage(kApplicationTitle, text, QSystemTrayIcon::Information, 4000);
+        return;
+    }
+    // In the display's running line, held there a few seconds before the title comes back.
+    m_noteUntil = m_clock.elapsed() + 4000;
+    m_form->InfoLabel->setText(text);
 }
 
 } // namespace orva3::shell

@@ -166,7 +166,7 @@ void MainWindow::bindPlayerEvents()
     };
     m_player->OnPlayEnd = [this](TPlayer *) { onPlayEnd(); };
     m_player->ONpreparetoOpen = [this](TPlayer *) { RefreshTimeDisplay(); };
-    m_player->OncompliteOPen = [this](TPlayer *) { RefreshTimeDisplay(); };
+    m_player->OncompliteOPen = [this](TPlayer *) { onOpenComplete(); };
     m_player->OnFileInfoChange = [this](TPlayer *, TStreamInfo &) { onFileInfoChange(); };
     m_player->OnSpeedChange = [this](TPlayer *, int) { applySpeedAndBalance(); };
     m_player->IsFullScreen = [this] { return fullScreenVisualisation(); };
