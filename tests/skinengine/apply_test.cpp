@@ -4,9 +4,9 @@
 
 #include "base/apppaths.h"
 #include "base/inifile.h"
-#include "skins/engine/formparts.h"
 #include "shell/forms/skinview.h"
 #include "skins/chooser/skinform.h"
+#include "skins/engine/formparts.h"
 #include "skins/engine/skinmanager.h"
 #include "skins/engine/skinmessages.h"
 #include "testenv.h"
@@ -17,6 +17,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -377,4 +381,45 @@ TEST_F(SkinApply, ChooserSwitchesSkinsAndThemes)
     EXPECT_TRUE(settings.readString(QStringLiteral("MAIN"), QStringLiteral("SKIN")).isEmpty());
     EXPECT_EQ(main.size(), QSize(340, 136));
     chooser->close(); // frees itself
+}
+
+TEST_F(SkinApply, ChooserOpensOverTheMainWindowAndClosesByButtonOrEscape)
+{
+    ASSERT_TRUE(skins().ApplyBuiltinPackage());
+    forms::TQELMForm main;
+    main.move(180, 150);
+    main.show();
+    const QRect screen = main.screen()->availableGeometry();
+
+    QPointer<TSkinForm> chooser = new TSkinForm(nullptr);
+    chooser->show();
+    const QRect placed = chooser->frameGeometry();
+    EXPECT_NE(placed.topLeft(), QPoint(0, 0));
+    EXPECT_LE((placed.center() - main.frameGeometry().center()).manhattanLength(), 2)
+        << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+    EXPECT_TRUE(screen.contains(placed)) << "the chooser leaves the screen";
+    chooser->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(chooser));
+    chooser->skinList()->setFocus();
+    QTest::keyClick(chooser->skinList(), Qt::Key_Escape); // Esc reaches it past the focused list
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(chooser.isNull()) << "Esc does not close the chooser";
+
+    // Near the screen's corner it stays whole on the screen; the button closes it too.
+    main.move(screen.topLeft());
+    chooser = new TSkinForm(nullptr);
+    chooser->show();
+    EXPECT_TRUE(screen.contains(chooser->frameGeometry()));
+    ASSERT_TRUE(chooser->closeButton()->isVisible());
+    EXPECT_EQ(chooser->closeButton()->text(), QStringLiteral("Закрыть"));
+    chooser->closeButton()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(chooser.isNull());
+
+    // A place its opener chose is kept.
+    chooser = new TSkinForm(nullptr);
+    chooser->move(40, 30);
+    chooser->show();
+    EXPECT_EQ(chooser->pos(), QPoint(40, 30));
+    delete chooser.data();
 }

@@ -6,7 +6,9 @@
 #include "base/textcodec.h"
 #include "skins/engine/format/dib.h"
 #include "skins/engine/skinmanager.h"
+#include "skins/engine/skinnedform.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
@@ -17,8 +19,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QShortcut>
 #include <QSlider>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace orva3::skins {
 
@@ -80,6 +87,9 @@ TSkinForm::TSkinForm(const IniFile *settings, std::function<void()> openOptions,
     m_refresh->setObjectName(QStringLiteral("RefreshBtn"));
     m_options = new QPushButton(QStringLiteral("Настройки"), this);
     m_options->setObjectName(QStringLiteral("OptionsBtn"));
+    // A way out that does not depend on the window manager drawing a frame.
+    m_close = new QPushButton(QStringLiteral("Закрыть"), this);
+    m_close->setObjectName(QStringLiteral("CloseBtn"));
 
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("Обложка:"), this), 0, 0);
@@ -94,7 +104,11 @@ TSkinForm::TSkinForm(const IniFile *settings, std::function<void()> openOptions,
     grid->addWidget(m_dark, 5, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Светлее:"), this), 6, 0);
     grid->addWidget(m_bright, 6, 1, 1, 2);
-    grid->addWidget(m_options, 7, 2);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_options);
+    buttons->addWidget(m_close);
+    grid->addLayout(buttons, 7, 0, 1, 3);
     setLayout(grid);
 
     TSkinManager &m = TSkinManager::instance();
@@ -140,9 +154,54 @@ TSkinForm::TSkinForm(const IniFile *settings, std::function<void()> openOptions,
         if (m_openOptions)
             m_openOptions();
     });
+    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+    // A shortcut rather than a key handler: a focused list would take Esc for its type-ahead.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 TSkinForm::~TSkinForm() = default;
+
+void TSkinForm::showEvent(QShowEvent *event)
+{
+    placeOnFirstShow();
+    QWidget::showEvent(event);
+}
+
+void TSkinForm::placeOnFirstShow()
+{
+    if (m_placed)
+        return;
+    m_placed = true;
+    if (testAttribute(Qt::WA_Moved))
+        return; // whoever opened it chose the place
+    // Over the window it belongs to: its parent, else the main window, else the active one.
+    QWidget *anchor = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!anchor || !anchor->isVisible())
+        anchor = TSkinManager::instance().formForKey(QStringLiteral("ORVA3"));
+    if (!anchor || !anchor->isVisible()) {
+        QWidget *active = QApplication::activeWindow();
+        anchor = active && active != this && active->isVisible() ? active : nullptr;
+    }
+    QScreen *screen = anchor ? anchor->screen() : this->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const QRect target = anchor ? anchor->frameGeometry() : available;
+    if (target.isEmpty())
+        return;
+    QRect r(QPoint(), frameGeometry().size()); // move() places the frame
+
+    r.moveCenter(target.center());
+    // Keep the whole window on the screen when the main window sits near an edge.
+    if (!available.isEmpty()) {
+        r.moveRight(std::min(r.right(), available.right()));
+        r.moveBottom(std::min(r.bottom(), available.bottom()));
+        r.moveLeft(std::max(r.left(), available.left()));
+        r.moveTop(std::max(r.top(), available.top()));
+    }
+    move(r.topLeft());
+}
 
 void TSkinForm::RefreshList()
 {

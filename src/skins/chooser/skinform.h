@@ -2,7 +2,8 @@
 // The skin chooser ("O.R.V.A. Skin control"): the built-in skin and the packages of the Plugins
 // folder, a preview of the selected one with its name and author, its colour themes, and the
 // darkness and brightness sliders. It reads previews from a package of its own and applies the
-// user's choices through the skin manager.
+// user's choices through the skin manager. It opens centred over the main window and closes with
+// its "Закрыть" button, the frame's close button or Esc.
 
 #include "skins/package/o3spackage.h"
 
@@ -41,11 +42,16 @@ public:
     QLabel *previewLabel() const { return m_preview; }
     QLabel *nameLabel() const { return m_name; }
     QLabel *authorLabel() const { return m_author; }
+    QPushButton *closeButton() const { return m_close; }
 
     // The default author shown for a package without an "AUTHOR" entry.
     static QString defaultAuthor();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void placeOnFirstShow();
     void selectSkin(int index, bool byUser);
     void loadPreview(int index);
     void shadingReleased();
@@ -62,7 +68,9 @@ private:
     QSlider *m_bright;
     QPushButton *m_refresh;
     QPushButton *m_options;
+    QPushButton *m_close;
     bool m_filling = false;
+    bool m_placed = false;
 };
 
 } // namespace orva3::skins
