@@ -9,6 +9,7 @@
 #include "skins/engine/controls/skinlabel.h"
 #include "skins/engine/controls/skinlists.h"
 #include "skins/engine/controls/skinpopupmenu.h"
+#include "skins/engine/skinmanager.h"
 #include "skins/engine/skinmessages.h"
 
 #include <QItemSelection>
@@ -628,6 +629,34 @@ TEST_F(WindowTest, ScanMessageScansAndShowsProgressAndTotals)
     EXPECT_EQ(form->PLSInfo->text(), QStringLiteral("00:00:00:20"));
     EXPECT_EQ(shownTexts().first(), QStringLiteral("[00:02] T-s0 "));
     EXPECT_EQ(shownTexts(), modelTexts());
+}
+
+TEST_F(WindowTest, InfoPanelShowsSizeAndCountWholeInTheBuiltinSkin)
+{
+    struct SkinReset {
+        ~SkinReset() { skins::TSkinManager::instance().resetForTests(); } // the other tests run unskinned
+    } reset;
+    ASSERT_TRUE(skins::TSkinManager::instance().ApplyBuiltinPackage());
+    form->resize(340, 170); // the skin's own size
+    skins::TspSkinLabel *panel = form->InfoPanel;
+    ASSERT_GT(panel->width(), 100);
+    const int skinSize = form->PLSInfo->shownFont().pixelSize();
+    // Totals of a few files up to a large folder; the last is the widest a list gets below 1 Gb.
+    for (const char *text : {"Размер:1.0 Mb  Файлов:3", "Размер:45.3 Mb  Файлов:12",
+                             "Размер:345.6 Mb  Файлов:120", "Размер:1023.9 Mb  Файлов:1234"}) {
+        panel->setText(QString::fromUtf8(text));
+        EXPECT_EQ(panel->shownText(), panel->text()) << text;
+        EXPECT_LE(QFontMetrics(panel->shownFont()).horizontalAdvance(panel->text()), panel->width()) << text;
+        EXPECT_GE(panel->shownFont().pixelSize(), 8) << text;
+    }
+    // What fits keeps the skin's size; the totals line itself stays as the model made it.
+    panel->setText(QStringLiteral("Сканирую 50%"));
+    EXPECT_EQ(panel->shownFont().pixelSize(), skinSize);
+    addList(QStringLiteral("A"), {file("a.mp3"), file("b.mp3")});
+    model.SelectPlaylist(0);
+    model.ShowTotals();
+    EXPECT_EQ(panel->shownText(), panel->text());
+    EXPECT_TRUE(panel->text().endsWith(QStringLiteral("Файлов:2"))) << panel->text().toStdString();
 }
 
 TEST_F(WindowTest, MenusReachTheOtherWindows)

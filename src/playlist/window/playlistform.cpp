@@ -47,6 +47,9 @@ TPLSForm::TPLSForm(QWidget *parent)
     MiscBtn = button(this, "MiscBtn", QStringLiteral("Разное"));
     PlsMenuBtn = button(this, "PlsMenuBtn", QStringLiteral("Меню плэйлиста"));
     InfoPanel = label(this, "InfoPanel", QStringLiteral("0 B / 0"));
+    // Size and file count rarely fit the panel at the skin's size; a smaller font keeps the
+    // count readable instead of eliding it.
+    InfoPanel->setShrinkToFit(8);
     PLSInfo = label(this, "PLSInfo", QStringLiteral("00:00:00"));
 
     buildMenus();

@@ -2,6 +2,7 @@
 
 #include "skins/engine/skinpaint.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace orva3::skins {
@@ -53,7 +54,7 @@ void TspSkinLabel::paintEvent(QPaintEvent *)
     }
     if (text().isEmpty())
         return;
-    p.setFont(skinFont(11));
+    p.setFont(shownFont());
     QColor c = colour(QStringLiteral("textcolor"), paint::fallbackText());
     if (!isEnabled())
         c.setAlphaF(0.45f);
@@ -69,11 +70,32 @@ void TspSkinLabel::paintEvent(QPaintEvent *)
         else if (a == u"left")
             align = Qt::AlignLeft | v;
     }
+    p.drawText(textRect(), int(align) | (wordWrap() ? Qt::TextWordWrap : 0), shownText());
+}
+
+QRect TspSkinLabel::textRect() const
+{
+    const SkinElement *e = element();
     const int pad = e ? e->integer(QStringLiteral("padding"), 0) : 0;
-    const QRect r = rect().adjusted(pad, 0, -pad, 0);
-    const QString shown =
-        wordWrap() || !m_elided ? text() : p.fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
-    p.drawText(r, int(align) | (wordWrap() ? Qt::TextWordWrap : 0), shown);
+    return rect().adjusted(pad, 0, -pad, 0);
+}
+
+QFont TspSkinLabel::shownFont() const
+{
+    QFont f = skinFont(11);
+    if (m_minimumFitSize <= 0 || wordWrap() || text().isEmpty())
+        return f;
+    const int room = textRect().width();
+    while (f.pixelSize() > m_minimumFitSize && QFontMetrics(f).horizontalAdvance(text()) > room)
+        f.setPixelSize(f.pixelSize() - 1);
+    return f;
+}
+
+QString TspSkinLabel::shownText() const
+{
+    if (wordWrap() || !m_elided)
+        return text();
+    return QFontMetrics(shownFont()).elidedText(text(), Qt::ElideRight, textRect().width());
 }
 
 TspSkinPanel::TspSkinPanel(QWidget *parent) : QWidget(parent), SkinControl(this, QStringLiteral("panel"))

@@ -28,13 +28,26 @@ public:
         m_elided = elided;
         update();
     }
+    // A text too wide for the label first takes a smaller font, down to minimumPixelSize, so
+    // that it is shown whole where it can be (0: the skin's size only).
+    void setShrinkToFit(int minimumPixelSize)
+    {
+        m_minimumFitSize = minimumPixelSize;
+        update();
+    }
+    // The font and the text the label draws at its present size.
+    QFont shownFont() const;
+    QString shownText() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QRect textRect() const;
+
     bool m_transparent = false;
     bool m_elided = true;
+    int m_minimumFitSize = 0;
 };
 
 class TspSkinPanel : public QWidget, public SkinControl {
