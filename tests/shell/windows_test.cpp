@@ -7,16 +7,27 @@
 #include "shell/forms/medialibform.h"
 #include "shell/ui/splash.h"
 #include "shell/ui/trayagent.h"
+#include "shell/ui/widgetdialogs.h"
 #include "shell/ui/windowregistry.h"
+#include "skins/engine/controls/skinlabel.h"
+#include "skins/engine/controls/skintrackbar.h"
+#include "skins/engine/skindata.h"
+#include "skins/engine/skinmanager.h"
 
 #include "testenv.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QInputDialog>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace orva3;
@@ -109,4 +120,86 @@ TEST(Splash, RoundedFadedAndFreedOnClose)
     splash->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(TLogon::current().isNull());
+}
+
+namespace {
+// Applies the built-in skin for one test and leaves the next one unskinned.
+struct BuiltinSkin {
+    BuiltinSkin()
+    {
+        skins::TSkinManager::instance().resetForTests();
+        ok = skins::TSkinManager::instance().ApplyBuiltinPackage();
+    }
+    ~BuiltinSkin() { skins::TSkinManager::instance().resetForTests(); }
+    bool ok = false;
+};
+} // namespace
+
+TEST(EqualizerWindow, BandLabelsReadApartUnderTheirSliders)
+{
+    BuiltinSkin skin;
+    ASSERT_TRUE(skin.ok);
+    forms::TEQUAForm eq;
+    const QStringList texts{" 80", "170", "310", "600", "1 k", "3 k", "6 k", "12k", "14k", "16k"};
+    int previousRight = -1000;
+    for (int i = 0; i < 10; ++i) {
+        const skins::TspSkinLabel *band = eq.BandLabels[i];
+        EXPECT_EQ(band->text(), texts[i]);
+        EXPECT_EQ(band->shownText(), band->text()) << "band " << i << " is cut";
+        // The text as drawn, centred in its label.
+        const int advance = QFontMetrics(band->shownFont()).horizontalAdvance(band->text());
+        const int left = band->x() + (band->width() - advance) / 2;
+        EXPECT_GE(left - previousRight, 3) << "band " << i << " runs into the one before";
+        previousRight = left + advance;
+        const QRect slider = eq.Sliders[i]->geometry();
+        EXPECT_LE(std::abs(band->geometry().center().x() - slider.center().x()), 1) << "band " << i;
+        EXPECT_GE(band->y(), slider.bottom()) << "band " << i << " covers its slider";
+        EXPECT_TRUE(eq.rect().contains(band->geometry())) << "band " << i;
+    }
+    // The effect panel keeps clear of the band sliders.
+    EXPECT_GT(eq.Effects[0]->x(), eq.Sliders[9]->geometry().right() + 8);
+}
+
+TEST(WidgetDialogs, MessageAndInputBoxesFollowTheSkin)
+{
+    {
+        skins::TSkinManager::instance().resetForTests();
+        forms::TQELMForm bare; // a window without skin data
+        EXPECT_EQ(dialogPalette(&bare), QApplication::palette());
+    }
+    BuiltinSkin skin;
+    ASSERT_TRUE(skin.ok);
+    forms::TQELMForm main;
+    main.show();
+    const QColor menu =
+        *main.skinData()->ini().control(QStringLiteral("popupmenu"))->colour(QStringLiteral("bg"));
+    const QPalette p = dialogPalette(nullptr);
+    EXPECT_EQ(p.color(QPalette::Window), menu);
+    EXPECT_LT(p.color(QPalette::Base).lightness(), 80);
+    EXPECT_GT(p.color(QPalette::WindowText).lightness(), 170);
+    EXPECT_GT(p.color(QPalette::Text).lightness(), 170);
+    EXPECT_GT(p.color(QPalette::ButtonText).lightness(), 170);
+    EXPECT_LT(p.color(QPalette::Button).lightness(), 100);
+
+    // The boxes the program shows carry it.
+    WidgetDialogs dialogs;
+    QStringList seen;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        seen << modal->palette().color(QPalette::Window).name();
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            box->button(QMessageBox::Ok)->click();
+        else if (auto *input = qobject_cast<QInputDialog *>(modal))
+            input->accept();
+    });
+    answer.start();
+    EXPECT_EQ(dialogs.message(QStringLiteral("Текст"), QString(), DialogButton::Ok, DialogIcon::Information),
+              DialogButton::Ok);
+    EXPECT_EQ(dialogs.input(QStringLiteral("Адрес"), QStringLiteral("Введите адрес"), QStringLiteral("x")),
+              std::optional<QString>(QStringLiteral("x")));
+    EXPECT_EQ(seen, (QStringList{menu.name(), menu.name()}));
 }

@@ -171,6 +171,7 @@ std::optional<QString> WidgetDialogs::input(const QString &caption, const QStrin
     dialog.setLabelText(prompt);
     dialog.setTextEchoMode(QLineEdit::Normal);
     dialog.setTextValue(initial);
+    dialog.setMinimumWidth(360); // room for an address or a path without scrolling at once
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
