@@ -83,6 +83,15 @@ QString Msg(int number)
 }
 
 namespace {
+// A text of the language section or boxes, or def when the file lacks it. A key left empty is
+// an untranslated line of a translation kit, not a wish to blank the text: blanking every
+// hint and caption a half-done file lists would leave the windows unusable.
+QString translated(const Language &lang, const QString &section, const QString &key, const QString &def)
+{
+    const QString text = lang.value(section, key, def);
+    return text.isEmpty() ? def : text;
+}
+
 // Named objects owned by the form: its descendants (menus and actions included) that carry
 // a name. Ownership is the form's object tree here; script-created objects are owned the same way.
 void translateObject(const Language &lang, const QString &formName, QObject *object)
@@ -96,7 +105,8 @@ void translateObject(const Language &lang, const QString &formName, QObject *obj
         const std::optional<QVariant> current = props::get(object, propName);
         if (!current)
             continue;
-        const QString text = lang.value(QStringLiteral("language"), prefix + propName, current->toString());
+        const QString text =
+            translated(lang, QStringLiteral("language"), prefix + propName, current->toString());
         if (text != current->toString())
             props::set(object, propName, text); // a refused value is simply skipped
     }
@@ -120,8 +130,8 @@ QStringList translateItems(const QString &form, const QString &component, const 
     out.reserve(items.size());
     const QString prefix = form + QLatin1Char('.') + component + QStringLiteral(".Items[");
     for (qsizetype i = 0; i < items.size(); ++i)
-        out << Language::current().value(QStringLiteral("boxes"),
-                                         prefix + QString::number(i) + QLatin1Char(']'), items[i]);
+        out << translated(Language::current(), QStringLiteral("boxes"),
+                          prefix + QString::number(i) + QLatin1Char(']'), items[i]);
     return out;
 }
 

@@ -84,6 +84,34 @@ TEST(Language, TranslateFormTwiceAndAfterASwitchToAFileWithoutCaptions)
               (QStringList{QStringLiteral("первый"), QStringLiteral("Second")}));
 }
 
+TEST(Language, AKeyLeftEmptyKeepsTheTextBeforeIt)
+{
+    // A translation kit lists every key; the lines nobody filled in yet are empty.
+    const QString kit = test::makeTempDir(QStringLiteral("kit"));
+    test::writeFile(kit + QStringLiteral("/Kit.lng"),
+                    "[language]\r\nQELMForm.Play.Caption=\r\nQELMForm.Play.Hint=\r\n"
+                    "QELMForm.Stop.Hint=Halt\r\n[boxes]\r\nOptions.Kind.Items[0]=\r\n");
+    QWidget form;
+    form.setObjectName(QStringLiteral("QELMForm"));
+    auto *play = new QPushButton(QStringLiteral("Играть"), &form);
+    play->setObjectName(QStringLiteral("Play"));
+    auto *stop = new QPushButton(&form);
+    stop->setObjectName(QStringLiteral("Stop"));
+    stop->setToolTip(QStringLiteral("Стоп"));
+
+    Language::current().open(config(), QStringLiteral("English.lng"));
+    translateForm(&form);
+    const IniFile settings(kit + QStringLiteral("/orva3.ini"));
+    switchLanguage(kit, QStringLiteral("Kit.lng"), settings);
+    translateForm(&form);
+    EXPECT_EQ(play->text(), QStringLiteral("Play"));
+    EXPECT_EQ(play->toolTip(), QStringLiteral("Start playback"));
+    EXPECT_EQ(stop->toolTip(), QStringLiteral("Halt"));
+    EXPECT_EQ(translateItems(QStringLiteral("Options"), QStringLiteral("Kind"), {QStringLiteral("первый")}),
+              QStringList{QStringLiteral("первый")});
+    Language::current().close();
+}
+
 TEST(Language, ListsLanguageFilesWithNameAndIcon)
 {
     const QList<LanguageInfo> list = listLanguages(config());

@@ -1,5 +1,7 @@
 #include "playlist/window/ignorydialog.h"
 
+#include "base/language.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -43,6 +45,7 @@ TIgnoryDialog::TIgnoryDialog(const QString &patternList, QWidget *parent)
     connect(m_list, &QListWidget::itemSelectionChanged, this, &TIgnoryDialog::teCombobox1Click);
     connect(m_edit, &QLineEdit::textEdited, this, &TIgnoryDialog::TeComboBox1Enter);
     refreshList();
+    translateForm(this);
 }
 
 QString TIgnoryDialog::Edit(const QString &patternList, QWidget *parent)

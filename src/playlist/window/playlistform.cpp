@@ -33,8 +33,8 @@ TPLSForm::TPLSForm(QWidget *parent)
     setWindowTitle(QStringLiteral("O.R.V.A. Playlist"));
     setRollEvents(QStringLiteral("PLSFORM.ROLLUP"), QStringLiteral("PLSFORM.ROLLDOWN"));
     PlayLists = component<skins::TspSkinComboBox>(this, "PlayLists");
-    Prevlist = button(this, "Prevlist", QStringLiteral("Предыдущий лист"));
-    nextlist = button(this, "nextlist", QStringLiteral("Следующий лист"));
+    Prevlist = button(this, "Prevlist", QStringLiteral("Предыдущий плэйлист"));
+    nextlist = button(this, "nextlist", QStringLiteral("Следующий плэйлист"));
     okbtn = button(this, "okbtn", QStringLiteral("Выбрать плэйлист"));
     PlayList = component<skins::TspSkinCheckListBox>(this, "PlayList");
     PlayList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -85,7 +85,7 @@ void TPLSForm::buildMenus()
             this, &TPLSForm::N2Click);
     connect(item(AddMenu, "N3", QStringLiteral("Плэйлист"), keys(Qt::CTRL | Qt::Key_P)), &QAction::triggered,
             this, &TPLSForm::N3Click);
-    CDMenu = component<skins::TspSkinPopupMenu>(this, "");
+    CDMenu = component<skins::TspSkinPopupMenu>(this, "CDROM1");
     CDMenu->setTitle(QStringLiteral("CD -  ROM"));
     AddMenu->addMenu(CDMenu);
     CDMenu->menuAction()->setEnabled(false);
@@ -124,8 +124,10 @@ void TPLSForm::buildMenus()
     SortMenu = component<skins::TspSkinPopupMenu>(this, "SortMenu");
     const QString sortCaptions[4] = {QStringLiteral("По заголовку"), QStringLiteral("По имени файла"),
                                      QStringLiteral("По длинне"), QStringLiteral("По размеру")};
+    // Named like the menu's other items, so a language file can reach them.
+    const char *const sortNames[4] = {"N20", "N21", "N22", "N23"};
     for (int i = 0; i < 4; ++i) {
-        m_sortActions[i] = item(SortMenu, "", sortCaptions[i]);
+        m_sortActions[i] = item(SortMenu, sortNames[i], sortCaptions[i]);
         m_sortActions[i]->setProperty("Tag", i + 1);
         connect(m_sortActions[i], &QAction::triggered, this, &TPLSForm::N20Click);
     }
@@ -138,13 +140,13 @@ void TPLSForm::buildMenus()
     connect(item(PlsMenu, "N27", QStringLiteral("Текущий")), &QAction::triggered, this, &TPLSForm::N27Click);
     connect(item(PlsMenu, "N29", QStringLiteral("Новый"), keys(Qt::CTRL | Qt::Key_N)), &QAction::triggered,
             this, &TPLSForm::N29Click);
-    connect(item(PlsMenu, "", QStringLiteral("Открыть"), keys(Qt::CTRL | Qt::Key_O)), &QAction::triggered,
+    connect(item(PlsMenu, "N30", QStringLiteral("Открыть"), keys(Qt::CTRL | Qt::Key_O)), &QAction::triggered,
             this, &TPLSForm::N3Click);
     connect(item(PlsMenu, "N31", QStringLiteral("Сохранить"), keys(Qt::CTRL | Qt::Key_S)),
             &QAction::triggered, this, &TPLSForm::N31Click);
     connect(item(PlsMenu, "N32", QStringLiteral("Удалить"), keys(Qt::ALT | Qt::Key_K)), &QAction::triggered,
             this, &TPLSForm::N32Click);
-    connect(item(PlsMenu, "", QStringLiteral("Очистить"), keys(Qt::ALT | Qt::Key_C)), &QAction::triggered,
+    connect(item(PlsMenu, "N34", QStringLiteral("Очистить"), keys(Qt::ALT | Qt::Key_C)), &QAction::triggered,
             this, &TPLSForm::N7Click);
     connect(item(PlsMenu, "N33", QStringLiteral("Переименовать"), keys(Qt::ALT | Qt::Key_R)),
             &QAction::triggered, this, &TPLSForm::N33Click);
@@ -157,9 +159,9 @@ void TPLSForm::buildMenus()
             &QAction::triggered, this, &TPLSForm::FindThis);
 
     ListMenu = component<skins::TspSkinPopupMenu>(this, "ListMenu");
-    connect(item(ListMenu, "", QStringLiteral("Проиграть"), keys(Qt::Key_Return)), &QAction::triggered, this,
-            &TPLSForm::PlayListDblClick);
-    auto *jump = component<skins::TspSkinPopupMenu>(this, "");
+    connect(item(ListMenu, "N35", QStringLiteral("Проиграть"), keys(Qt::Key_Return)), &QAction::triggered,
+            this, &TPLSForm::PlayListDblClick);
+    auto *jump = component<skins::TspSkinPopupMenu>(this, "N38");
     jump->setTitle(QStringLiteral("Переход"));
     ListMenu->addMenu(jump);
     connect(item(jump, "N110", QStringLiteral("На 1 вперед"), keys(Qt::Key_F2)), &QAction::triggered, this,
@@ -174,8 +176,8 @@ void TPLSForm::buildMenus()
             &QAction::triggered, this, &TPLSForm::N64Click);
     connect(item(jump, "N65", QStringLiteral("В начало листа"), keys(Qt::CTRL | Qt::Key_B)),
             &QAction::triggered, this, &TPLSForm::N65Click);
-    connect(item(ListMenu, "", QStringLiteral("Инфо о файле"), keys(Qt::Key_F4)), &QAction::triggered, this,
-            &TPLSForm::N13Click);
+    connect(item(ListMenu, "N40", QStringLiteral("Инфо о файле"), keys(Qt::Key_F4)), &QAction::triggered,
+            this, &TPLSForm::N13Click);
     connect(item(ListMenu, "N45", QStringLiteral("Редактор тэгов"), keys(Qt::CTRL | Qt::Key_T)),
             &QAction::triggered, this, &TPLSForm::N45Click);
     connect(item(ListMenu, "c1", QStringLiteral("Проиграть прошлый плэйлист"), keys(Qt::ALT | Qt::Key_B)),
@@ -184,31 +186,32 @@ void TPLSForm::buildMenus()
             &TPLSForm::N36Click);
     connect(item(ListMenu, "N37", QStringLiteral("Включить")), &QAction::triggered, this,
             &TPLSForm::N37Click);
-    auto *removal = component<skins::TspSkinPopupMenu>(this, "");
+    auto *removal = component<skins::TspSkinPopupMenu>(this, "N46");
     removal->setTitle(QStringLiteral("Удаление"));
     ListMenu->addMenu(removal);
-    connect(item(removal, "", QStringLiteral("Удалить выбранные"), keys(Qt::Key_Delete)), &QAction::triggered,
-            this, &TPLSForm::N6Click);
-    connect(item(removal, "", QStringLiteral("Удалить все кроме выбранных"), keys(Qt::CTRL | Qt::Key_D)),
+    connect(item(removal, "N47", QStringLiteral("Удалить выбранные"), keys(Qt::Key_Delete)),
+            &QAction::triggered, this, &TPLSForm::N6Click);
+    connect(item(removal, "N48", QStringLiteral("Удалить все кроме выбранных"), keys(Qt::CTRL | Qt::Key_D)),
             &QAction::triggered, this, &TPLSForm::N8Click);
-    connect(item(removal, "", QStringLiteral("Удалить все"), keys(Qt::CTRL | Qt::Key_C)), &QAction::triggered,
-            this, &TPLSForm::N7Click);
+    connect(item(removal, "N49", QStringLiteral("Удалить все"), keys(Qt::CTRL | Qt::Key_C)),
+            &QAction::triggered, this, &TPLSForm::N7Click);
 
     WindowMenu = component<skins::TspSkinPopupMenu>(this, "WindowMenu");
-    auto *add = component<skins::TspSkinPopupMenu>(this, "");
+    auto *add = component<skins::TspSkinPopupMenu>(this, "N50");
     add->setTitle(QStringLiteral("Добавить"));
     WindowMenu->addMenu(add);
-    connect(item(add, "", QStringLiteral("Файл(ы)")), &QAction::triggered, this, &TPLSForm::N1Click);
-    connect(item(add, "", QStringLiteral("Папку")), &QAction::triggered, this, &TPLSForm::N2Click);
-    connect(item(add, "", QStringLiteral("Плэйлист")), &QAction::triggered, this, &TPLSForm::N3Click);
-    auto *remove = component<skins::TspSkinPopupMenu>(this, "");
+    connect(item(add, "N51", QStringLiteral("Файл(ы)")), &QAction::triggered, this, &TPLSForm::N1Click);
+    connect(item(add, "N52", QStringLiteral("Папку")), &QAction::triggered, this, &TPLSForm::N2Click);
+    connect(item(add, "N53", QStringLiteral("Плэйлист")), &QAction::triggered, this, &TPLSForm::N3Click);
+    auto *remove = component<skins::TspSkinPopupMenu>(this, "N54");
     remove->setTitle(QStringLiteral("Удалить"));
     WindowMenu->addMenu(remove);
-    connect(item(remove, "", QStringLiteral("Выбранные")), &QAction::triggered, this, &TPLSForm::N6Click);
-    connect(item(remove, "", QStringLiteral("Несуществующие")), &QAction::triggered, this,
+    connect(item(remove, "N55", QStringLiteral("Выбранные")), &QAction::triggered, this, &TPLSForm::N6Click);
+    connect(item(remove, "N57", QStringLiteral("Несуществующие")), &QAction::triggered, this,
             &TPLSForm::N10Click);
-    connect(item(remove, "", QStringLiteral("Все файлы")), &QAction::triggered, this, &TPLSForm::N7Click);
-    connect(item(remove, "", QStringLiteral("Отключенные")), &QAction::triggered, this, &TPLSForm::N12Click);
+    connect(item(remove, "N59", QStringLiteral("Все файлы")), &QAction::triggered, this, &TPLSForm::N7Click);
+    connect(item(remove, "N61", QStringLiteral("Отключенные")), &QAction::triggered, this,
+            &TPLSForm::N12Click);
     connect(item(WindowMenu, "N56", QStringLiteral("Настройки")), &QAction::triggered, this,
             &TPLSForm::N56Click);
     connect(item(WindowMenu, "N58", QStringLiteral("Спрятать")), &QAction::triggered, this,

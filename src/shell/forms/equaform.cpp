@@ -37,9 +37,11 @@ TEQUAForm::TEQUAForm(QWidget *parent)
 
     SetMenu = component<skins::TspSkinPopupMenu>(this, "SetMenu");
     QMenu *load = SetMenu->addMenu(QStringLiteral("Загрузить"));
+    load->setObjectName(QStringLiteral("N1")); // named so a language file reaches the submenus
     menuItem(load, "N3", QStringLiteral("Из библиотеки"));
     menuItem(load, "N4", QStringLiteral("Из файла"));
     QMenu *save = SetMenu->addMenu(QStringLiteral("Сохранить"));
+    save->setObjectName(QStringLiteral("N2"));
     menuItem(save, "N5", QStringLiteral("В файл"));
     menuItem(save, "N6", QStringLiteral("В библиотеку"));
     connect(SetBtn, &QAbstractButton::clicked, SetMenu, [this] { SetMenu->popup(QCursor::pos()); });

@@ -290,6 +290,9 @@ TSkinnedForm::TSkinnedForm(const QString &skinKey, const QString &formName, cons
       m_resizer(new TResizer(this, this)), m_rollUpResizer(new TResizer(this, this))
 {
     setObjectName(formName);
+    // The player's windows are used side by side: hints show over whichever the pointer is on,
+    // not only over the active one.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     m_skinData->setObjectName(QStringLiteral("SkinData"));
     m_resizer->setObjectName(QStringLiteral("Resizer"));
     m_rollUpResizer->setObjectName(QStringLiteral("RUResizer"));
