@@ -398,6 +398,9 @@ TEST_F(SkinApply, ChooserOpensOverTheMainWindowAndClosesByButtonOrEscape)
     EXPECT_LE((placed.center() - main.frameGeometry().center()).manhattanLength(), 2)
         << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
     EXPECT_TRUE(screen.contains(placed)) << "the chooser leaves the screen";
+    // It wears the skin's menu colours rather than the light system ones.
+    EXPECT_EQ(chooser->palette().color(QPalette::Window),
+              *main.skinData()->ini().control(QStringLiteral("popupmenu"))->colour(QStringLiteral("bg")));
     chooser->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(chooser));
     chooser->skinList()->setFocus();

@@ -7,6 +7,7 @@
 #include "skins/engine/format/dib.h"
 #include "skins/engine/skinmanager.h"
 #include "skins/engine/skinnedform.h"
+#include "skins/engine/skinpalette.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -139,9 +140,12 @@ TSkinForm::TSkinForm(const IniFile *settings, std::function<void()> openOptions,
             selectSkin(i, true);
     });
     connect(m_themes, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (!m_filling && i >= 0)
+        if (!m_filling && i >= 0) {
             TSkinManager::instance().SetColourTheme(i);
+            followSkinColours();
+        }
     });
+    connect(&m, &TSkinManager::packageApplied, this, &TSkinForm::followSkinColours);
     connect(m_dark, &QSlider::sliderReleased, this, &TSkinForm::shadingReleased);
     connect(m_bright, &QSlider::sliderReleased, this, &TSkinForm::shadingReleased);
     // Keyboard changes count too (the key-up of the classic chooser).
@@ -164,8 +168,14 @@ TSkinForm::~TSkinForm() = default;
 
 void TSkinForm::showEvent(QShowEvent *event)
 {
+    followSkinColours();
     placeOnFirstShow();
     QWidget::showEvent(event);
+}
+
+void TSkinForm::followSkinColours()
+{
+    setPalette(skinPalette(skinDataNear(nullptr), QApplication::palette()));
 }
 
 void TSkinForm::placeOnFirstShow()
@@ -278,6 +288,7 @@ void TSkinForm::selectSkin(int index, bool byUser)
 void TSkinForm::shadingReleased()
 {
     TSkinManager::instance().SetSkinShading(m_dark->value(), m_bright->value());
+    followSkinColours();
 }
 
 } // namespace orva3::skins

@@ -3,7 +3,7 @@
 // folder, a preview of the selected one with its name and author, its colour themes, and the
 // darkness and brightness sliders. It reads previews from a package of its own and applies the
 // user's choices through the skin manager. It opens centred over the main window and closes with
-// its "Закрыть" button, the frame's close button or Esc.
+// its "Закрыть" button, the frame's close button or Esc. It takes the applied skin's colours.
 
 #include "skins/package/o3spackage.h"
 
@@ -52,6 +52,7 @@ protected:
 
 private:
     void placeOnFirstShow();
+    void followSkinColours();
     void selectSkin(int index, bool byUser);
     void loadPreview(int index);
     void shadingReleased();
