@@ -96,13 +96,15 @@ void TPlaylistModel::HtmlReportFromDialog()
 
 void TPlaylistModel::RestoreAtStart(int listIndex, const QString &liStr, int trackIndex, bool playOnStart)
 {
+    // Selecting here only makes the list current: the saved entry is what starts (or nothing, with
+    // PLAYONSTART off), never the list's first entry on the way there.
     if (listIndex >= 0 && listIndex < playlistCount() &&
         (liStr.isEmpty() || liStr.compare(m_lists[size_t(listIndex)]->name, Qt::CaseInsensitive) == 0)) {
-        SelectPlaylist(listIndex);
+        selectPlaylist(listIndex, false);
     } else {
         const int named = findPlaylist(liStr);
         if (named >= 0)
-            SelectPlaylist(named);
+            selectPlaylist(named, false);
     }
     if (playOnStart) {
         PlayEntry(trackIndex);

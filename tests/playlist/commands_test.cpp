@@ -69,16 +69,19 @@ TEST_F(CommandsTest, RestoreAtStartPrefersTheSavedName)
 {
     addList(QStringLiteral("A.pla"), {file("a0.mp3"), file("a1.mp3")});
     addList(QStringLiteral("B.pla"), {file("b0.mp3"), file("b1.mp3")});
+    player.opened.clear();
     model.RestoreAtStart(0, QStringLiteral("b.PLA"), 1, true);
     EXPECT_EQ(model.CurrentList(), 1);
-    EXPECT_EQ(player.lastOpened(), dir + QStringLiteral("/b1.mp3"));
+    EXPECT_EQ(player.opened, QStringList{dir + QStringLiteral("/b1.mp3")}) << "the saved entry only";
 
     TPlaylistModel other(player);
     TPlaylistRows rows;
     rows.append({QStringLiteral("x"), NewEntry(file("x.mp3"))});
     other.AddPlaylistFromList(QStringLiteral("X"), rows);
     const int closes = player.closes;
+    player.opened.clear();
     other.RestoreAtStart(0, QString(), 0, false);
+    EXPECT_TRUE(player.opened.isEmpty()) << "without PlayOnStart nothing is opened";
     EXPECT_EQ(other.CurrentList(), 0);
     EXPECT_EQ(other.CurrentEntry(), 0);
     EXPECT_GT(player.closes, closes) << "without PlayOnStart the player ends stopped";

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -205,4 +206,135 @@ TEST(Processes, HandedOverFilesPlayAndAdvance)
     EXPECT_TRUE(settings.readString(QStringLiteral("PLAYLISTS"), QStringLiteral("LI_STR"))
                     .startsWith(QStringLiteral("Default")));
     EXPECT_EQ(settings.readInteger(QStringLiteral("MAIN"), QStringLiteral("TrackIndex"), -1), 1);
+}
+
+namespace {
+// The rows of a saved playlist file: one "<flag><path>" line each.
+QStringList savedRows(const QString &playlistFile)
+{
+    QStringList rows;
+    const QList<QByteArray> lines = test::readFile(playlistFile).split('\n');
+    for (QByteArray line : lines) {
+        line = line.trimmed();
+        if (line.size() > 1)
+            rows << QString::fromUtf8(line.mid(1));
+    }
+    return rows;
+}
+
+bool endsWithinOnTerm(QProcess &player, int ms)
+{
+    player.terminate();
+    QElapsedTimer timer;
+    timer.start();
+    return player.waitForFinished(ms + 2000) && timer.elapsed() <= ms;
+}
+} // namespace
+
+// A file manager hands over a damaged file, then a big folder, a flat folder and a file while
+// the damaged file's error box is still open. The player stays up, ends cleanly on SIGTERM with
+// the box open, and the lines it did not reach stay queued: the next player runs them, and every
+// file lands once, in order.
+TEST(Processes, HandOversWhileABoxIsOpenLoseNothingAndKeepTheirOrder)
+{
+    if (!test::haveTool(QStringLiteral("ffmpeg")))
+        GTEST_SKIP() << "ffmpeg missing";
+    Sandbox box;
+    const QString music = box.root + QStringLiteral("/music");
+    const QString damaged =
+        test::writeFile(music + QStringLiteral("/damaged.mp3"), QByteArray(60000, '\x5a'));
+    // One real MP3, linked under every name: whatever the player opens on the way plays.
+    const QString good = music + QStringLiteral("/good.mp3");
+    ASSERT_EQ(QProcess::execute(QStringLiteral("ffmpeg"),
+                                {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+                                 QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                 QStringLiteral("sine=frequency=440:duration=0.3"), QStringLiteral("-c:a"),
+                                 QStringLiteral("libmp3lame"), good}),
+              0);
+    QStringList tree, flat;
+    auto linkAs = [&](const QString &path) {
+        QDir().mkpath(QFileInfo(path).path());
+        EXPECT_TRUE(QFile::link(good, path) || QFile::copy(good, path));
+        return path;
+    };
+    for (int i = 0; i < 3000; ++i)
+        tree << linkAs(music + QStringLiteral("/tree/d%1/t%2.mp3")
+                                   .arg(i / 100, 2, 10, QLatin1Char('0'))
+                                   .arg(i, 4, 10, QLatin1Char('0')));
+    for (int i = 0; i < 5; ++i)
+        flat << linkAs(music + QStringLiteral("/flat/f%1.mp3").arg(i));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(box.root + QStringLiteral("/config")));
+
+    QProcess player;
+    box.start(player, {});
+    ASSERT_TRUE(box.waitFor([&] { return box.instanceRunning(); }));
+    auto handOver = [&](const QStringList &args) {
+        QProcess messenger;
+        box.start(messenger, args);
+        ASSERT_TRUE(messenger.waitForFinished(5000));
+        EXPECT_EQ(messenger.exitCode(), 0);
+    };
+    handOver({QStringLiteral("F"), damaged});
+    ASSERT_TRUE(box.waitFor([&] { return box.logText().contains(damaged); })) << box.logText().toStdString();
+    QThread::msleep(500); // the error box is up now, its event loop running
+    handOver({QStringLiteral("U"), music + QStringLiteral("/tree")});
+    handOver({QStringLiteral("C"), music + QStringLiteral("/flat")});
+    handOver({good}); // a bare path
+    QThread::msleep(500);
+    EXPECT_EQ(player.state(), QProcess::Running) << player.readAllStandardError().constData();
+    QStringList queued;
+    const platform::RegistryStore store = platform::RegistryStore::currentUser();
+    for (const QString &name : store.valueNames(shell::kHandOverKey)) {
+        bool number = false;
+        name.toInt(&number);
+        // The player's own empty line came after the damaged file's (it was still starting).
+        if (const QString line = store.read(shell::kHandOverKey, name).value_or(QString());
+            number && !line.isEmpty())
+            queued << line;
+    }
+    EXPECT_EQ(queued, (QStringList{QStringLiteral("U ") + music + QStringLiteral("/tree"),
+                                   QStringLiteral("C ") + music + QStringLiteral("/flat"),
+                                   QStringLiteral("F ") + good}))
+        << "the lines wait while the box is open";
+    ASSERT_TRUE(endsWithinOnTerm(player, 1000)) << "a box open does not keep the player from ending";
+    EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(player.exitCode(), 0);
+
+    EXPECT_EQ(savedRows(box.home + QStringLiteral("/Config/Default.pla")), QStringList{damaged})
+        << "the state was saved on the way out";
+    // The user deletes the damaged file before the next start (its row goes when the list loads).
+    ASSERT_TRUE(QFile::remove(damaged));
+    QProcess next;
+    box.start(next, {});
+    ASSERT_TRUE(box.waitFor([&] { return box.logText().contains(good); }, 20000))
+        << box.logText().toStdString();
+    QThread::msleep(300);
+    ASSERT_TRUE(endsWithinOnTerm(next, 3000));
+    EXPECT_EQ(next.exitCode(), 0);
+
+    const QStringList rows = savedRows(box.home + QStringLiteral("/Config/Default.pla"));
+    const QStringList want = tree + flat + QStringList{good};
+    ASSERT_EQ(rows.size(), want.size());
+    EXPECT_EQ(rows, want);
+}
+
+// SIGTERM (a log-out) ends the player within a second in states with a nested event loop.
+TEST(Processes, TermEndsTheFirstRunAboutBoxAndTheSplash)
+{
+    const struct {
+        const char *what;
+        const char *settings;
+    } cases[] = {{"first-run about box", "[SYSTEM]\r\nLOGO=0\r\n"},
+                 {"about box and splash", "[SYSTEM]\r\nFIRST=1\r\nLOGO=1\r\n"}};
+    for (const auto &c : cases) {
+        Sandbox box;
+        test::writeFile(box.home + QStringLiteral("/orva3.ini"), c.settings);
+        QProcess player;
+        box.start(player, {});
+        ASSERT_TRUE(box.waitFor([&] { return box.instanceRunning(); })) << c.what;
+        QThread::msleep(800);
+        ASSERT_EQ(player.state(), QProcess::Running) << c.what;
+        EXPECT_TRUE(endsWithinOnTerm(player, 1000)) << c.what;
+        EXPECT_EQ(player.exitCode(), 0) << c.what;
+    }
 }
