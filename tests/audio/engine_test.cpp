@@ -481,6 +481,37 @@ TEST_F(EngineTest, DeviceOutputFallsBackToTheDummyDriver)
     qunsetenv("SDL_AUDIODRIVER");
 }
 
+// The position heard lags the decoded one by what the device still holds, and follows the clock;
+// an output that holds nothing (the file output) reports the decoded position.
+TEST_F(EngineTest, HeardPositionLagsByWhatTheOutputHolds)
+{
+    const QString tone = makeTone(dir + QStringLiteral("/heard.wav"), 3, 440);
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    Engine &e = Engine::instance();
+    e.free();
+    ASSERT_TRUE(e.init(1, 44100, OutputSpec{}));
+    Handle h = e.streamCreateFile(tone, 0);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(e.channelPlay(h));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    const double heard = e.channelBytes2Seconds(h, e.channelGetHeardPosition(h));
+    const double decoded = e.channelBytes2Seconds(h, e.channelGetPosition(h));
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GT(decoded - heard, 0.02) << "the device holds at least a period";
+    EXPECT_LT(decoded - heard, 0.5);
+    EXPECT_NEAR(heard, elapsed, 0.15) << "decoded " << decoded;
+    e.free();
+    qunsetenv("SDL_AUDIODRIVER");
+
+    startFileOutput(true);
+    h = e.streamCreateFile(tone, 0);
+    ASSERT_TRUE(e.channelPlay(h));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(e.channelPause(h)); // a position that stands still, to compare
+    EXPECT_GT(e.channelGetPosition(h), 0);
+    EXPECT_EQ(e.channelGetHeardPosition(h), e.channelGetPosition(h));
+}
+
 TEST_F(EngineTest, HandlesAndParametersAreChecked)
 {
     Engine &e = Engine::instance();

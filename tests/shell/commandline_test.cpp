@@ -7,6 +7,7 @@
 
 #include "testenv.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -87,6 +88,41 @@ TEST(CommandLine, Grammar)
             EXPECT_EQ(parsed->argument, QString::fromUtf8(c.argument)) << c.line;
         }
     }
+}
+
+// What a start hands over for its arguments: letter commands as they stand, bare paths (what a
+// file manager or a shell passes) as "F" and "U" lines with absolute paths.
+TEST(CommandLine, BarePathsBecomeFileAndFolderLines)
+{
+    const QString root = test::makeTempDir(QStringLiteral("bare"));
+    test::writeFile(root + QStringLiteral("/a song.mp3"), "x");
+    test::writeFile(root + QStringLiteral("/b.mp3"), "x");
+    test::writeFile(root + QStringLiteral("/F"), "x"); // a file named like a letter
+    QDir().mkpath(root + QStringLiteral("/Albums/One"));
+    const struct {
+        QStringList arguments;
+        QStringList lines;
+    } cases[] = {
+        {{}, {QString()}},
+        {{QStringLiteral("F"), QStringLiteral("/music/x.mp3")}, {QStringLiteral("F /music/x.mp3")}},
+        {{QStringLiteral("F"), root + QStringLiteral("/b.mp3")},
+         {QStringLiteral("F ") + root + QStringLiteral("/b.mp3")}},
+        {{root + QStringLiteral("/b.mp3")}, {QStringLiteral("F ") + root + QStringLiteral("/b.mp3")}},
+        {{QStringLiteral("b.mp3")}, {QStringLiteral("F ") + root + QStringLiteral("/b.mp3")}}, // relative
+        {{QStringLiteral("./Albums/One/")}, {QStringLiteral("U ") + root + QStringLiteral("/Albums/One")}},
+        {{QStringLiteral("a"), QStringLiteral("song.mp3")},
+         {QStringLiteral("F ") + root + QStringLiteral("/a song.mp3")}},
+        {{QStringLiteral("b.mp3"), QStringLiteral("Albums")},
+         {QStringLiteral("F ") + root + QStringLiteral("/b.mp3"),
+          QStringLiteral("U ") + root + QStringLiteral("/Albums")}},
+        {{QStringLiteral("b.mp3"), QStringLiteral("missing.mp3")}, {QStringLiteral("b.mp3 missing.mp3")}},
+        {{QStringLiteral("F")},
+         {QStringLiteral("F ") + root + QStringLiteral("/F")}}, // no argument: the file
+        {{QStringLiteral("AGENT")}, {QStringLiteral("AGENT")}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CommandLinesForArguments(c.arguments, root), c.lines)
+            << c.arguments.join(u' ').toStdString();
 }
 
 TEST(CommandLine, LettersReachTheirOperations)

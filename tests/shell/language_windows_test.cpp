@@ -10,6 +10,7 @@
 #include "shell/forms/mainform.h"
 #include "shell/forms/medialibform.h"
 #include "shell/mainwindow/mainwindow.h"
+#include "skins/chooser/skinform.h"
 #include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/skinmanager.h"
 #include "skins/engine/skinmessages.h"
@@ -194,3 +195,17 @@ TEST_P(LanguageWindowsTest, EnglishLeavesNoRussianMenuItemAndKeepsEveryHint)
 }
 
 INSTANTIATE_TEST_SUITE_P(AtStartAndBySwitch, LanguageWindowsTest, ::testing::Bool());
+
+// The skin chooser translates itself when it is made: no Russian caption or label is left.
+TEST(LanguageSkinChooser, EnglishReachesEveryCaption)
+{
+    QDir().mkpath(paths::configFolder());
+    QFile::copy(test::sourceDir() + QStringLiteral("/resources/Config/English.lng"),
+                paths::configFolder() + QStringLiteral("/English.lng"));
+    Language::current().open(paths::configFolder(), QStringLiteral("English.lng"));
+    skins::TSkinForm chooser(nullptr, [] {});
+    for (QObject *o : textObjects(&chooser))
+        EXPECT_FALSE(hasCyrillic(shownText(o)))
+            << qPrintable(describe(o)) << ": " << qPrintable(shownText(o));
+    Language::current().close();
+}

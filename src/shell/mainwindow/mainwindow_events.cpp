@@ -224,7 +224,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
             return true;
         } else if (type == QEvent::MouseMove) {
             f->TrackPosition->setToolTip(
-                QStringLiteral("Точка: ") +
+                Msg(4, QStringLiteral("Точка: ")) +
                 ClockText(TimeAt(at.x(), f->TrackPosition->width(), m_player->GetLength())));
         }
         return false;

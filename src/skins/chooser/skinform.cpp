@@ -48,6 +48,14 @@ QString entryText(const TO3SPackage &package, const char *name, const QString &d
     return text.isEmpty() ? def : text;
 }
 
+// A caption label with a name, so a language file reaches it.
+QLabel *namedLabel(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
+}
+
 } // namespace
 
 QString TSkinForm::defaultAuthor()
@@ -93,17 +101,17 @@ TSkinForm::TSkinForm(const IniFile *settings, std::function<void()> openOptions,
     m_close->setObjectName(QStringLiteral("CloseBtn"));
 
     auto *grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Обложка:"), this), 0, 0);
+    grid->addWidget(namedLabel(QStringLiteral("Label1"), QStringLiteral("Обложка:"), this), 0, 0);
     grid->addWidget(m_skins, 0, 1);
     grid->addWidget(m_refresh, 0, 2);
     grid->addWidget(m_preview, 1, 0, 1, 3);
     grid->addWidget(m_name, 2, 0, 1, 3);
     grid->addWidget(m_author, 3, 0, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Цветовая тема:"), this), 4, 0);
+    grid->addWidget(namedLabel(QStringLiteral("Label2"), QStringLiteral("Цветовая тема:"), this), 4, 0);
     grid->addWidget(m_themes, 4, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Темнее:"), this), 5, 0);
+    grid->addWidget(namedLabel(QStringLiteral("Label3"), QStringLiteral("Темнее:"), this), 5, 0);
     grid->addWidget(m_dark, 5, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Светлее:"), this), 6, 0);
+    grid->addWidget(namedLabel(QStringLiteral("Label4"), QStringLiteral("Светлее:"), this), 6, 0);
     grid->addWidget(m_bright, 6, 1, 1, 2);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -111,6 +119,8 @@ TSkinForm::TSkinForm(const IniFile *settings, std::function<void()> openOptions,
     buttons->addWidget(m_close);
     grid->addLayout(buttons, 7, 0, 1, 3);
     setLayout(grid);
+
+    translateForm(this);
 
     TSkinManager &m = TSkinManager::instance();
     m_dark->setValue(int(std::lround(m.darkness() * 10)));
