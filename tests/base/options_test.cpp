@@ -4,6 +4,8 @@
 #include "testenv.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 using namespace orva3;
@@ -46,6 +48,9 @@ TEST(Options, DefaultsAndEffectOrderOnAFreshFile)
     EXPECT_EQ(opts.langFile, QStringLiteral("Russian.lng"));
     EXPECT_EQ(opts.tmpFolder, QDir::tempPath());
     EXPECT_TRUE(opts.bmpFolder.endsWith(QLatin1Char('/')));
+    // Pictures go to the documents folder, else home; never the file-system root.
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(opts.bmpFolder, (QFileInfo(docs).isDir() ? docs : QDir::homePath()) + QLatin1Char('/'));
 }
 
 TEST(Options, LowerCaseNamesDamagedValuesAndAllPlugins)

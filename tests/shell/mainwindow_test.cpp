@@ -241,6 +241,14 @@ TEST_F(MainWindowTest, ACorruptFileIsSkippedWithOneMessage)
     EXPECT_EQ(w.playlist().CurrentEntry(), 2);
     EXPECT_EQ(w.player().Mode(), plmPlaying);
     EXPECT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().first().contains(QStringLiteral("broken.mp3")))
+        << "the box names the file";
+
+    // A failed open leaves none of the previous file's facts on screen.
+    EXPECT_NE(w.form()->SampleRate->text(), QStringLiteral("00.0 KHz"));
+    EXPECT_FALSE(w.playlist().PlayEntry(1));
+    EXPECT_EQ(w.form()->SampleRate->text(), QStringLiteral("00.0 KHz"));
+    EXPECT_EQ(w.form()->BitRate->text(), QStringLiteral("000 Kbps"));
 }
 
 TEST_F(MainWindowTest, EdgesResizeWithinTheSkinPicture)
@@ -412,5 +420,14 @@ TEST_F(MainWindowTest, FullScreenVisualisationAndScreenshots)
         const QImage picture(path);
         EXPECT_EQ(picture.size(), w.form()->Video->size()) << path.toStdString();
         EXPECT_TRUE(path.endsWith(QStringList{".bmp", ".jpg", ".png"}[format]));
+        EXPECT_EQ(w.form()->InfoLabel->text(), QStringLiteral("Скриншот сохранён: ") + path)
+            << "the user learns where the picture went";
     }
+    // The picture is what the display showed: the visualisation, not a black frame.
+    const QImage last(w.Screenshot());
+    bool drawn = false;
+    for (int y = 0; y < last.height() && !drawn; ++y)
+        for (int x = 0; x < last.width() && !drawn; ++x)
+            drawn = (last.pixel(x, y) & 0xffffff) != 0;
+    EXPECT_TRUE(drawn);
 }
