@@ -1,6 +1,8 @@
+#include "base/legacytext.h"
 #include "base/textcodec.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 using namespace orva3;
 
@@ -32,4 +34,28 @@ TEST(TextCodec, Utf8Validation)
     };
     for (const Case &c : cases)
         EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << c.bytes.toHex().constData();
+}
+
+// The code page both ways, checked against the C library's own Windows-1251 table.
+TEST(LegacyText, Windows1251MatchesIconvBothWays)
+{
+    iconv_t cd = iconv_open("UTF-32LE", "CP1251");
+    ASSERT_NE(cd, iconv_t(-1));
+    for (int b = 0; b < 256; ++b) {
+        char in = char(b);
+        char32_t expected = 0;
+        char *inp = &in, *outp = reinterpret_cast<char *>(&expected);
+        size_t inLeft = 1, outLeft = sizeof expected;
+        const bool defined = iconv(cd, &inp, &inLeft, &outp, &outLeft) != size_t(-1);
+        const char16_t got = legacytext::cp1251ToUnicode(static_cast<unsigned char>(b));
+        if (!defined) {
+            EXPECT_EQ(got, u'\uFFFD') << b;
+            continue;
+        }
+        EXPECT_EQ(char32_t(got), expected) << b;
+        EXPECT_EQ(legacytext::unicodeToCp1251(expected), b) << b;
+    }
+    iconv_close(cd);
+    EXPECT_EQ(legacytext::unicodeToCp1251(0xFFFD), -1);
+    EXPECT_EQ(legacytext::unicodeToCp1251(U'é'), -1);
 }

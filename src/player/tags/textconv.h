@@ -2,13 +2,15 @@
 // Text helpers shared by the readers. Texts are UTF-8 in memory; files hold ISO-8859-1 or
 // legacy code-page bytes, UTF-16 or UTF-8 depending on the format.
 
+#include "base/legacytext.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace orva3::tags {
 
-bool isValidUtf8(std::string_view bytes);
+using legacytext::isValidUtf8;
 // Legacy 8-bit text: bytes that already form valid UTF-8 stay, anything else is read as
 // Windows-1251 (the code page these files were written in).
 std::string legacyToUtf8(std::string_view bytes);
