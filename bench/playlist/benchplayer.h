@@ -2,7 +2,7 @@
 // The player the playlist benchmarks run against: every file opens, information comes from the
 // name at once, so the figures measure the playlist and its window alone.
 
-#include "playlist/playerport.h"
+#include "playlist/playlistplayer.h"
 
 namespace orva3::bench {
 

@@ -3,7 +3,7 @@
 // playlist editor's lists, a scan in flight holds only a weak reference), and is released when
 // the last list lets go of it.
 
-#include "playlist/playerport.h"
+#include "playlist/playlistplayer.h"
 
 #include <QByteArray>
 #include <QList>

@@ -13,7 +13,7 @@
 #include "shell/forms/mainform.h"
 #include "shell/forms/medialibform.h"
 #include "shell/mainwindow/maincommandtarget.h"
-#include "shell/mainwindow/playerport.h"
+#include "shell/mainwindow/playlistplayeradapter.h"
 #include "shell/ui/appicon.h"
 #include "shell/ui/windowregistry.h"
 #include "skins/engine/controls/skinbutton.h"

@@ -9,7 +9,7 @@
 #include "shell/forms/equaform.h"
 #include "shell/forms/mainform.h"
 #include "shell/forms/medialibform.h"
-#include "shell/mainwindow/playerport.h"
+#include "shell/mainwindow/playlistplayeradapter.h"
 #include "shell/mainwindow/timedisplay.h"
 #include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/controls/skinlabel.h"

@@ -1,4 +1,4 @@
-#include "playerport.h"
+#include "shell/mainwindow/playlistplayeradapter.h"
 
 #include "player/player.h"
 #include "player/streaminfo.h"

@@ -1,4 +1,4 @@
-#include "playlist/playerport.h"
+#include "playlist/playlistplayer.h"
 
 namespace orva3 {
 

@@ -3,7 +3,7 @@
 #include "audio/engine.h"
 #include "player/player.h"
 #include "player/streaminfo.h"
-#include "shell/mainwindow/playerport.h"
+#include "shell/mainwindow/playlistplayeradapter.h"
 
 #include "testenv.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 // The player as the playlist sees it: the playlist model talks to a narrow port
-// (playlist/playerport.h) so it never includes the player; this adapter is that port over the
+// (playlist/playlistplayer.h) so it never includes the player; this adapter is that port over the
 // real TPlayer.
 
 #include "player/fileinfo.h"
-#include "playlist/playerport.h"
+#include "playlist/playlistplayer.h"
 
 namespace orva3 {
 class TPlayer;
