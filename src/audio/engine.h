@@ -33,6 +33,13 @@ inline constexpr uint32_t kFlag8Bits = 0x1;        // report the channel as 8-bi
 inline constexpr uint32_t kFlagFloat = 0x100;      // decoder channels hand out float data
 inline constexpr uint32_t kFlagDecode = 0x200000;  // decoder channel: read, never mixed
 inline constexpr uint32_t kChannelInfo8Bits = 0x1; // ChannelInfo::flags
+// Road flags the player passes. Our channels behave so whatever the flags; the values are kept
+// in the channel's flags unchanged.
+inline constexpr uint32_t kStreamFlagNetTags = 0x400000; // streamCreateURL: its tags stay readable
+inline constexpr uint32_t kMusicFlagMeasurable = 0x8000; // musicLoad: the module's length is measured
+inline constexpr uint32_t kCdFlagSeekable = 0x10000;     // cdStreamCreateFile: the track seeks
+// channelGetPosition of a module: the order in these low bits, the row above them.
+inline constexpr int64_t kMusicPosOrderMask = 0xffff;
 
 // Global configuration options.
 enum ConfigOption : int { kConfigStreamVolume = 5, kConfigMusicVolume = 6 };

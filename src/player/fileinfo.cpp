@@ -5,6 +5,7 @@
 #include "base/apppaths.h"
 #include "base/inifile.h"
 #include "player/inputplugins.h"
+#include "player/mediakinds.h"
 #include "player/tags/bytesource.h"
 #include "player/tags/cdafile.h"
 #include "player/tags/id3v1.h"
@@ -166,7 +167,7 @@ bool fillCda(const QString &name, TStreamInfo &info)
 bool fillModule(const QString &name, TStreamInfo &info)
 {
     audio::Engine &engine = audio::Engine::instance();
-    const audio::Handle h = engine.musicLoad(name, 0x8000);
+    const audio::Handle h = engine.musicLoad(name, audio::kMusicFlagMeasurable);
     info.FileSize = std::max<int64_t>(fileSize(name), 0);
     if (h) {
         info.Title = engine.musicGetName(h);
@@ -201,11 +202,26 @@ bool fillVideo(const QString &name, TStreamInfo &info)
     return true;
 }
 
-bool isOneOf(const QString &key, std::initializer_list<const char *> keys)
+bool fillByReader(InfoReader reader, const QString &name, TStreamInfo &info)
 {
-    for (const char *k : keys)
-        if (key == QLatin1String(k))
-            return true;
+    switch (reader) {
+    case InfoReader::Wav:
+        return fillWav(name, info);
+    case InfoReader::Mpeg:
+        return fillMpeg(name, info);
+    case InfoReader::Ogg:
+        return fillOgg(name, info);
+    case InfoReader::Module:
+        return fillModule(name, info);
+    case InfoReader::Wma:
+        return fillWma(name, info);
+    case InfoReader::Cda:
+        return fillCda(name, info);
+    case InfoReader::Video:
+        return fillVideo(name, info);
+    case InfoReader::None:
+        break;
+    }
     return false;
 }
 
@@ -238,26 +254,15 @@ bool GetFileInfo(const QString &FileName, TStreamInfo &Info, bool PluginOnly, co
         if (PluginOnly)
             return false;
     }
-    if (isOneOf(key, {".wav"}))
-        return fillWav(FileName, Info);
-    if (isOneOf(key, {".mp3", ".mp2", ".mp1"}))
-        return fillMpeg(FileName, Info);
-    if (isOneOf(key, {".ogg"}))
-        return fillOgg(FileName, Info);
-    if (isOneOf(key, {".umx", ".mod", ".mo3", ".it", ".xm", ".s3m", ".mtm"}))
-        return fillModule(FileName, Info);
-    if (key == QLatin1String(".wma") && ctx.wmaReady)
-        return fillWma(FileName, Info);
-    if (key == QLatin1String(".cda") && ctx.cdReady)
-        return fillCda(FileName, Info);
-    if (isOneOf(key, {".m2v", ".mpg", ".divx", ".mpeg", ".wmv", ".avi", ".cmk", ".asf", ".vob"}))
-        return fillVideo(FileName, Info);
+    const MediaRow *row = ProbeMedia(FileName, key, ctx.ready(), "info");
+    if (row && row->reader != InfoReader::None)
+        return fillByReader(row->reader, FileName, Info);
     return fillFromPlugin(FileName, Info, ctx.plugins);
 }
 
 QString GetVideoExts()
 {
-    return QStringLiteral("*.wmv;*.avi;*.cmk;*.asf;*.mpeg;*.mpg;*.divx;*.vob;*.m2v;");
+    return VideoPatterns();
 }
 
 QString GetPluginExts(const FileInfoContext &ctx)
@@ -271,41 +276,12 @@ QString GetPluginExts(const FileInfoContext &ctx)
 
 QString GetAudioExts(const FileInfoContext &ctx)
 {
-    QString exts = QStringLiteral("*.wav;*.mp3;*.mp2;*.mp1;*.ogg;*.umx;*.mod;*.mo3;*.it;*.s3m;*.mtm;");
-    if (ctx.cdReady)
-        exts += QStringLiteral("*.cda;");
-    if (ctx.wmaReady)
-        exts += QStringLiteral("*.wma;");
-    exts += QStringLiteral("*.xm;");
-    exts += GetPluginExts(ctx);
-    return exts;
+    return AudioPatterns(ctx.ready(), GetPluginExts(ctx));
 }
 
 QString PlayAbleFileExts(const FileInfoContext &ctx)
 {
-    const QString plugins = GetPluginExts(ctx);
-    QString filter = QStringLiteral("All Supports|") + plugins +
-                     QStringLiteral("*.wmv;*.avi;*.cmk;*.asf;*.mpeg;*.mpg;") +
-                     QStringLiteral("*.wav;*.mp3;*.mp2;*.mp1;*.ogg;*.umx;*.mod;*.mo3;*.it;*.s3m;*.mtm;") +
-                     QStringLiteral("*.xm;");
-    if (ctx.wmaReady)
-        filter += QStringLiteral("*.wma;");
-    if (ctx.cdReady)
-        filter += QStringLiteral("*.cda;");
-    filter += QStringLiteral("|");
-    filter += QStringLiteral(
-        "All Video (*.wmv;*.avi;*.cmk;*.asf;*.mpeg;*.mpg;)|*.wmv;*.avi;*.cmk;*.asf;*.mpeg;*.mpg;|");
-    filter += QStringLiteral("All Audio (*.wav;*.mp3;*.mp2;*.mp1;*.ogg;)|*.wav;*.mp3;*.mp2;*.mp1;*.ogg;|");
-    filter += QStringLiteral("Mod Music (*.umx;*.mod;*.mo3;*.it;*.s3m;*.mtm;*.xm;)|"
-                             "*.xm;*.umx;*.mod;*.mo3;*.it;*.s3m;*.mtm;|");
-    if (ctx.cdReady)
-        filter += QStringLiteral("Compact Disk(*.cda)|*.cda;|");
-    if (ctx.wmaReady)
-        filter += QStringLiteral("Windows Media Audio (*.wma)|*.wma;|");
-    if (!plugins.isEmpty())
-        filter +=
-            QStringLiteral("Plugins (") + plugins + QStringLiteral(")|") + plugins + QStringLiteral("|");
-    return filter;
+    return OpenDialogFilter(ctx.ready(), GetPluginExts(ctx));
 }
 
 QString ShellInfoPath()

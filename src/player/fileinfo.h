@@ -5,6 +5,7 @@
 // GetFileInfo may run on any thread (the playlist scans in the background): it uses readers of
 // its own per call and only thread-safe engine calls.
 
+#include "player/mediakinds.h"
 #include "player/streaminfo.h"
 
 #include <QString>
@@ -18,6 +19,8 @@ struct FileInfoContext {
     bool wmaReady = true;
     bool cdReady = true;
     InputPluginHost *plugins = nullptr; // none: no plugin recognises anything
+
+    MediaReady ready() const { return {wmaReady, cdReady}; }
 };
 
 bool GetFileInfo(const QString &FileName, TStreamInfo &Info, bool PluginOnly, const FileInfoContext &ctx);

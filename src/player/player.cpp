@@ -4,6 +4,7 @@
 #include "base/inifile.h"
 #include "base/options.h"
 #include "player/errortext.h"
+#include "player/mediakinds.h"
 #include "player/pairsplit.h"
 #include "player/vis/visualhost.h"
 
@@ -38,12 +39,44 @@ int64_t roundEven(double v)
     return int64_t(std::nearbyint(v));
 }
 
-bool keyIn(const QString &key, std::initializer_list<const char *> keys)
+// How a stream kind's channel is freed and how its time is measured. Indexed by TStreamKind;
+// GetLength, Position, SetPosition, freeMedium and restart read it instead of listing kinds.
+enum class FreeBy { Nothing, Stream, Music };
+enum class Clock {
+    None,     // no time (nothing open, or the video layer keeps it)
+    Bytes,    // decoded bytes: length, heard position and seeks
+    Orders,   // a module: the position is its order, scaled to the length in bytes
+    Download, // a network stream: only what has arrived, no length, no seeking
+};
+struct StreamKindOps {
+    TStreamKind kind;
+    FreeBy free;
+    Clock clock;
+    bool restarts; // Play after Stop starts it again from the beginning
+};
+constexpr StreamKindOps kStreamKinds[] = {
+    {skNone, FreeBy::Nothing, Clock::None, false},
+    {skFile, FreeBy::Stream, Clock::Bytes, true},
+    {skWindowsMedia, FreeBy::Stream, Clock::Bytes, true},
+    {skMusic, FreeBy::Music, Clock::Orders, true},
+    // A stopped CD track restarts like a file (it would otherwise stay silent until reopened).
+    {skCDAudio, FreeBy::Stream, Clock::Bytes, true},
+    {skInternet, FreeBy::Stream, Clock::Download, false},
+    {skVideo, FreeBy::Nothing, Clock::None, false},
+};
+
+constexpr bool streamKindsInOrder()
 {
-    for (const char *k : keys)
-        if (key == QLatin1String(k))
-            return true;
-    return false;
+    for (size_t i = 0; i < std::size(kStreamKinds); ++i)
+        if (size_t(kStreamKinds[i].kind) != i)
+            return false;
+    return true;
+}
+static_assert(streamKindsInOrder(), "kStreamKinds is indexed by TStreamKind");
+
+const StreamKindOps &ops(TStreamKind kind)
+{
+    return kStreamKinds[size_t(kind)];
 }
 
 } // namespace
@@ -205,24 +238,20 @@ void TPlayer::freeMedium()
         g_channelHandle = 0;
         return;
     }
-    switch (m_streamKind) {
-    case skFile:
-    case skWindowsMedia:
-    case skCDAudio:
-    case skInternet:
+    switch (ops(m_streamKind).free) {
+    case FreeBy::Stream:
         engine.streamFree(g_channelHandle);
         break;
-    case skMusic:
+    case FreeBy::Music:
         engine.musicFree(g_channelHandle);
         break;
-    case skVideo:
-    case skNone:
+    case FreeBy::Nothing:
         break;
     }
     g_channelHandle = 0;
 }
 
-bool TPlayer::openVideoRoad(const QString &FileName, bool)
+bool TPlayer::openVideoRoad(const QString &FileName, bool, int &error)
 {
     // The information is read; playback of video arrives with the video layer, so the road
     // ends here without a channel and the open fails as for a file the graph cannot render.
@@ -230,16 +259,16 @@ bool TPlayer::openVideoRoad(const QString &FileName, bool)
     GetFileInfo(FileName, info, false);
     g_streamInfo = info;
     g_channelHandle = 0;
-    setLastError(kErrFileForm);
+    error = kErrFileForm;
     return false;
 }
 
-void TPlayer::openInternetRoad(const QString &address)
+int TPlayer::openInternetRoad(const QString &address)
 {
     Engine &engine = Engine::instance();
     const Options &opts = options();
-    const Handle h = engine.streamCreateURL(address, 0x400000, opts.timeout, opts.netBuffer);
-    const int createError = lastError();
+    const Handle h = engine.streamCreateURL(address, kStreamFlagNetTags, opts.timeout, opts.netBuffer);
+    const int createError = h ? 0 : lastError();
     TagPairs pairs;
     if (h) {
         const QString headers = JoinTagList(engine.streamGetTags(h, kTagsIcy));
@@ -278,8 +307,43 @@ void TPlayer::openInternetRoad(const QString &address)
         m_streamKind = skInternet;
     }
     g_streamInfo.Comment = comment;
-    if (!h)
-        setLastError(createError); // the reason the user sees
+    return createError;
+}
+
+TPlayer::RoadResult TPlayer::openRoad(const MediaKindInfo &kind, const QString &FileName, bool fullScreenWas)
+{
+    Engine &engine = Engine::instance();
+    RoadResult result;
+    switch (kind.road) {
+    case OpenRoad::File:
+    case OpenRoad::WindowsMedia:
+        g_channelHandle = createWithRetries([&] { return engine.streamCreateFile(FileName, 0); });
+        break;
+    case OpenRoad::Music:
+        g_channelHandle = createWithRetries([&] { return engine.musicLoad(FileName, kMusicFlagMeasurable); });
+        break;
+    case OpenRoad::CDAudio:
+        g_channelHandle =
+            createWithRetries([&] { return engine.cdStreamCreateFile(FileName, kCdFlagSeekable); });
+        break;
+    case OpenRoad::Internet: {
+        const int networkError = openInternetRoad(FileName);
+        if (g_channelHandle)
+            return result; // the road set the stream kind
+        int videoError = 0;
+        result.finished = openVideoRoad(FileName, fullScreenWas, videoError);
+        result.error = networkError; // the user learns why the stream failed
+        return result;
+    }
+    case OpenRoad::Video:
+        result.finished = openVideoRoad(FileName, fullScreenWas, result.error);
+        return result;
+    }
+    if (g_channelHandle)
+        m_streamKind = kind.stream;
+    else
+        result.error = lastError(); // the engine's reason, read before anything else calls it
+    return result;
 }
 
 bool TPlayer::Open(const QString &FileName)
@@ -297,8 +361,9 @@ bool TPlayer::Open(const QString &FileName)
     freeMedium();
 
     Engine &engine = Engine::instance();
-    const QString key = RoadKey(FileName);
     bool pluginRoad = false;
+    // The code the error box shows when no channel comes out; 0 leaves it to the engine's
+    // current code.
     int openError = 0;
     if (options().pluginFirst && GetFileInfo(FileName, g_streamInfo, true)) {
         InputPluginHost *host = fileInfoContext().plugins;
@@ -312,45 +377,23 @@ bool TPlayer::Open(const QString &FileName)
         pluginRoad = true;
     }
     if (!pluginRoad) {
-        if (keyIn(key, {".WAV", ".MP1", ".MP2", ".MP3", ".OGG"})) {
-            g_channelHandle = createWithRetries([&] { return engine.streamCreateFile(FileName, 0); });
-            if (g_channelHandle)
-                m_streamKind = skFile;
-        } else if (key == QLatin1String("http://")) {
-            openInternetRoad(FileName);
-            if (!g_channelHandle) {
-                const int networkError = lastError();
-                if (openVideoRoad(FileName, fullScreenWas))
-                    return true;
-                setLastError(networkError); // the user learns why the stream failed
-            }
-        } else if (key == QLatin1String(".WMA") && m_wmaReady) {
-            g_channelHandle = createWithRetries([&] { return engine.streamCreateFile(FileName, 0); });
-            if (g_channelHandle)
-                m_streamKind = skWindowsMedia;
-        } else if (keyIn(key, {".MO3", ".IT", ".S3M", ".MOD", ".UMX", ".MTM", ".XM"})) {
-            g_channelHandle = createWithRetries([&] { return engine.musicLoad(FileName, 0x8000); });
-            if (g_channelHandle)
-                m_streamKind = skMusic;
-        } else if (key == QLatin1String(".CDA") && m_cdReady) {
-            g_channelHandle = createWithRetries([&] { return engine.cdStreamCreateFile(FileName, 0x10000); });
-            if (g_channelHandle)
-                m_streamKind = skCDAudio;
-        } else if (keyIn(key, {".M2V", ".VOB", ".DIVX", ".MPG", ".MPE", ".MPEG", ".WMV", ".AVI", ".CMK",
-                               ".ASF"})) {
-            if (openVideoRoad(FileName, fullScreenWas))
+        const MediaRow *row = ProbeMedia(FileName, RoadKey(FileName), fileInfoContext().ready(), "open");
+        if (row) {
+            const RoadResult road = openRoad(KindInfo(row->kind), FileName, fullScreenWas);
+            if (road.finished)
                 return true;
+            openError = road.error;
         } else if (GetFileInfo(FileName, g_streamInfo, true)) {
             g_channelHandle = fileInfoContext().plugins->StreamCreate(FileName, 0);
             if (g_channelHandle) {
                 m_streamKind = skFile;
                 m_streamName = FileName;
+            } else {
+                openError = lastError();
             }
         } else {
-            setLastError(kErrFileForm); // no road and no plugin knows the file
+            openError = kErrFileForm; // no road and no plugin knows the file
         }
-        // What follows may touch the engine; the user must still learn why the open failed.
-        openError = lastError();
         if (m_streamKind != skVideo && m_streamKind != skInternet)
             GetFileInfo(FileName, g_streamInfo, false);
         m_speedBase = g_streamInfo.SampleRate / 100;
@@ -360,12 +403,11 @@ bool TPlayer::Open(const QString &FileName)
     if (OncompliteOPen)
         OncompliteOPen(this);
     if (g_channelHandle == 0) {
-        if (openError != 0)
-            setLastError(openError);
         // The file's name under the text: with a playlist of several files the user learns which.
         const QString name =
             FileName.contains(QLatin1String("://")) ? FileName : QFileInfo(FileName).fileName();
-        ReportBassError(QStringLiteral("Не могу прочесть файл!") + QLatin1Char('\n') + name);
+        reportError(QStringLiteral("Не могу прочесть файл!") + QLatin1Char('\n') + name,
+                    openError != 0 ? openError : lastError());
         return false;
     }
     ChannelInfo info;
@@ -410,9 +452,7 @@ void TPlayer::startChannel()
 
 bool TPlayer::restart()
 {
-    // A stopped CD track restarts like a file (it would otherwise stay silent until reopened).
-    if (m_streamKind == skFile || m_streamKind == skWindowsMedia || m_streamKind == skMusic ||
-        m_streamKind == skCDAudio) {
+    if (ops(m_streamKind).restarts) {
         if (Engine::instance().channelPlay(g_channelHandle)) {
             m_mode = plmPlaying;
             return true;
@@ -525,19 +565,14 @@ uint32_t TPlayer::GetLength()
 {
     Engine &engine = Engine::instance();
     const Handle h = g_channelHandle;
-    switch (m_streamKind) {
-    case skFile:
-    case skWindowsMedia:
-    case skCDAudio: {
+    switch (ops(m_streamKind).clock) {
+    case Clock::Bytes:
         return bytesToMs(engine, h, engine.streamGetLength(h));
-    }
-    case skMusic: {
+    case Clock::Orders:
         m_orderCount = int(std::max<int64_t>(engine.musicGetLength(h, false), 0));
         return bytesToMs(engine, h, engine.musicGetLength(h, true));
-    }
-    case skNone:
-    case skInternet:
-    case skVideo:
+    case Clock::Download:
+    case Clock::None:
         return 0;
     }
     return 0;
@@ -547,28 +582,24 @@ uint32_t TPlayer::Position()
 {
     Engine &engine = Engine::instance();
     const Handle h = g_channelHandle;
-    switch (m_streamKind) {
-    case skFile:
-    case skWindowsMedia:
-    case skCDAudio: {
+    switch (ops(m_streamKind).clock) {
+    case Clock::Bytes:
         // What is heard, not what was decoded: the device still holds a fraction of a second.
         return bytesToMs(engine, h, engine.channelGetHeardPosition(h));
-    }
-    case skMusic: {
+    case Clock::Orders: {
         const int64_t pos = engine.channelGetPosition(h);
-        const int order = pos < 0 ? 0 : int(pos & 0xffff);
+        const int order = pos < 0 ? 0 : int(pos & kMusicPosOrderMask);
         const uint32_t length = GetLength();
         if (m_orderCount <= 0)
             return 0;
         return uint32_t(roundEven(double(order) * length / m_orderCount));
     }
-    case skInternet: {
+    case Clock::Download: {
         const int64_t downloaded = std::max<int64_t>(engine.streamGetFilePosition(h, kFilePosCurrent), 0);
         return uint32_t(1000 *
                         std::max<int64_t>(roundEven(10 * engine.channelBytes2Seconds(h, downloaded)), 0));
     }
-    case skNone:
-    case skVideo:
+    case Clock::None:
         return 0;
     }
     return 0;
@@ -578,22 +609,19 @@ void TPlayer::SetPosition(uint32_t ms)
 {
     Engine &engine = Engine::instance();
     const Handle h = g_channelHandle;
-    switch (m_streamKind) {
-    case skFile:
-    case skWindowsMedia:
-    case skCDAudio:
+    switch (ops(m_streamKind).clock) {
+    case Clock::Bytes:
         engine.channelSetPosition(h, engine.channelSeconds2Bytes(h, double(float(ms) / 1000.0f)));
         break;
-    case skMusic: {
+    case Clock::Orders: {
         // The order count is refreshed by GetLength, so take the length first.
         const uint32_t length = GetLength();
         if (length > 0)
             engine.channelSetPosition(h, roundEven(double(m_orderCount) * ms / length));
         break;
     }
-    case skNone:
-    case skInternet:
-    case skVideo:
+    case Clock::Download:
+    case Clock::None:
         break;
     }
 }
@@ -644,7 +672,11 @@ void TPlayer::SetSpeedAndBalance(int Speed, int Balance)
 
 void TPlayer::ReportBassError(const QString &Text)
 {
-    const int code = lastError();
+    reportError(Text, lastError());
+}
+
+void TPlayer::reportError(const QString &Text, int code)
+{
     if (code == kErrHandle)
         return;
     const QString text = Text + QLatin1Char('\n') + QStringLiteral("(Код ошибки: ") + QString::number(code) +

@@ -135,8 +135,18 @@ protected:
 private:
     void freeMedium();
     audio::Handle createWithRetries(const std::function<audio::Handle()> &create);
-    bool openVideoRoad(const QString &FileName, bool fullScreenWas);
-    void openInternetRoad(const QString &address);
+    // What a road of the table leaves. The channel is in ChannelHandle; error is the code for
+    // the error box when there is none (0: the engine's current code); finished when the road
+    // completed the whole open itself (video).
+    struct RoadResult {
+        int error = 0;
+        bool finished = false;
+    };
+    RoadResult openRoad(const MediaKindInfo &kind, const QString &FileName, bool fullScreenWas);
+    bool openVideoRoad(const QString &FileName, bool fullScreenWas, int &error);
+    // Returns the engine's code when no stream came out, else 0.
+    int openInternetRoad(const QString &address);
+    void reportError(const QString &Text, int code);
     void startChannel();
     bool restart();
 
