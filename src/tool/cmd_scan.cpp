@@ -3,17 +3,13 @@
 #include "base/apppaths.h"
 #include "base/inifile.h"
 #include "base/options.h"
+#include "player/mediakinds.h"
 #include "playlist/folderscan.h"
 #include "playlist/wildcard.h"
 #include "toolcommand.h"
 
 namespace orva3::tool {
 namespace {
-// The player's playable patterns (audio with the CD and Windows Media kinds, then video).
-const char *const kAudioMasks =
-    "*.wav;*.mp3;*.mp2;*.mp1;*.ogg;*.umx;*.mod;*.mo3;*.it;*.s3m;*.mtm;*.cda;*.wma;*.xm;";
-const char *const kVideoMasks = "*.wmv;*.avi;*.cmk;*.asf;*.mpeg;*.mpg;*.divx;*.vob;*.m2v;";
-
 int scanCommand(const QStringList &args, ToolIo &io)
 {
     QStringList rest = args;
@@ -28,9 +24,9 @@ int scanCommand(const QStringList &args, ToolIo &io)
     }
     QString masks;
     if (opts.scanAudio)
-        masks += QString::fromLatin1(kAudioMasks).toUpper();
+        masks += AudioPatterns(MediaReady(), QString()).toUpper(); // CD and Windows Media, no plugins
     if (opts.scanVideo)
-        masks += QString::fromLatin1(kVideoMasks).toUpper();
+        masks += VideoPatterns().toUpper();
     FolderScanOptions scan;
     scan.extensions = ExtensionsFromMasks(masks);
     scan.subfolders = opts.subDir;

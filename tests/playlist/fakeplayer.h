@@ -2,6 +2,7 @@
 // A player double for the playlist model: records what the playlist asks of it and answers
 // file information from the file name, so tests can check every navigation rule.
 
+#include "player/mediakinds.h"
 #include "playlist/playlistplayer.h"
 
 #include <QFileInfo>
@@ -46,14 +47,9 @@ public:
                     (info.Title.isEmpty() ? QFileInfo(info.FileName).fileName() : info.Title) + u' ');
         return out;
     }
-    QString GetAudioExts() override
-    {
-        return QStringLiteral("*.wav;*.mp3;*.mp2;*.mp1;*.ogg;*.umx;*.mod;*.mo3;*.it;*.s3m;*.mtm;*.xm;");
-    }
-    QString GetVideoExts() override
-    {
-        return QStringLiteral("*.wmv;*.avi;*.cmk;*.asf;*.mpeg;*.mpg;*.divx;*.vob;*.m2v;");
-    }
+    // The player's own lists, as a player without Windows Media and CD decoding or plugins has.
+    QString GetAudioExts() override { return AudioPatterns(MediaReady{false, false}, QString()); }
+    QString GetVideoExts() override { return VideoPatterns(); }
 
     // Title "T-<base name>", duration 1 s per character of the base name, size 1000 × that.
     bool GetFileInfo(const QString &fileName, TEntryInfo &info) override
