@@ -1,6 +1,9 @@
 // Finds and loads liborva3_media.so the first time a decoder is needed.
 #include "audio/errors.h"
 #include "audio/media_backend.h"
+#include "base/apppaths.h"
+
+#include <QFile>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -18,17 +21,6 @@ namespace {
 std::once_flag g_once;
 const MediaBackend *g_backend = nullptr; // written once inside g_once
 
-std::string executableDir()
-{
-    std::vector<char> buf(4096);
-    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-    if (n <= 0)
-        return {};
-    std::string path(buf.data(), size_t(n));
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 std::vector<std::string> candidatePaths()
 {
     // A module named by the user is the only one tried: a wrong name must show, not be
@@ -36,7 +28,7 @@ std::vector<std::string> candidatePaths()
     if (const char *env = std::getenv("ORVA3_MEDIA_BACKEND"); env && *env)
         return {env};
     std::vector<std::string> paths;
-    const std::string dir = executableDir();
+    const std::string dir = QFile::encodeName(paths::executableFolder()).toStdString();
     if (!dir.empty()) {
         paths.push_back(dir + '/' + kMediaBackendFile);
         paths.push_back(dir + "/../lib/orva3/" + kMediaBackendFile);

@@ -27,7 +27,7 @@ QString computeBase()
         QDir().mkpath(env);
         return QDir(env).absolutePath();
     }
-    const QString exeDir = QFileInfo(executablePath()).absolutePath();
+    const QString exeDir = executableFolder();
     if (!exeDir.isEmpty() && folderWritable(exeDir))
         return exeDir;
     QString data = qEnvironmentVariable("XDG_DATA_HOME");
@@ -42,6 +42,12 @@ QString computeBase()
 QString executablePath()
 {
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+QString executableFolder()
+{
+    const QString exe = executablePath();
+    return exe.isEmpty() ? QString() : QFileInfo(exe).absolutePath();
 }
 
 QString baseFolder()

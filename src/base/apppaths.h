@@ -18,6 +18,7 @@ QString configFolder();                        // base folder + "/Config"
 QString pluginsFolder();                       // base folder + "/Plugins"
 QString systemFolder();                        // base folder + "/System"
 QString executablePath();                      // this process's executable
+QString executableFolder();                    // its folder; "" when it cannot be read
 QString findResource(const QString &relative); // "" when neither place has it
 
 // Forgets the cached base folder (tests change ORVA3_HOME between cases).
