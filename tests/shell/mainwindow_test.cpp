@@ -2,6 +2,7 @@
 // components, offscreen, with the engine's real-time null output and files made at test time.
 #include "audio/engine.h"
 #include "base/apppaths.h"
+#include "base/commandtable.h"
 #include "base/inifile.h"
 #include "base/options.h"
 #include "base/scripteddialogs.h"
@@ -18,12 +19,14 @@
 #include "skins/engine/controls/skinlabel.h"
 #include "skins/engine/controls/skintrackbar.h"
 #include "skins/engine/skinmanager.h"
+#include "skins/script/skinscript.h"
 
 #include "../audio/audiofixtures.h"
 #include "testenv.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -137,6 +140,39 @@ TEST_F(MainWindowTest, TransportButtonsDriveThePlayerAndThePlaylist)
     QTest::keyClick(w.form(), Qt::Key_Space);
     EXPECT_EQ(w.player().Mode(), plmPlaying);
     QTest::keyClick(w.form(), Qt::Key_Space);
+    EXPECT_EQ(w.player().Mode(), plmPaused);
+}
+
+// One table per window: every named menu item of the main and playlist windows runs a command of
+// its window's table, and a skin script, the menu and the table reach the same command.
+TEST_F(MainWindowTest, MenusScriptsAndKeysRunTheWindowsCommandTables)
+{
+    writeSettings({});
+    MainWindow &w = start();
+    const struct {
+        QWidget *form;
+        const CommandTable &table;
+    } windows[] = {{w.form(), w.commands()}, {w.playlistForm(), w.playlistForm()->commands()}};
+    for (const auto &win : windows)
+        for (QAction *a : win.form->findChildren<QAction *>()) {
+            if (a->objectName().isEmpty() || a->menu() || a->isCheckable())
+                continue;
+            EXPECT_TRUE(win.table.contains(a->objectName() + QStringLiteral("Click")))
+                << qPrintable(win.form->objectName()) << "." << qPrintable(a->objectName())
+                << " has no command";
+        }
+    // Windows still to come answer in one place.
+    EXPECT_EQ(w.commands().pendingWindow(QStringLiteral("EncoderClick")), QStringLiteral("converter"));
+    EXPECT_EQ(w.commands().pendingWindow(QStringLiteral("OpenBurner")), QStringLiteral("disc burner"));
+
+    addToDefault({tone("a.wav", 20), tone("b.wav", 20)});
+    ASSERT_TRUE(test::waitFor([&] { return w.player().Mode() == plmPlaying; }));
+    auto &scripts = skins::TSkinManager::instance().interpreter();
+    scripts.RunWindowCommand(QStringLiteral("QELMFORM.N42CLICK"));
+    EXPECT_EQ(w.playlist().CurrentEntry(), 1) << "the tray menu's next track, from a script";
+    w.form()->findChild<QAction *>(QStringLiteral("N41"))->trigger();
+    EXPECT_EQ(w.playlist().CurrentEntry(), 0) << "the tray menu's previous track";
+    ASSERT_TRUE(w.commands().run(QStringLiteral("pauseclick")));
     EXPECT_EQ(w.player().Mode(), plmPaused);
 }
 

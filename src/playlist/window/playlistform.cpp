@@ -2,7 +2,10 @@
 
 #include "platform/opticaldrives.h"
 #include "playlist/playlistmodel.h"
+#include "skins/engine/commandbinding.h"
 #include "skins/engine/formparts.h"
+
+#include <QMetaMethod>
 
 namespace orva3::forms {
 
@@ -53,6 +56,8 @@ TPLSForm::TPLSForm(QWidget *parent)
     PLSInfo = label(this, "PLSInfo", QStringLiteral("00:00:00"));
 
     buildMenus();
+    buildCommandTable();
+    skins::bindMenuItems(this, m_commands);
 
     // Each button opens its menu at the mouse position.
     const QList<QPair<skins::TspSkinButton *, skins::TspSkinPopupMenu *>> menus{
@@ -79,47 +84,31 @@ TPLSForm::~TPLSForm() = default;
 void TPLSForm::buildMenus()
 {
     AddMenu = component<skins::TspSkinPopupMenu>(this, "AddMenu");
-    connect(item(AddMenu, "N1", QStringLiteral("Файлы"), keys(Qt::CTRL | Qt::Key_A)), &QAction::triggered,
-            this, &TPLSForm::N1Click);
-    connect(item(AddMenu, "N2", QStringLiteral("Папку"), keys(Qt::CTRL | Qt::Key_F)), &QAction::triggered,
-            this, &TPLSForm::N2Click);
-    connect(item(AddMenu, "N3", QStringLiteral("Плэйлист"), keys(Qt::CTRL | Qt::Key_P)), &QAction::triggered,
-            this, &TPLSForm::N3Click);
+    item(AddMenu, "N1", QStringLiteral("Файлы"), keys(Qt::CTRL | Qt::Key_A));
+    item(AddMenu, "N2", QStringLiteral("Папку"), keys(Qt::CTRL | Qt::Key_F));
+    item(AddMenu, "N3", QStringLiteral("Плэйлист"), keys(Qt::CTRL | Qt::Key_P));
     CDMenu = component<skins::TspSkinPopupMenu>(this, "CDROM1");
     CDMenu->setTitle(QStringLiteral("CD -  ROM"));
     AddMenu->addMenu(CDMenu);
     CDMenu->menuAction()->setEnabled(false);
-    connect(item(AddMenu, "Inet1", QStringLiteral("Inet радио"), keys(Qt::CTRL | Qt::Key_I)),
-            &QAction::triggered, this, &TPLSForm::Inet1Click);
+    item(AddMenu, "Inet1", QStringLiteral("Inet радио"), keys(Qt::CTRL | Qt::Key_I));
     connect(AddMenu, &QMenu::aboutToShow, this, &TPLSForm::AddMenuPopup);
 
     RemoveMenu = component<skins::TspSkinPopupMenu>(this, "RemoveMenu");
-    connect(item(RemoveMenu, "N6", QStringLiteral("Удалить выбранные"), keys(Qt::Key_Delete)),
-            &QAction::triggered, this, &TPLSForm::N6Click);
-    connect(item(RemoveMenu, "N8", QStringLiteral("Удалить все кроме выбранных"), keys(Qt::CTRL | Qt::Key_D)),
-            &QAction::triggered, this, &TPLSForm::N8Click);
-    connect(item(RemoveMenu, "N7", QStringLiteral("Удалить все"), keys(Qt::CTRL | Qt::Key_C)),
-            &QAction::triggered, this, &TPLSForm::N7Click);
-    connect(item(RemoveMenu, "N10", QStringLiteral("Удалить не существующие"), keys(Qt::SHIFT | Qt::Key_E)),
-            &QAction::triggered, this, &TPLSForm::N10Click);
-    connect(item(RemoveMenu, "N12", QStringLiteral("Удалить отключенные"), keys(Qt::SHIFT | Qt::Key_O)),
-            &QAction::triggered, this, &TPLSForm::N12Click);
-    connect(item(RemoveMenu, "N60", QStringLiteral("Удалить повторные треки"), keys(Qt::SHIFT | Qt::Key_R)),
-            &QAction::triggered, this, &TPLSForm::N60Click);
-    connect(item(RemoveMenu, "N11", QStringLiteral("Удалить выбранные с диска")), &QAction::triggered, this,
-            &TPLSForm::N11Click);
+    item(RemoveMenu, "N6", QStringLiteral("Удалить выбранные"), keys(Qt::Key_Delete));
+    item(RemoveMenu, "N8", QStringLiteral("Удалить все кроме выбранных"), keys(Qt::CTRL | Qt::Key_D));
+    item(RemoveMenu, "N7", QStringLiteral("Удалить все"), keys(Qt::CTRL | Qt::Key_C));
+    item(RemoveMenu, "N10", QStringLiteral("Удалить не существующие"), keys(Qt::SHIFT | Qt::Key_E));
+    item(RemoveMenu, "N12", QStringLiteral("Удалить отключенные"), keys(Qt::SHIFT | Qt::Key_O));
+    item(RemoveMenu, "N60", QStringLiteral("Удалить повторные треки"), keys(Qt::SHIFT | Qt::Key_R));
+    item(RemoveMenu, "N11", QStringLiteral("Удалить выбранные с диска"));
 
     MiscMenu = component<skins::TspSkinPopupMenu>(this, "MiscMenu");
-    connect(item(MiscMenu, "N13", QStringLiteral("Инфо о файле"), keys(Qt::Key_F4)), &QAction::triggered,
-            this, &TPLSForm::N13Click);
-    connect(item(MiscMenu, "N16", QStringLiteral("Показать текущий")), &QAction::triggered, this,
-            &TPLSForm::N16Click);
-    connect(item(MiscMenu, "N17", QStringLiteral("Пересканировать лист")), &QAction::triggered, this,
-            &TPLSForm::N17Click);
-    connect(item(MiscMenu, "N14", QStringLiteral("Все файлы в одну папку")), &QAction::triggered, this,
-            &TPLSForm::N14Click);
-    connect(item(MiscMenu, "HTML1", QStringLiteral("Сгенерировать HTML страницу")), &QAction::triggered, this,
-            &TPLSForm::HTML1Click);
+    item(MiscMenu, "N13", QStringLiteral("Инфо о файле"), keys(Qt::Key_F4));
+    item(MiscMenu, "N16", QStringLiteral("Показать текущий"));
+    item(MiscMenu, "N17", QStringLiteral("Пересканировать лист"));
+    item(MiscMenu, "N14", QStringLiteral("Все файлы в одну папку"));
+    item(MiscMenu, "HTML1", QStringLiteral("Сгенерировать HTML страницу"));
 
     SortMenu = component<skins::TspSkinPopupMenu>(this, "SortMenu");
     const QString sortCaptions[4] = {QStringLiteral("По заголовку"), QStringLiteral("По имени файла"),
@@ -129,93 +118,99 @@ void TPLSForm::buildMenus()
     for (int i = 0; i < 4; ++i) {
         m_sortActions[i] = item(SortMenu, sortNames[i], sortCaptions[i]);
         m_sortActions[i]->setProperty("Tag", i + 1);
-        connect(m_sortActions[i], &QAction::triggered, this, &TPLSForm::N20Click);
     }
-    connect(item(SortMenu, "N24", QStringLiteral("Инвертировать"), keys(Qt::ALT | Qt::Key_I)),
-            &QAction::triggered, this, &TPLSForm::N24Click);
-    connect(item(SortMenu, "N26", QStringLiteral("Перемешать"), keys(Qt::CTRL | Qt::Key_U)),
-            &QAction::triggered, this, &TPLSForm::N26Click);
+    item(SortMenu, "N24", QStringLiteral("Инвертировать"), keys(Qt::ALT | Qt::Key_I));
+    item(SortMenu, "N26", QStringLiteral("Перемешать"), keys(Qt::CTRL | Qt::Key_U));
 
     PlsMenu = component<skins::TspSkinPopupMenu>(this, "PlsMenu");
-    connect(item(PlsMenu, "N27", QStringLiteral("Текущий")), &QAction::triggered, this, &TPLSForm::N27Click);
-    connect(item(PlsMenu, "N29", QStringLiteral("Новый"), keys(Qt::CTRL | Qt::Key_N)), &QAction::triggered,
-            this, &TPLSForm::N29Click);
-    connect(item(PlsMenu, "N30", QStringLiteral("Открыть"), keys(Qt::CTRL | Qt::Key_O)), &QAction::triggered,
-            this, &TPLSForm::N3Click);
-    connect(item(PlsMenu, "N31", QStringLiteral("Сохранить"), keys(Qt::CTRL | Qt::Key_S)),
-            &QAction::triggered, this, &TPLSForm::N31Click);
-    connect(item(PlsMenu, "N32", QStringLiteral("Удалить"), keys(Qt::ALT | Qt::Key_K)), &QAction::triggered,
-            this, &TPLSForm::N32Click);
-    connect(item(PlsMenu, "N34", QStringLiteral("Очистить"), keys(Qt::ALT | Qt::Key_C)), &QAction::triggered,
-            this, &TPLSForm::N7Click);
-    connect(item(PlsMenu, "N33", QStringLiteral("Переименовать"), keys(Qt::ALT | Qt::Key_R)),
-            &QAction::triggered, this, &TPLSForm::N33Click);
+    item(PlsMenu, "N27", QStringLiteral("Текущий"));
+    item(PlsMenu, "N29", QStringLiteral("Новый"), keys(Qt::CTRL | Qt::Key_N));
+    item(PlsMenu, "N30", QStringLiteral("Открыть"), keys(Qt::CTRL | Qt::Key_O));
+    item(PlsMenu, "N31", QStringLiteral("Сохранить"), keys(Qt::CTRL | Qt::Key_S));
+    item(PlsMenu, "N32", QStringLiteral("Удалить"), keys(Qt::ALT | Qt::Key_K));
+    item(PlsMenu, "N34", QStringLiteral("Очистить"), keys(Qt::ALT | Qt::Key_C));
+    item(PlsMenu, "N33", QStringLiteral("Переименовать"), keys(Qt::ALT | Qt::Key_R));
 
     FindMenu = component<skins::TspSkinPopupMenu>(this, "FindMenu");
-    connect(item(FindMenu, "N43", QStringLiteral("Поиск по заголовку"), keys(Qt::SHIFT | Qt::Key_F)),
-            &QAction::triggered, this, &TPLSForm::N43Click);
-    connect(item(FindMenu, "FindThis", QStringLiteral("Поиск по имени файла"),
-                 keys(Qt::CTRL | Qt::SHIFT | Qt::Key_F)),
-            &QAction::triggered, this, &TPLSForm::FindThis);
+    item(FindMenu, "N43", QStringLiteral("Поиск по заголовку"), keys(Qt::SHIFT | Qt::Key_F));
+    item(FindMenu, "FindThis", QStringLiteral("Поиск по имени файла"),
+         keys(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
 
     ListMenu = component<skins::TspSkinPopupMenu>(this, "ListMenu");
-    connect(item(ListMenu, "N35", QStringLiteral("Проиграть"), keys(Qt::Key_Return)), &QAction::triggered,
-            this, &TPLSForm::PlayListDblClick);
+    item(ListMenu, "N35", QStringLiteral("Проиграть"), keys(Qt::Key_Return));
     auto *jump = component<skins::TspSkinPopupMenu>(this, "N38");
     jump->setTitle(QStringLiteral("Переход"));
     ListMenu->addMenu(jump);
-    connect(item(jump, "N110", QStringLiteral("На 1 вперед"), keys(Qt::Key_F2)), &QAction::triggered, this,
-            &TPLSForm::N110Click);
-    connect(item(jump, "N111", QStringLiteral("На 1 назад"), keys(Qt::Key_F1)), &QAction::triggered, this,
-            &TPLSForm::N111Click);
-    connect(item(jump, "N101", QStringLiteral("На 10 вперед"), keys(Qt::CTRL | Qt::Key_F2)),
-            &QAction::triggered, this, &TPLSForm::N101Click);
-    connect(item(jump, "N102", QStringLiteral("На 10 назад"), keys(Qt::CTRL | Qt::Key_F1)),
-            &QAction::triggered, this, &TPLSForm::N102Click);
-    connect(item(jump, "N64", QStringLiteral("В конец листа"), keys(Qt::CTRL | Qt::Key_E)),
-            &QAction::triggered, this, &TPLSForm::N64Click);
-    connect(item(jump, "N65", QStringLiteral("В начало листа"), keys(Qt::CTRL | Qt::Key_B)),
-            &QAction::triggered, this, &TPLSForm::N65Click);
-    connect(item(ListMenu, "N40", QStringLiteral("Инфо о файле"), keys(Qt::Key_F4)), &QAction::triggered,
-            this, &TPLSForm::N13Click);
-    connect(item(ListMenu, "N45", QStringLiteral("Редактор тэгов"), keys(Qt::CTRL | Qt::Key_T)),
-            &QAction::triggered, this, &TPLSForm::N45Click);
-    connect(item(ListMenu, "c1", QStringLiteral("Проиграть прошлый плэйлист"), keys(Qt::ALT | Qt::Key_B)),
-            &QAction::triggered, this, &TPLSForm::c1Click);
-    connect(item(ListMenu, "N36", QStringLiteral("Отключить")), &QAction::triggered, this,
-            &TPLSForm::N36Click);
-    connect(item(ListMenu, "N37", QStringLiteral("Включить")), &QAction::triggered, this,
-            &TPLSForm::N37Click);
+    item(jump, "N110", QStringLiteral("На 1 вперед"), keys(Qt::Key_F2));
+    item(jump, "N111", QStringLiteral("На 1 назад"), keys(Qt::Key_F1));
+    item(jump, "N101", QStringLiteral("На 10 вперед"), keys(Qt::CTRL | Qt::Key_F2));
+    item(jump, "N102", QStringLiteral("На 10 назад"), keys(Qt::CTRL | Qt::Key_F1));
+    item(jump, "N64", QStringLiteral("В конец листа"), keys(Qt::CTRL | Qt::Key_E));
+    item(jump, "N65", QStringLiteral("В начало листа"), keys(Qt::CTRL | Qt::Key_B));
+    item(ListMenu, "N40", QStringLiteral("Инфо о файле"), keys(Qt::Key_F4));
+    item(ListMenu, "N45", QStringLiteral("Редактор тэгов"), keys(Qt::CTRL | Qt::Key_T));
+    item(ListMenu, "c1", QStringLiteral("Проиграть прошлый плэйлист"), keys(Qt::ALT | Qt::Key_B));
+    item(ListMenu, "N36", QStringLiteral("Отключить"));
+    item(ListMenu, "N37", QStringLiteral("Включить"));
     auto *removal = component<skins::TspSkinPopupMenu>(this, "N46");
     removal->setTitle(QStringLiteral("Удаление"));
     ListMenu->addMenu(removal);
-    connect(item(removal, "N47", QStringLiteral("Удалить выбранные"), keys(Qt::Key_Delete)),
-            &QAction::triggered, this, &TPLSForm::N6Click);
-    connect(item(removal, "N48", QStringLiteral("Удалить все кроме выбранных"), keys(Qt::CTRL | Qt::Key_D)),
-            &QAction::triggered, this, &TPLSForm::N8Click);
-    connect(item(removal, "N49", QStringLiteral("Удалить все"), keys(Qt::CTRL | Qt::Key_C)),
-            &QAction::triggered, this, &TPLSForm::N7Click);
+    item(removal, "N47", QStringLiteral("Удалить выбранные"), keys(Qt::Key_Delete));
+    item(removal, "N48", QStringLiteral("Удалить все кроме выбранных"), keys(Qt::CTRL | Qt::Key_D));
+    item(removal, "N49", QStringLiteral("Удалить все"), keys(Qt::CTRL | Qt::Key_C));
 
     WindowMenu = component<skins::TspSkinPopupMenu>(this, "WindowMenu");
     auto *add = component<skins::TspSkinPopupMenu>(this, "N50");
     add->setTitle(QStringLiteral("Добавить"));
     WindowMenu->addMenu(add);
-    connect(item(add, "N51", QStringLiteral("Файл(ы)")), &QAction::triggered, this, &TPLSForm::N1Click);
-    connect(item(add, "N52", QStringLiteral("Папку")), &QAction::triggered, this, &TPLSForm::N2Click);
-    connect(item(add, "N53", QStringLiteral("Плэйлист")), &QAction::triggered, this, &TPLSForm::N3Click);
+    item(add, "N51", QStringLiteral("Файл(ы)"));
+    item(add, "N52", QStringLiteral("Папку"));
+    item(add, "N53", QStringLiteral("Плэйлист"));
     auto *remove = component<skins::TspSkinPopupMenu>(this, "N54");
     remove->setTitle(QStringLiteral("Удалить"));
     WindowMenu->addMenu(remove);
-    connect(item(remove, "N55", QStringLiteral("Выбранные")), &QAction::triggered, this, &TPLSForm::N6Click);
-    connect(item(remove, "N57", QStringLiteral("Несуществующие")), &QAction::triggered, this,
-            &TPLSForm::N10Click);
-    connect(item(remove, "N59", QStringLiteral("Все файлы")), &QAction::triggered, this, &TPLSForm::N7Click);
-    connect(item(remove, "N61", QStringLiteral("Отключенные")), &QAction::triggered, this,
-            &TPLSForm::N12Click);
-    connect(item(WindowMenu, "N56", QStringLiteral("Настройки")), &QAction::triggered, this,
-            &TPLSForm::N56Click);
-    connect(item(WindowMenu, "N58", QStringLiteral("Спрятать")), &QAction::triggered, this,
-            &TPLSForm::N58Click);
+    item(remove, "N55", QStringLiteral("Выбранные"));
+    item(remove, "N57", QStringLiteral("Несуществующие"));
+    item(remove, "N59", QStringLiteral("Все файлы"));
+    item(remove, "N61", QStringLiteral("Отключенные"));
+    item(WindowMenu, "N56", QStringLiteral("Настройки"));
+    item(WindowMenu, "N58", QStringLiteral("Спрятать"));
+}
+
+void TPLSForm::buildCommandTable()
+{
+    // Every handler of the window (its slots named …Click, and FindThis) is a command of its name.
+    const QMetaObject *meta = metaObject();
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        const QMetaMethod m = meta->method(i);
+        const QByteArray slot = m.name();
+        if (m.methodType() != QMetaMethod::Slot || m.parameterCount() != 0 ||
+            !(slot.endsWith("Click") || slot == "FindThis"))
+            continue;
+        m_commands.add(QString::fromLatin1(slot),
+                       [this, slot] { QMetaObject::invokeMethod(this, slot.constData()); });
+    }
+    // Sorting takes its key from the item (its Tag); without one it does nothing.
+    m_commands.add(QStringLiteral("N20Click"),
+                   CommandTable::Handler([this](const QStringList &args) { sortBy(args.value(0).toInt()); }));
+    // Requests the main window answers.
+    m_commands.add(QStringLiteral("toggleEqualizerRequested"), [this] { Q_EMIT toggleEqualizerRequested(); });
+    m_commands.add(QStringLiteral("toggleMediaLibraryRequested"),
+                   [this] { Q_EMIT toggleMediaLibraryRequested(); });
+    m_commands.add(QStringLiteral("togglePlaylistRequested"), [this] { Q_EMIT togglePlaylistRequested(); });
+    m_commands.add(QStringLiteral("openUrlRequested"), [this] { Q_EMIT openUrlRequested(); });
+    // Menu items that run another item's command.
+    const struct {
+        const char *item, *command;
+    } sameAs[] = {{"N21", "N20Click"},         {"N22", "N20Click"}, {"N23", "N20Click"},
+                  {"N30", "N3Click"},          {"N34", "N7Click"},  {"FindThis", "FindThis"},
+                  {"N35", "PlayListDblClick"}, {"N40", "N13Click"}, {"N47", "N6Click"},
+                  {"N48", "N8Click"},          {"N49", "N7Click"},  {"N51", "N1Click"},
+                  {"N52", "N2Click"},          {"N53", "N3Click"},  {"N55", "N6Click"},
+                  {"N57", "N10Click"},         {"N59", "N7Click"},  {"N61", "N12Click"}};
+    for (const auto &s : sameAs)
+        m_commands.alias(QString::fromLatin1(s.item) + QStringLiteral("Click"),
+                         QString::fromLatin1(s.command));
 }
 
 void TPLSForm::AddMenuPopup()

@@ -7,6 +7,7 @@
 // playlist set: the list shows the current playlist, every command acts on the model, and what
 // the window asks of other windows leaves as the signals below, which the main window connects.
 
+#include "base/commandtable.h"
 #include "playlist/playlistmodel.h"
 #include "skins/engine/skinnedform.h"
 
@@ -49,6 +50,10 @@ public:
     // window itself calls it on key release. The menu shortcuts that are not letters (Del,
     // Enter, F1, F2, Ctrl+F1, Ctrl+F2, F4) act only while the list has the focus.
     bool handleKey(int key, Qt::KeyboardModifiers mods);
+
+    // Every command of the window by name (its handlers, the requests to the main window): the
+    // menus, keys and skin scripts run them through this table.
+    const CommandTable &commands() const { return m_commands; }
 
     // Rows selected in the list, in ascending order.
     QList<int> selectedRows() const;
@@ -141,6 +146,7 @@ protected:
 
 private:
     void buildMenus();
+    void buildCommandTable();
     void bindSignals();
     // View over the model.
     void syncRows();
@@ -172,6 +178,7 @@ private:
     bool m_busy = false; // a long command pumps events: do not start another one inside it
     int m_pressedRow = -1;
     QAction *m_sortActions[4] = {};
+    CommandTable m_commands;
 };
 
 } // namespace orva3::forms

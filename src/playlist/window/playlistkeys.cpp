@@ -8,7 +8,8 @@
 namespace orva3::forms {
 
 namespace {
-using Command = void (TPLSForm::*)();
+// The name of a command of the window's table.
+using Command = const char *;
 
 // The command a key runs, or nullptr. Ctrl and Alt are tested in the order of each letter's
 // row; a letter with no modifier does nothing (it is the list's own search).
@@ -19,43 +20,40 @@ Command commandFor(int key, Qt::KeyboardModifiers mods)
     const bool shift = mods & Qt::ShiftModifier;
     switch (key) {
     case Qt::Key_A:
-        return ctrl ? &TPLSForm::N1Click : nullptr;
+        return ctrl ? "N1Click" : nullptr;
     case Qt::Key_B:
-        return ctrl ? &TPLSForm::N65Click : alt ? &TPLSForm::c1Click : nullptr;
+        return ctrl ? "N65Click" : alt ? "c1Click" : nullptr;
     case Qt::Key_C:
-        return ctrl || alt ? &TPLSForm::N7Click : nullptr;
+        return ctrl || alt ? "N7Click" : nullptr;
     case Qt::Key_D:
-        return ctrl ? &TPLSForm::N8Click : nullptr;
+        return ctrl ? "N8Click" : nullptr;
     case Qt::Key_E:
-        return ctrl    ? &TPLSForm::N64Click
-               : shift ? &TPLSForm::N10Click
-               : alt   ? &TPLSForm::toggleEqualizerRequested
-                       : nullptr;
+        return ctrl ? "N64Click" : shift ? "N10Click" : alt ? "toggleEqualizerRequested" : nullptr;
     case Qt::Key_F:
-        return ctrl && !shift   ? &TPLSForm::N2Click
-               : shift && !ctrl ? &TPLSForm::N43Click
-               : ctrl && shift  ? &TPLSForm::FindThis
+        return ctrl && !shift   ? "N2Click"
+               : shift && !ctrl ? "N43Click"
+               : ctrl && shift  ? "FindThis"
                                 : nullptr;
     case Qt::Key_I:
-        return ctrl ? &TPLSForm::Inet1Click : alt ? &TPLSForm::N24Click : nullptr;
+        return ctrl ? "Inet1Click" : alt ? "N24Click" : nullptr;
     case Qt::Key_K:
-        return alt ? &TPLSForm::N32Click : nullptr;
+        return alt ? "N32Click" : nullptr;
     case Qt::Key_M:
-        return alt ? &TPLSForm::toggleMediaLibraryRequested : nullptr;
+        return alt ? "toggleMediaLibraryRequested" : nullptr;
     case Qt::Key_N:
-        return ctrl ? &TPLSForm::N29Click : nullptr;
+        return ctrl ? "N29Click" : nullptr;
     case Qt::Key_O:
-        return shift ? &TPLSForm::N12Click : ctrl ? &TPLSForm::N3Click : nullptr;
+        return shift ? "N12Click" : ctrl ? "N3Click" : nullptr;
     case Qt::Key_P:
-        return ctrl ? &TPLSForm::N3Click : alt ? &TPLSForm::togglePlaylistRequested : nullptr;
+        return ctrl ? "N3Click" : alt ? "togglePlaylistRequested" : nullptr;
     case Qt::Key_R:
-        return shift ? &TPLSForm::N60Click : alt ? &TPLSForm::N33Click : nullptr;
+        return shift ? "N60Click" : alt ? "N33Click" : nullptr;
     case Qt::Key_S:
-        return ctrl ? &TPLSForm::N31Click : nullptr;
+        return ctrl ? "N31Click" : nullptr;
     case Qt::Key_T:
-        return ctrl ? &TPLSForm::N45Click : nullptr;
+        return ctrl ? "N45Click" : nullptr;
     case Qt::Key_U:
-        return ctrl ? &TPLSForm::N26Click : alt ? &TPLSForm::openUrlRequested : nullptr;
+        return ctrl ? "N26Click" : alt ? "openUrlRequested" : nullptr;
     default:
         return nullptr;
     }
@@ -70,16 +68,16 @@ Command shortcutFor(int key, Qt::KeyboardModifiers mods)
     const bool plain = !(ctrl || alt || shift);
     switch (key) {
     case Qt::Key_Delete:
-        return plain ? &TPLSForm::N6Click : nullptr;
+        return plain ? "N6Click" : nullptr;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        return plain ? &TPLSForm::PlayListDblClick : nullptr;
+        return plain ? "PlayListDblClick" : nullptr;
     case Qt::Key_F1:
-        return plain ? &TPLSForm::N111Click : ctrl && !alt && !shift ? &TPLSForm::N102Click : nullptr;
+        return plain ? "N111Click" : ctrl && !alt && !shift ? "N102Click" : nullptr;
     case Qt::Key_F2:
-        return plain ? &TPLSForm::N110Click : ctrl && !alt && !shift ? &TPLSForm::N101Click : nullptr;
+        return plain ? "N110Click" : ctrl && !alt && !shift ? "N101Click" : nullptr;
     case Qt::Key_F4:
-        return plain ? &TPLSForm::N13Click : nullptr;
+        return plain ? "N13Click" : nullptr;
     default:
         return nullptr;
     }
@@ -118,14 +116,14 @@ bool TPLSForm::handleKey(int key, Qt::KeyboardModifiers mods)
     const Command command = commandFor(key, mods);
     if (!command)
         return false;
-    (this->*command)();
+    m_commands.run(QString::fromLatin1(command));
     return true;
 }
 
 bool TPLSForm::handleListKey(int key, Qt::KeyboardModifiers mods)
 {
     if (const Command command = shortcutFor(key, mods)) {
-        (this->*command)();
+        m_commands.run(QString::fromLatin1(command));
         return true;
     }
     return handleKey(key, mods);

@@ -1,5 +1,6 @@
 #include "maincommandtarget.h"
 
+#include "base/commandtable.h"
 #include "base/options.h"
 #include "playlist/playlistmodel.h"
 #include "skins/engine/skinmanager.h"
@@ -8,8 +9,8 @@
 
 namespace orva3::shell {
 
-MainCommandTarget::MainCommandTarget(TPlaylistModel &playlist)
-    : m_playlist(playlist), m_logPath(qEnvironmentVariable("ORVA3_COMMAND_LOG"))
+MainCommandTarget::MainCommandTarget(TPlaylistModel &playlist, const CommandTable &commands)
+    : m_playlist(playlist), m_commands(commands), m_logPath(qEnvironmentVariable("ORVA3_COMMAND_LOG"))
 {}
 
 void MainCommandTarget::record(const QString &line) const
@@ -77,22 +78,21 @@ bool MainCommandTarget::busy() const
     return m_playlist.folderWalkRunning();
 }
 
-// The converter, burner, tag editor and add-on host are later windows of the program; until
-// they exist their command lines are reported and otherwise ignored.
 void MainCommandTarget::openBurner(BurnerDiscKind kindIfNew, const QString &existingFile)
 {
-    qInfo("orva3: no disc burner yet (%s disc, %s)", kindIfNew == BurnerDiscKind::Audio ? "audio" : "data",
-          qPrintable(existingFile));
+    m_commands.run(QStringLiteral("OpenBurner"),
+                   {kindIfNew == BurnerDiscKind::Audio ? QStringLiteral("audio") : QStringLiteral("data"),
+                    existingFile});
 }
 
 void MainCommandTarget::addToConverter(const QString &file)
 {
-    qInfo("orva3: no converter yet (%s)", qPrintable(file));
+    m_commands.run(QStringLiteral("AddToConverter"), {file});
 }
 
 void MainCommandTarget::openTagEditor(const QString &file)
 {
-    qInfo("orva3: no tag editor yet (%s)", qPrintable(file));
+    m_commands.run(QStringLiteral("OpenTagEditor"), {file});
 }
 
 void MainCommandTarget::applySkinPackage(const QString &path)
@@ -102,7 +102,7 @@ void MainCommandTarget::applySkinPackage(const QString &path)
 
 void MainCommandTarget::sendAddonText(const QString &addonFile, const QString &text)
 {
-    qInfo("orva3: no add-on host yet (%s: %s)", qPrintable(addonFile), qPrintable(text));
+    m_commands.run(QStringLiteral("SendAddonText"), {addonFile, text});
 }
 
 } // namespace orva3::shell

@@ -1,19 +1,21 @@
 #pragma once
 // What the command letters act on in the player process: the playlist set for "F", "P", "C",
 // "U", "A" and "R", the skin manager for "S"; the converter, burner, tag editor and add-ons are
-// reached through the window registry once those windows exist.
+// the main window's commands of those windows.
 
 #include "shell/startup/commandtarget.h"
 
 namespace orva3 {
+class CommandTable;
 class TPlaylistModel;
-}
+} // namespace orva3
 
 namespace orva3::shell {
 
 class MainCommandTarget : public CommandTarget {
 public:
-    explicit MainCommandTarget(TPlaylistModel &playlist);
+    // Letters for other windows run the main window's commands of those windows.
+    MainCommandTarget(TPlaylistModel &playlist, const CommandTable &commands);
 
     void save2Restore() override;
     int currentPlaylistIndex() const override;
@@ -39,6 +41,7 @@ private:
     QString currentName() const;
 
     TPlaylistModel &m_playlist;
+    const CommandTable &m_commands;
     QString m_logPath;
     bool m_subfolders = true;
 };

@@ -52,7 +52,7 @@ void setRolledUp(skins::TSkinnedForm *form, bool rolledUp)
 MainWindow::MainWindow(QObject *parent)
     : QObject(parent), m_player(std::make_unique<TPlayer>()),
       m_port(std::make_unique<TPlayerPort>(*m_player)), m_playlist(std::make_unique<TPlaylistModel>(*m_port)),
-      m_target(std::make_unique<MainCommandTarget>(*m_playlist)),
+      m_target(std::make_unique<MainCommandTarget>(*m_playlist, m_commands)),
       m_counters(platform::RegistryStore::currentUser())
 {
     m_clock.start();

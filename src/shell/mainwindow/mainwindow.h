@@ -11,6 +11,7 @@
 // timers (_events), saving (_state), tray, transparency, glue and edges (_frame), keys (_keys),
 // full screen and screenshots (_visual).
 
+#include "base/commandtable.h"
 #include "base/options.h"
 #include "shell/mainwindow/scrollingline.h"
 #include "shell/mainwindow/usagecounters.h"
@@ -56,6 +57,9 @@ public:
     ~MainWindow() override;
 
     CommandTarget &commandTarget();
+    // Every command of the main window by name: menus, keys, skin scripts and command lines
+    // run them through this table.
+    const CommandTable &commands() const { return m_commands; }
     TPlayer &player() { return *m_player; }
     TPlaylistModel &playlist() { return *m_playlist; }
     forms::TQELMForm *form() const { return m_form; }
@@ -152,6 +156,8 @@ private:
     void connectControls();
     void connectPlaylistWindow();
     void buildMenus();
+    void buildCommandTable();
+    void seekStep(bool forward);
     void bindPlayerEvents();
     void registerScriptCommands();
     void announce(const QString &event);
@@ -179,6 +185,7 @@ private:
     std::unique_ptr<TPlayer> m_player;
     std::unique_ptr<TPlayerPort> m_port;
     std::unique_ptr<TPlaylistModel> m_playlist;
+    CommandTable m_commands;
     std::unique_ptr<MainCommandTarget> m_target;
     forms::TQELMForm *m_form = nullptr;
     forms::TPLSForm *m_plsForm = nullptr;

@@ -9,6 +9,7 @@
 #include "shell/forms/equaform.h"
 #include "shell/forms/mainform.h"
 #include "shell/forms/medialibform.h"
+#include "skins/engine/commandbinding.h"
 #include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/controls/skinlabel.h"
 #include "skins/engine/controls/skinpopupmenu.h"
@@ -16,8 +17,6 @@
 #include "skins/engine/skinmanager.h"
 
 #include <QAction>
-#include <QMetaMethod>
-#include <QMetaObject>
 #include <QSystemTrayIcon>
 
 namespace orva3::shell {
@@ -46,8 +45,6 @@ void MainWindow::connectControls()
     connect(f->Volumebar, &QAbstractSlider::valueChanged, this, [this](int v) { m_player->SetVolume(v); });
     connect(f->Speed, &QAbstractSlider::valueChanged, this, [this] { applySpeedAndBalance(); });
     connect(f->Balance, &QAbstractSlider::valueChanged, this, [this] { applySpeedAndBalance(); });
-    connect(item(f->SpeedMenu, "N47"), &QAction::triggered, this, [f] { f->Speed->setValue(100); });
-    connect(item(f->BalanceMenu, "N46"), &QAction::triggered, this, [f] { f->Balance->setValue(0); });
 
     // Mouse on the position bar, the labels and the video area comes through the filter.
     for (QWidget *w : {static_cast<QWidget *>(f->TrackPosition), static_cast<QWidget *>(f->InfoLabel),
@@ -79,20 +76,22 @@ void MainWindow::connectControls()
 void MainWindow::connectPlaylistWindow()
 {
     forms::TPLSForm *p = m_plsForm;
-    connect(p, &forms::TPLSForm::toggleEqualizerRequested, this, &MainWindow::ToggleEqualizerWindow);
-    connect(p, &forms::TPLSForm::toggleMediaLibraryRequested, this, &MainWindow::ToggleMediaLibraryWindow);
-    connect(p, &forms::TPLSForm::togglePlaylistRequested, this, &MainWindow::TogglePlaylistWindow);
-    connect(p, &forms::TPLSForm::internetRadioRequested, this, &MainWindow::ShowInternetRadio);
-    connect(p, &forms::TPLSForm::openUrlRequested, this, &MainWindow::OpenUrl);
-    connect(p, &forms::TPLSForm::fileInfoRequested, this, [this](int) { ShowFileInfo(); });
+    auto run = [this](const char *command, const QStringList &args = {}) {
+        m_commands.run(QString::fromLatin1(command), args);
+    };
+    connect(p, &forms::TPLSForm::toggleEqualizerRequested, this, [run] { run("EquaClick"); });
+    connect(p, &forms::TPLSForm::toggleMediaLibraryRequested, this, [run] { run("MediaLibClick"); });
+    connect(p, &forms::TPLSForm::togglePlaylistRequested, this, [run] { run("PlsBtnClick"); });
+    connect(p, &forms::TPLSForm::internetRadioRequested, this, [run] { run("Inet1Click"); });
+    connect(p, &forms::TPLSForm::openUrlRequested, this, [run] { run("URL1Click"); });
+    connect(p, &forms::TPLSForm::fileInfoRequested, this, [run](int) { run("N17Click"); });
     connect(p, &forms::TPLSForm::nextTrackRequested, this,
-            [this](bool backward) { backward ? PrevClick() : NextClick(); });
+            [run](bool backward) { run(backward ? "PrevClick" : "NextClick"); });
     connect(p, &forms::TPLSForm::audioDiscRequested, this, &MainWindow::AddAudioDisc);
     connect(p, &forms::TPLSForm::optionsRequested, this,
-            [](int page) { qInfo("orva3: no options dialog yet (page %d)", page); });
-    connect(p, &forms::TPLSForm::tagEditorRequested, this, [](const QStringList &files) {
-        qInfo("orva3: no tag editor yet (%lld files)", qint64(files.size()));
-    });
+            [run](int page) { run("OpenOptions", {QString::number(page)}); });
+    connect(p, &forms::TPLSForm::tagEditorRequested, this,
+            [run](const QStringList &files) { run("OpenTagEditor", files); });
     // Every entry that starts playing counts as an opened file.
     connect(m_playlist.get(), &TPlaylistModel::entryOpened, this, [this] { ++m_counters.files; });
 }
@@ -100,39 +99,8 @@ void MainWindow::connectPlaylistWindow()
 void MainWindow::buildMenus()
 {
     forms::TQELMForm *f = m_form;
-    const QList<std::pair<const char *, std::function<void()>>> mainItems{
-        {"N16", [this] { ShowAbout(); }},
-        {"OpenFiles1", [this] { OpenFiles(); }},
-        {"URL1", [this] { OpenUrl(); }},
-        {"N13", [this] { OpenFolder(); }},
-        {"Inet1", [this] { ShowInternetRadio(); }},
-        {"N17", [this] { ShowFileInfo(); }},
-        {"N33", [this] { ShowSkinChooser(); }},
-        {"Dsjl1", [this] { Exit(); }},
-        {"N28", [this] { FullScreen(); }},
-        {"N29", [this] { NormalScreen(); }},
-        {"N25", [this] { Screenshot(); }},
-        {"N35", [this] { PlayPauseToggle(); }},
-        {"N37", [this] { m_player->Stop(); }},
-        {"N41", [this] { PrevClick(); }},
-        {"N42", [this] { NextClick(); }},
-        {"N44", [this] { m_playlist->PrevPlaylist(); }},
-        {"N45", [this] { m_playlist->NextPlaylist(); }},
-        {"N43", [this] { OpenFiles(); }},
-        {"N48", [this] { ToggleTray(); }},
-        {"N4", [this] { ToggleTray(); }},
-        {"N39", [this] { Exit(); }},
-    };
-    for (const auto &[name, run] : mainItems)
-        if (QAction *a = item(f, name))
-            connect(a, &QAction::triggered, this, run);
-    // Windows that arrive with later parts of the program.
-    for (const char *name :
-         {"Encoder", "N7", "N20", "PlsEditor1", "CD1", "N10", "N23", "Lang1", "N31", "N5", "N49", "N24"})
-        if (QAction *a = item(f, name))
-            connect(a, &QAction::triggered, this, [text = a->text()] {
-                qInfo("orva3: \"%s\" opens a window not built yet", qPrintable(text));
-            });
+    buildCommandTable();
+    skins::bindMenuItems(m_form, m_commands);
     m_proportional = item(f, "N32");
 
     m_cdMenu = f->CDMenu;
@@ -177,53 +145,11 @@ void MainWindow::bindPlayerEvents()
 
 void MainWindow::registerScriptCommands()
 {
-    using Handler = skins::script::WindowCommandRegistry::Handler;
-    QHash<QString, Handler> main{
-        {QStringLiteral("PLAYCLICK"), [this] { PlayClick(); }},
-        {QStringLiteral("PAUSECLICK"), [this] { PauseClick(); }},
-        {QStringLiteral("STOPCLICK"), [this] { StopClick(); }},
-        {QStringLiteral("OPENCLICK"), [this] { OpenFiles(); }},
-        {QStringLiteral("NEXTCLICK"), [this] { NextClick(); }},
-        {QStringLiteral("PREVCLICK"), [this] { PrevClick(); }},
-        {QStringLiteral("PLSBTNCLICK"), [this] { TogglePlaylistWindow(); }},
-        {QStringLiteral("VISUALMENUCLICK"), [this] { ShowVisualMenu(); }},
-        {QStringLiteral("EQUACLICK"), [this] { ToggleEqualizerWindow(); }},
-        {QStringLiteral("MEDIALIBCLICK"), [this] { ToggleMediaLibraryWindow(); }},
-        {QStringLiteral("TRAYICONCLICK"), [this] { ToggleTray(); }},
-        {QStringLiteral("NEXTVIS"), [this] { m_player->Vis().NextVis(); }},
-        {QStringLiteral("BACKVIS"), [this] { m_player->Vis().PrevVis(); }},
-    };
-    // The rest are the menu items of the same names.
-    for (const char *name : {"URL1", "N13", "N16", "N20", "Dsjl1", "CD1",   "N23", "N17", "N32",
-                             "N28",  "N29", "N31", "N25", "N33",   "N35",   "N37", "N44", "N45",
-                             "N39",  "N4",  "N24", "N46", "N47",   "Inet1", "N5",  "N7",  "N10"}) {
-        main.insert(QString::fromLatin1(name).toUpper() + QStringLiteral("CLICK"), [this, name] {
-            for (QObject *menu : {static_cast<QObject *>(m_form), static_cast<QObject *>(m_form->SpeedMenu),
-                                  static_cast<QObject *>(m_form->BalanceMenu)})
-                if (QAction *a = item(menu, name)) {
-                    a->trigger();
-                    return;
-                }
-        });
-    }
-    main.insert(QStringLiteral("ENCODERCLIKC"), [this] { item(m_form, "Encoder")->trigger(); });
+    // A script's "QELMFORM.PLAYCLICK" runs the table's command of that name, and so on.
     auto &commands = skins::TSkinManager::instance().interpreter().windowCommands();
-    commands.registerWindow(QStringLiteral("QELMFORM"), m_form, main);
-
-    // The playlist window's commands run its handlers of the same names.
-    QHash<QString, Handler> pls;
-    const QMetaObject *meta = m_plsForm->metaObject();
-    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
-        const QMetaMethod m = meta->method(i);
-        if (m.methodType() != QMetaMethod::Slot || m.parameterCount() != 0)
-            continue;
-        const QByteArray slot = m.name();
-        if (!slot.endsWith("Click") && slot != "FindThis")
-            continue;
-        pls.insert(QString::fromLatin1(slot).toUpper(),
-                   [this, slot] { QMetaObject::invokeMethod(m_plsForm, slot.constData()); });
-    }
-    commands.registerWindow(QStringLiteral("PLSFORM"), m_plsForm, pls);
+    commands.registerWindow(QStringLiteral("QELMFORM"), m_form, skins::scriptCommands(m_commands));
+    commands.registerWindow(QStringLiteral("PLSFORM"), m_plsForm,
+                            skins::scriptCommands(m_plsForm->commands()));
 }
 
 void MainWindow::announce(const QString &event)

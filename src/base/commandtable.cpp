@@ -1,0 +1,88 @@
+#include "base/commandtable.h"
+
+namespace orva3 {
+
+void CommandTable::add(const QString &name, Handler run, Enabled enabled)
+{
+    m_aliases.remove(name.toUpper());
+    m_entries.insert(name.toUpper(), Entry{name, std::move(run), std::move(enabled), QString()});
+}
+
+void CommandTable::add(const QString &name, const std::function<void()> &run, Enabled enabled)
+{
+    add(name, Handler([run](const QStringList &) { run(); }), std::move(enabled));
+}
+
+void CommandTable::alias(const QString &name, const QString &target)
+{
+    m_entries.remove(name.toUpper());
+    m_aliases.insert(name.toUpper(), target.toUpper());
+}
+
+void CommandTable::addPending(const QString &name, const QString &window)
+{
+    m_aliases.remove(name.toUpper());
+    m_entries.insert(name.toUpper(), Entry{name, {}, {}, window});
+}
+
+const CommandTable::Entry *CommandTable::find(const QString &name) const
+{
+    const QString key = name.toUpper();
+    const auto alias = m_aliases.constFind(key);
+    const auto it = m_entries.constFind(alias == m_aliases.constEnd() ? key : *alias);
+    return it == m_entries.constEnd() ? nullptr : &*it;
+}
+
+bool CommandTable::run(const QString &name, const QStringList &args) const
+{
+    const Entry *e = find(name);
+    if (!e)
+        return false;
+    if (!e->pendingWindow.isEmpty()) {
+        reportNotBuiltYet(e->pendingWindow, args.join(QLatin1Char(' ')));
+        return false;
+    }
+    if (e->enabled && !e->enabled())
+        return false;
+    // A copy: the handler may replace commands of this table while it runs.
+    const Handler handler = e->run;
+    handler(args);
+    return true;
+}
+
+bool CommandTable::contains(const QString &name) const
+{
+    return find(name) != nullptr;
+}
+
+bool CommandTable::isEnabled(const QString &name) const
+{
+    const Entry *e = find(name);
+    return e && e->pendingWindow.isEmpty() && (!e->enabled || e->enabled());
+}
+
+QString CommandTable::pendingWindow(const QString &name) const
+{
+    const Entry *e = find(name);
+    return e ? e->pendingWindow : QString();
+}
+
+QStringList CommandTable::names() const
+{
+    QStringList out;
+    for (const Entry &e : m_entries)
+        out << e.name;
+    out += m_aliases.keys();
+    return out;
+}
+
+void reportNotBuiltYet(const QString &window, const QString &detail)
+{
+    if (detail.isEmpty())
+        qInfo("orva3: the %s arrives with its own part of the program", qPrintable(window));
+    else
+        qInfo("orva3: the %s arrives with its own part of the program (%s)", qPrintable(window),
+              qPrintable(detail));
+}
+
+} // namespace orva3

@@ -1,0 +1,153 @@
+// The main window's command table and key table: every command of the main window by name, the
+// menus bound to it by item name, the keys, and the commands whose windows are not built yet.
+#include "mainwindow.h"
+
+#include "player/player.h"
+#include "player/vis/visualhost.h"
+#include "playlist/playlistmodel.h"
+#include "playlist/window/playlistform.h"
+#include "shell/forms/mainform.h"
+#include "shell/mainwindow/timedisplay.h"
+#include "skins/engine/controls/skintrackbar.h"
+#include "skins/engine/skinmanager.h"
+
+#include <QAction>
+
+namespace orva3::shell {
+namespace {
+// The C key also carries the Cyrillic letter ES on Russian layouts.
+constexpr int kCyrillicEsCapital = 0x0421;
+constexpr int kCyrillicEsSmall = 0x0441;
+
+// One row of the key table: the key, the modifiers it needs and those it must not have (others
+// do not matter), and the command. The first matching row wins.
+struct KeyRow {
+    int key;
+    Qt::KeyboardModifiers need;
+    Qt::KeyboardModifiers deny;
+    const char *command;
+};
+
+constexpr Qt::KeyboardModifiers kNone = Qt::NoModifier;
+constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
+constexpr Qt::KeyboardModifiers kAlt = Qt::AltModifier;
+
+const KeyRow kKeys[] = {
+    {Qt::Key_Escape, kNone, kNone, "N29Click"}, // normal size
+    {Qt::Key_Space, kNone, kNone, "N35Click"},  // play / pause
+    {Qt::Key_Left, kCtrl, kNone, "PrevClick"},
+    {Qt::Key_Left, kNone, kNone, "SeekBack"},
+    {Qt::Key_Right, kCtrl, kNone, "NextClick"},
+    {Qt::Key_Right, kNone, kNone, "SeekForward"},
+    {Qt::Key_F4, kNone, kNone, "N17Click"},    // file information
+    {Qt::Key_Return, kAlt, kNone, "N28Click"}, // full screen
+    {Qt::Key_Enter, kAlt, kNone, "N28Click"},
+    {Qt::Key_C, kCtrl, kNone, "N25Click"}, // screenshot
+    {kCyrillicEsCapital, kCtrl, kNone, "N25Click"},
+    {kCyrillicEsSmall, kCtrl, kNone, "N25Click"},
+    {Qt::Key_O, kCtrl, kAlt, "N23Click"}, // options
+    {Qt::Key_P, kCtrl, kAlt, "N10Click"}, // plugins
+    {Qt::Key_S, kCtrl, kAlt, "N33Click"}, // skins
+    {Qt::Key_C, kAlt, kCtrl, "CD1Click"}, // disc burner
+    {Qt::Key_K, kAlt, kCtrl, "EncoderClick"},
+    {Qt::Key_L, kAlt, kCtrl, "PlsEditor1Click"},
+    {Qt::Key_Z, kAlt, kCtrl, "N7Click"}, // video utilities
+    {Qt::Key_U, kAlt, kCtrl, "URL1Click"},
+};
+
+// Commands of windows that come with later parts of the program: running one says so.
+const struct {
+    const char *command;
+    const char *window;
+} kPending[] = {
+    {"EncoderClick", "converter"},
+    {"N5Click", "converter"},
+    {"AddToConverter", "converter"},
+    {"N7Click", "video utilities"},
+    {"N49Click", "video utilities"},
+    {"N20Click", "tag editor"},
+    {"N24Click", "tag editor"},
+    {"OpenTagEditor", "tag editor"},
+    {"PlsEditor1Click", "playlist editor"},
+    {"CD1Click", "disc burner"},
+    {"OpenBurner", "disc burner"},
+    {"N10Click", "plugins window"},
+    {"SendAddonText", "add-on host"},
+    {"N23Click", "options dialog"},
+    {"Lang1Click", "options dialog"},
+    {"N31Click", "options dialog"},
+    {"OpenOptions", "options dialog"},
+};
+} // namespace
+
+void MainWindow::buildCommandTable()
+{
+    CommandTable &t = m_commands;
+    forms::TQELMForm *f = m_form;
+    // The buttons (named after their click handlers) and the script-only commands.
+    t.add(QStringLiteral("PlayClick"), [this] { PlayClick(); });
+    t.add(QStringLiteral("PauseClick"), [this] { PauseClick(); });
+    t.add(QStringLiteral("StopClick"), [this] { StopClick(); });
+    t.add(QStringLiteral("OpenClick"), [this] { OpenFiles(); });
+    t.add(QStringLiteral("NextClick"), [this] { NextClick(); });
+    t.add(QStringLiteral("PrevClick"), [this] { PrevClick(); });
+    t.add(QStringLiteral("PlsBtnClick"), [this] { TogglePlaylistWindow(); });
+    t.add(QStringLiteral("VisualMenuClick"), [this] { ShowVisualMenu(); });
+    t.add(QStringLiteral("EquaClick"), [this] { ToggleEqualizerWindow(); });
+    t.add(QStringLiteral("MediaLibClick"), [this] { ToggleMediaLibraryWindow(); });
+    t.add(QStringLiteral("TrayIconClick"), [this] { ToggleTray(); });
+    t.add(QStringLiteral("NextVis"), [this] { m_player->Vis().NextVis(); });
+    t.add(QStringLiteral("BackVis"), [this] { m_player->Vis().PrevVis(); });
+    t.add(QStringLiteral("SeekForward"), [this] { seekStep(true); });
+    t.add(QStringLiteral("SeekBack"), [this] { seekStep(false); });
+
+    // The menu items, by their names.
+    t.add(QStringLiteral("N16Click"), [this] { ShowAbout(); });
+    t.add(QStringLiteral("OpenFiles1Click"), [this] { OpenFiles(); });
+    t.add(QStringLiteral("URL1Click"), [this] { OpenUrl(); });
+    t.add(QStringLiteral("N13Click"), [this] { OpenFolder(); });
+    t.add(QStringLiteral("Inet1Click"), [this] { ShowInternetRadio(); });
+    t.add(QStringLiteral("N17Click"), [this] { ShowFileInfo(); });
+    t.add(QStringLiteral("N33Click"), [this] { ShowSkinChooser(); });
+    t.add(QStringLiteral("Dsjl1Click"), [this] { Exit(); });
+    t.add(QStringLiteral("N28Click"), [this] { FullScreen(); });
+    t.add(QStringLiteral("N29Click"), [this] { NormalScreen(); });
+    t.add(QStringLiteral("N25Click"), [this] { Screenshot(); });
+    t.add(QStringLiteral("N32Click"), [this] { m_proportional->toggle(); });
+    t.add(QStringLiteral("N35Click"), [this] { PlayPauseToggle(); });
+    t.add(QStringLiteral("N37Click"), [this] { m_player->Stop(); });
+    t.add(QStringLiteral("N41Click"), [this] { PrevClick(); });
+    t.add(QStringLiteral("N42Click"), [this] { NextClick(); });
+    t.add(QStringLiteral("N44Click"), [this] { m_playlist->PrevPlaylist(); });
+    t.add(QStringLiteral("N45Click"), [this] { m_playlist->NextPlaylist(); });
+    t.add(QStringLiteral("N43Click"), [this] { OpenFiles(); });
+    t.add(QStringLiteral("N48Click"), [this] { ToggleTray(); });
+    t.add(QStringLiteral("N4Click"), [this] { ToggleTray(); });
+    t.add(QStringLiteral("N39Click"), [this] { Exit(); });
+    t.add(QStringLiteral("N46Click"), [f] { f->Balance->setValue(0); });
+    t.add(QStringLiteral("N47Click"), [f] { f->Speed->setValue(100); });
+    // Skins written for the program spell this one so.
+    t.alias(QStringLiteral("EncoderClikc"), QStringLiteral("EncoderClick"));
+
+    for (const auto &p : kPending)
+        t.addPending(QString::fromLatin1(p.command), QString::fromLatin1(p.window));
+}
+
+bool MainWindow::handleKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    for (const KeyRow &row : kKeys) {
+        if (row.key != key || (modifiers & row.need) != row.need || (modifiers & row.deny))
+            continue;
+        m_commands.run(QString::fromLatin1(row.command));
+        return true;
+    }
+    return m_plsForm->handleKey(key, modifiers);
+}
+
+void MainWindow::seekStep(bool forward)
+{
+    m_player->SetPosition(StepPosition(m_player->Position(), m_player->GetLength(), forward));
+    RefreshTimeDisplay();
+}
+
+} // namespace orva3::shell
