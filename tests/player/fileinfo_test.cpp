@@ -5,11 +5,13 @@
 #include "base/apppaths.h"
 #include "base/inifile.h"
 #include "player/fileinfo.h"
+#include "player/mediakinds.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLoggingCategory>
 
 using namespace orva3;
 using namespace orva3::test;
@@ -191,6 +193,61 @@ TEST_F(FileInfoTest, ListsAndShellInformation)
     EXPECT_EQ(ini.readString(QStringLiteral("PLAYABLE"), QStringLiteral("playlist")),
               QStringLiteral("*.m3u;*.pls;"));
     EXPECT_EQ(ini.readString(QStringLiteral("ENCODER"), QStringLiteral("Readed")), QStringLiteral("*.flac;"));
+}
+
+// The table's look-up: which row serves a key, depending on what is ready, and why (the debug
+// log of the player's category).
+TEST(MediaKindsTest, ProbeFindsTheRowThatServesAKey)
+{
+    const MediaReady all{true, true}, none{false, false};
+    const struct {
+        const char16_t *key;
+        MediaReady ready;
+        const char *row; // nullptr: the input plugins decide
+        OpenRoad road;
+        InfoReader reader;
+    } cases[] = {
+        {u".MP3", none, ".mp3", OpenRoad::File, InfoReader::Mpeg},
+        {u".mp3", none, ".mp3", OpenRoad::File, InfoReader::Mpeg},
+        {u".Xm", none, ".xm", OpenRoad::Music, InfoReader::Module},
+        {u"http://", none, "http://", OpenRoad::Internet, InfoReader::None},
+        {u".WMA", all, ".wma", OpenRoad::WindowsMedia, InfoReader::Wma},
+        {u".WMA", none, nullptr, {}, {}},
+        {u".cda", all, ".cda", OpenRoad::CDAudio, InfoReader::Cda},
+        {u".cda", MediaReady{true, false}, nullptr, {}, {}},
+        {u".MPE", all, ".mpe", OpenRoad::Video, InfoReader::None}, // opened as video, read by plugins
+        {u".XYZ", all, nullptr, {}, {}},
+        {u"", all, nullptr, {}, {}},
+        {u".mp", all, nullptr, {}, {}},
+        // Letters beyond ASCII never match, whatever case mapping would make of them.
+        {u".\u0130T", all, nullptr, {}, {}},
+        {u".\u017f3m", all, nullptr, {}, {}},
+    };
+    for (const auto &c : cases) {
+        const QString key = QString::fromUtf16(c.key);
+        const MediaRow *row = ProbeMedia(QStringLiteral("f"), key, c.ready, "test");
+        if (!c.row) {
+            EXPECT_EQ(row, nullptr) << key.toStdString();
+            continue;
+        }
+        ASSERT_NE(row, nullptr) << key.toStdString();
+        EXPECT_STREQ(row->ext, c.row);
+        EXPECT_EQ(KindInfo(row->kind).road, c.road) << key.toStdString();
+        EXPECT_EQ(row->reader, c.reader) << key.toStdString();
+    }
+
+    static QStringList logged;
+    QLoggingCategory::setFilterRules(QStringLiteral("orva3.player.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { logged << text; });
+    ProbeMedia(QStringLiteral("a.wma"), u".wma", none, "info");
+    ProbeMedia(QStringLiteral("b.ogg"), u".ogg", none, "open");
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    ASSERT_EQ(logged.size(), 2);
+    EXPECT_EQ(logged[0], QStringLiteral("info a.wma: row .wma, but its windows media road is not ready, the "
+                                        "input plugins decide"));
+    EXPECT_EQ(logged[1], QStringLiteral("open b.ogg: row .ogg, file road, reader ogg"));
 }
 
 } // namespace
