@@ -6,6 +6,7 @@
 #include "audio/engine.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -42,7 +43,10 @@ struct Channel {
     std::atomic<bool> freed{false};
 
     // Guarded by `mutex`: the decoder, the chain, the resampler and the attributes. The mixer
-    // holds it while it renders one block of this channel; callers hold it for each call.
+    // holds it while it renders one block of this channel, channelGetData while it reads, so the
+    // decoder (Source::read), DSP routines and effects always run with it held; callers hold it
+    // for each call. The engine takes it through ChannelLock only, which lets a callback's call
+    // back into its own channel see that its thread holds it already (engine.cpp).
     std::mutex mutex;
     std::unique_ptr<Source> source;
     std::vector<ChainSlot> chain;
@@ -59,9 +63,13 @@ struct Channel {
     int64_t endFrame = -1;
     std::vector<float> scratch; // one block of output frames
 
-    // Guarded by `syncMutex` (not `mutex`, so end procedures run without the render lock).
+    // Guarded by `syncMutex` (not `mutex`, so end procedures run without the render lock). End
+    // procedures run with neither held, one copied slot at a time; syncCalling is true while one
+    // runs, and syncIdle tells a remover waiting for it that it returned.
     std::mutex syncMutex;
+    std::condition_variable syncIdle;
     std::vector<SyncSlot> syncs;
+    bool syncCalling = false;
 
     // Guarded by `visMutex`: the last frames played, for FFT, level and sample requests.
     static constexpr int kVisFrames = 4096;

@@ -18,6 +18,8 @@ namespace orva3::audio {
 namespace {
 
 thread_local int t_lastError = kOk;
+// Set on the mixer thread: it runs end procedures, and it cannot wait for itself.
+thread_local bool t_onMixer = false;
 
 constexpr int kBlockFrames = 2048; // 46 ms at 44.1 kHz: few wake-ups, still a short latency
 constexpr int kMaxMixed = 64;
@@ -32,11 +34,68 @@ EffectRegistry &effectRegistry()
     return registry;
 }
 
-bool fail(int code)
+// The public calls report through lastError(): these set it and hand back the call's result.
+template <typename R> R failWith(int code, R result)
 {
     t_lastError = code;
+    return result;
+}
+bool fail(int code)
+{
+    return failWith(code, false);
+}
+
+// The channel locks the calling thread holds, innermost first, as a list through the guards on
+// its stack (no allocation). Callbacks of a channel (its decoder, DSP routines, effects) run
+// with its lock held; when one calls back into that channel, the call finds the lock here
+// instead of waiting for its own thread.
+struct HeldLock {
+    const Channel *channel;
+    const HeldLock *outer;
+};
+thread_local const HeldLock *t_held = nullptr;
+
+bool heldByThisThread(const Channel &c)
+{
+    for (const HeldLock *l = t_held; l; l = l->outer)
+        if (l->channel == &c)
+            return true;
     return false;
 }
+
+// Takes a channel's lock for the calling thread, or takes nothing when the thread holds it
+// already (reentered()): then the caller decides whether its call may go on under the running
+// callback.
+class ChannelLock {
+public:
+    explicit ChannelLock(Channel &c) : m_channel(c), m_link{&c, t_held}, m_reentered(heldByThisThread(c))
+    {
+        if (m_reentered)
+            return;
+        c.mutex.lock();
+        t_held = &m_link;
+    }
+    ~ChannelLock()
+    {
+        if (m_reentered)
+            return;
+        t_held = m_link.outer;
+        m_channel.mutex.unlock();
+    }
+    ChannelLock(const ChannelLock &) = delete;
+    ChannelLock &operator=(const ChannelLock &) = delete;
+    bool reentered() const { return m_reentered; }
+
+private:
+    Channel &m_channel;
+    HeldLock m_link;
+    bool m_reentered;
+};
+
+// What a call does when the calling thread is inside a callback of the same channel: reads and
+// attribute changes go on under the lock the thread holds; calls that would seek the decoder,
+// change the chain or read the decoder under the callback that is using them are refused.
+enum class Reentry { Allow, Refuse };
 
 } // namespace
 
@@ -105,6 +164,29 @@ struct Engine::Impl {
         return it == channels.end() ? nullptr : it->second;
     }
 
+    // Runs fn(Channel &) for the channel of h; without one, kErrHandle and `fallback`. The error
+    // is kOk when fn starts: fn sets its own code where it fails.
+    template <typename R, typename Fn> R withChannel(Handle h, R fallback, Fn &&fn) const
+    {
+        const std::shared_ptr<Channel> c = find(h);
+        if (!c)
+            return failWith(kErrHandle, fallback);
+        t_lastError = kOk;
+        return fn(*c);
+    }
+
+    // The same with the channel's lock held (see Reentry): a refused re-entry fails with
+    // kErrAlready instead of deadlocking.
+    template <typename R, typename Fn> R withLocked(Handle h, R fallback, Reentry reentry, Fn &&fn) const
+    {
+        return withChannel(h, fallback, [&](Channel &c) -> R {
+            ChannelLock lock(c);
+            if (lock.reentered() && reentry == Reentry::Refuse)
+                return failWith(kErrAlready, fallback);
+            return fn(c);
+        });
+    }
+
     // The channel owning a DSP or effect handle.
     std::shared_ptr<Channel> findSlotOwner(Handle slot) const
     {
@@ -115,7 +197,7 @@ struct Engine::Impl {
                 all.push_back(c);
         }
         for (const auto &c : all) {
-            std::lock_guard lock(c->mutex);
+            ChannelLock lock(*c); // a callback asking holds its own channel's lock already
             for (const ChainSlot &s : c->chain)
                 if (s.handle == slot)
                     return c;
@@ -126,11 +208,9 @@ struct Engine::Impl {
     Handle add(std::unique_ptr<Source> source, ChannelKind kind, uint32_t flags)
     {
         if (!source)
-            return 0;
-        if (source->sampleRate() <= 0) {
-            t_lastError = kErrFormat;
-            return 0;
-        }
+            return 0; // the opener set the error
+        if (source->sampleRate() <= 0)
+            return failWith(kErrFormat, Handle(0));
         const Handle h = newHandle();
         auto channel = std::make_shared<Channel>(h, kind, flags, std::move(source));
         std::lock_guard lock(tableMutex);
@@ -139,8 +219,73 @@ struct Engine::Impl {
         return h;
     }
 
+    // Takes a stream (music false) or a module out of the table.
+    bool release(Handle h, bool music)
+    {
+        std::shared_ptr<Channel> channel;
+        {
+            std::lock_guard lock(tableMutex);
+            auto it = channels.find(h);
+            if (it == channels.end() || (it->second->kind == ChannelKind::Music) != music)
+                return fail(kErrHandle);
+            channel = std::move(it->second);
+            channels.erase(it);
+            channel->freed = true;
+        }
+        t_lastError = kOk;
+        return true; // the mixer or a caller inside a callback may hold the last reference
+    }
+
     void mixerLoop();
+    void runEndProcedures(Channel &c);
 };
+
+namespace {
+
+// With the channel's visMutex free: the last `frames` frames played, oldest first.
+void copyHistory(const Channel &c, float *out, int frames)
+{
+    std::lock_guard lock(c.visMutex);
+    const int from = (c.visWrite - frames + Channel::kVisFrames) % Channel::kVisFrames;
+    for (int i = 0; i < frames; ++i) {
+        const int at = (from + i) % Channel::kVisFrames;
+        out[2 * i] = c.vis[2 * size_t(at)];
+        out[2 * i + 1] = c.vis[2 * size_t(at) + 1];
+    }
+}
+
+// With the channel's lock held.
+void insertSlot(Channel &c, ChainSlot slot)
+{
+    // Higher priority first; among equals, the older slot first.
+    auto it = std::find_if(c.chain.begin(), c.chain.end(),
+                           [&](const ChainSlot &s) { return s.priority < slot.priority; });
+    c.chain.insert(it, std::move(slot));
+}
+
+// With the channel's lock held: takes a DSP routine (effect = false) or an effect out of the
+// chain. False when the channel has no such slot.
+bool removeSlot(Channel &c, Handle slot, bool effect)
+{
+    const auto it = std::find_if(c.chain.begin(), c.chain.end(), [slot, effect](const ChainSlot &s) {
+        return s.handle == slot && (effect ? bool(s.effect) : bool(s.proc));
+    });
+    if (it == c.chain.end())
+        return false;
+    c.chain.erase(it);
+    return true;
+}
+
+// With the channel's lock held: the effect of a slot handle, nullptr when there is none.
+Effect *effectOf(Channel &c, Handle fx)
+{
+    for (ChainSlot &s : c.chain)
+        if (s.handle == fx && s.effect)
+            return s.effect.get();
+    return nullptr;
+}
+
+} // namespace
 
 Engine &Engine::instance()
 {
@@ -216,6 +361,11 @@ bool Engine::isInitialized() const
 
 void Engine::free()
 {
+    // A callback on the mixer thread would join its own thread: refused.
+    if (t_onMixer) {
+        t_lastError = kErrAlready;
+        return;
+    }
     std::thread mixer;
     std::map<Handle, std::shared_ptr<Channel>> channels;
     {
@@ -268,27 +418,22 @@ int Engine::getConfig(int option) const
         return d->streamVolume;
     if (option == kConfigMusicVolume)
         return d->musicVolume;
-    t_lastError = kErrIllegalType;
-    return -1;
+    return failWith(kErrIllegalType, -1);
 }
 
 Handle Engine::streamCreateFile(const QString &path, uint32_t flags)
 {
     const MediaBackend *backend = mediaBackend();
-    if (!backend) {
-        t_lastError = kErrNotAvailable;
-        return 0;
-    }
+    if (!backend)
+        return failWith(kErrNotAvailable, Handle(0));
     return d->add(backend->openFile(path), ChannelKind::Stream, flags);
 }
 
 Handle Engine::streamCreateURL(const QString &url, uint32_t flags, int timeoutMs, int netBufferMs)
 {
     const MediaBackend *backend = mediaBackend();
-    if (!backend) {
-        t_lastError = kErrNotAvailable;
-        return 0;
-    }
+    if (!backend)
+        return failWith(kErrNotAvailable, Handle(0));
     return d->add(backend->openUrl(url, timeoutMs, netBufferMs), ChannelKind::Url, flags);
 }
 
@@ -301,10 +446,8 @@ Handle Engine::musicLoad(const QString &path, uint32_t flags)
             rate = d->output->rate();
     }
     const MediaBackend *backend = mediaBackend();
-    if (!backend) {
-        t_lastError = kErrNotAvailable;
-        return 0;
-    }
+    if (!backend)
+        return failWith(kErrNotAvailable, Handle(0));
     return d->add(backend->openModule(path, rate), ChannelKind::Music, flags);
 }
 
@@ -315,397 +458,280 @@ Handle Engine::cdStreamCreateFile(const QString &path, uint32_t flags)
 
 Handle Engine::streamCreateFromSource(std::unique_ptr<Source> source, uint32_t flags, ChannelKind kind)
 {
-    if (!source) {
-        t_lastError = kErrIllegalParam;
-        return 0;
-    }
+    if (!source)
+        return failWith(kErrIllegalParam, Handle(0));
     return d->add(std::move(source), kind, flags);
 }
 
 bool Engine::streamFree(Handle h)
 {
-    std::shared_ptr<Channel> channel;
-    {
-        std::lock_guard lock(d->tableMutex);
-        auto it = d->channels.find(h);
-        if (it == d->channels.end() || it->second->kind == ChannelKind::Music)
-            return fail(kErrHandle);
-        channel = std::move(it->second);
-        d->channels.erase(it);
-        channel->freed = true;
-    }
-    t_lastError = kOk;
-    return true; // the mixer may hold the last reference for the rest of its block
+    return d->release(h, false);
 }
 
 bool Engine::musicFree(Handle h)
 {
-    std::lock_guard lock(d->tableMutex);
-    auto it = d->channels.find(h);
-    if (it == d->channels.end() || it->second->kind != ChannelKind::Music)
-        return fail(kErrHandle);
-    it->second->freed = true;
-    d->channels.erase(it);
-    t_lastError = kOk;
-    return true;
+    return d->release(h, true);
 }
 
 bool Engine::channelPlay(Handle h, bool restart)
 {
-    auto c = d->find(h);
-    if (!c)
-        return fail(kErrHandle);
-    if (c->isDecoder())
-        return fail(kErrDecode);
-    if (!isInitialized())
-        return fail(kErrInit);
-    {
-        std::lock_guard lock(c->mutex);
+    const bool played = d->withChannel(h, false, [&](Channel &c) {
+        if (c.isDecoder())
+            return fail(kErrDecode);
+        if (!isInitialized())
+            return fail(kErrInit);
+        ChannelLock lock(c);
         if (restart) {
-            if (c->source->seek(0) || c->source->isModule())
-                c->resetAt(0);
+            if (lock.reentered())
+                return fail(kErrAlready); // a seek under the decoder that is running
+            if (c.source->seek(0) || c.source->isModule())
+                c.resetAt(0);
         }
-        c->state = kPlaying;
-    }
-    d->wake.notify_all();
-    t_lastError = kOk;
-    return true;
+        c.state = kPlaying;
+        return true;
+    });
+    if (played)
+        d->wake.notify_all();
+    return played;
 }
 
 bool Engine::channelPause(Handle h)
 {
-    auto c = d->find(h);
-    if (!c)
-        return fail(kErrHandle);
-    std::lock_guard lock(c->mutex);
-    if (c->state != kPlaying)
-        return fail(kErrNotPlaying);
-    c->state = kPaused;
-    t_lastError = kOk;
-    return true;
+    return d->withLocked(h, false, Reentry::Allow, [](Channel &c) {
+        if (c.state != kPlaying)
+            return fail(kErrNotPlaying);
+        c.state = kPaused;
+        return true;
+    });
 }
 
 bool Engine::channelResume(Handle h)
 {
-    auto c = d->find(h);
-    if (!c)
-        return fail(kErrHandle);
-    {
-        std::lock_guard lock(c->mutex);
-        if (c->state != kPaused)
+    const bool resumed = d->withLocked(h, false, Reentry::Allow, [](Channel &c) {
+        if (c.state != kPaused)
             return fail(kErrNotPlaying);
-        c->state = kPlaying;
-    }
-    d->wake.notify_all();
-    t_lastError = kOk;
-    return true;
+        c.state = kPlaying;
+        return true;
+    });
+    if (resumed)
+        d->wake.notify_all();
+    return resumed;
 }
 
 bool Engine::channelStop(Handle h)
 {
-    auto c = d->find(h);
-    if (!c)
-        return fail(kErrHandle);
-    std::lock_guard lock(c->mutex);
-    c->state = kStopped;
-    t_lastError = kOk;
-    return true;
+    return d->withLocked(h, false, Reentry::Allow, [](Channel &c) {
+        c.state = kStopped;
+        return true;
+    });
 }
 
 int Engine::channelIsActive(Handle h) const
 {
-    auto c = d->find(h);
-    if (!c) {
-        t_lastError = kErrHandle;
-        return kStopped;
-    }
-    t_lastError = kOk;
-    const int state = c->state;
-    if (state == kPlaying && c->kind == ChannelKind::Url) {
-        std::lock_guard lock(c->mutex);
-        if (c->source->stalled())
-            return kStalled;
-    }
-    return state;
+    return d->withChannel(h, int(kStopped), [](Channel &c) -> int {
+        const int state = c.state;
+        if (state == kPlaying && c.kind == ChannelKind::Url) {
+            ChannelLock lock(c);
+            if (c.source->stalled())
+                return kStalled;
+        }
+        return state;
+    });
 }
 
 bool Engine::channelGetInfo(Handle h, ChannelInfo *info) const
 {
-    auto c = d->find(h);
-    if (!c)
-        return fail(kErrHandle);
-    info->freq = c->defaultRate;
-    info->chans = c->mediumChannels;
-    info->flags = (c->flags & kFlag8Bits) ? kChannelInfo8Bits : 0;
-    info->kind = c->kind;
-    t_lastError = kOk;
-    return true;
+    return d->withChannel(h, false, [info](Channel &c) {
+        info->freq = c.defaultRate;
+        info->chans = c.mediumChannels;
+        info->flags = (c.flags & kFlag8Bits) ? kChannelInfo8Bits : 0;
+        info->kind = c.kind;
+        return true;
+    });
 }
 
 int64_t Engine::channelGetPosition(Handle h) const
 {
-    auto c = d->find(h);
-    if (!c) {
-        t_lastError = kErrHandle;
-        return -1;
-    }
-    std::lock_guard lock(c->mutex);
-    t_lastError = kOk;
-    if (c->source->isModule())
-        return int64_t(uint32_t(c->source->currentOrder() & 0xffff) |
-                       uint32_t(c->source->currentRow() & 0xffff) << 16);
-    return int64_t(std::floor(c->pos)) * 4;
+    return d->withLocked(h, int64_t(-1), Reentry::Allow, [](Channel &c) -> int64_t {
+        if (c.source->isModule())
+            return int64_t(uint32_t(c.source->currentOrder() & 0xffff) |
+                           uint32_t(c.source->currentRow() & 0xffff) << 16);
+        return int64_t(std::floor(c.pos)) * 4;
+    });
 }
 
 int64_t Engine::channelGetPositionBytes(Handle h) const
 {
-    auto c = d->find(h);
-    if (!c) {
-        t_lastError = kErrHandle;
-        return -1;
-    }
-    std::lock_guard lock(c->mutex);
-    t_lastError = kOk;
-    return int64_t(std::floor(c->pos)) * 4;
+    return d->withLocked(h, int64_t(-1), Reentry::Allow,
+                         [](Channel &c) { return int64_t(std::floor(c.pos)) * 4; });
 }
 
 int64_t Engine::channelGetHeardPosition(Handle h) const
 {
-    auto c = d->find(h);
-    if (!c) {
-        t_lastError = kErrHandle;
-        return -1;
-    }
-    int latency = 0, outRate = 0;
-    {
-        std::lock_guard lock(d->tableMutex);
-        if (d->output) {
-            latency = d->output->latencyFrames();
-            outRate = d->output->rate();
+    return d->withChannel(h, int64_t(-1), [this](Channel &c) {
+        int latency = 0, outRate = 0;
+        {
+            std::lock_guard lock(d->tableMutex);
+            if (d->output) {
+                latency = d->output->latencyFrames();
+                outRate = d->output->rate();
+            }
         }
-    }
-    std::lock_guard lock(c->mutex);
-    t_lastError = kOk;
-    const double held = outRate > 0 ? double(latency) * c->freq / outRate : 0.0;
-    return int64_t(std::floor(std::max(0.0, c->pos - held))) * 4;
+        ChannelLock lock(c);
+        const double held = outRate > 0 ? double(latency) * c.freq / outRate : 0.0;
+        return int64_t(std::floor(std::max(0.0, c.pos - held))) * 4;
+    });
 }
 
 bool Engine::channelSetPosition(Handle h, int64_t pos)
 {
-    auto c = d->find(h);
-    if (!c)
-        return fail(kErrHandle);
-    std::lock_guard lock(c->mutex);
-    if (c->source->isModule()) {
-        const int order = int(pos & 0xffff);
-        const int row = int((pos >> 16) & 0xffff);
-        if (!c->source->seekOrder(order, row))
+    return d->withLocked(h, false, Reentry::Refuse, [pos](Channel &c) {
+        if (c.source->isModule()) {
+            const int order = int(pos & 0xffff);
+            const int row = int((pos >> 16) & 0xffff);
+            if (!c.source->seekOrder(order, row))
+                return fail(kErrPosition);
+            c.resetAt(std::max<int64_t>(0, c.source->framePosition()));
+            return true;
+        }
+        if (pos < 0)
             return fail(kErrPosition);
-        c->resetAt(std::max<int64_t>(0, c->source->framePosition()));
-        t_lastError = kOk;
+        const int64_t frame = pos / 4;
+        const int64_t length = c.source->lengthFrames();
+        if (length >= 0 && frame > length)
+            return fail(kErrPosition);
+        if (!c.source->seek(frame))
+            return fail(c.source->isNetwork() ? kErrNotFile : kErrPosition);
+        c.resetAt(frame);
         return true;
-    }
-    if (pos < 0)
-        return fail(kErrPosition);
-    const int64_t frame = pos / 4;
-    const int64_t length = c->source->lengthFrames();
-    if (length >= 0 && frame > length)
-        return fail(kErrPosition);
-    if (!c->source->seek(frame))
-        return fail(c->source->isNetwork() ? kErrNotFile : kErrPosition);
-    c->resetAt(frame);
-    t_lastError = kOk;
-    return true;
+    });
 }
 
 int64_t Engine::streamGetLength(Handle h) const
 {
-    auto c = d->find(h);
-    if (!c) {
-        t_lastError = kErrHandle;
-        return -1;
-    }
-    std::lock_guard lock(c->mutex);
-    const int64_t frames = c->source->lengthFrames();
-    if (frames < 0) {
-        t_lastError = kErrNotAvailable;
-        return -1;
-    }
-    t_lastError = kOk;
-    return frames * 4;
+    return d->withLocked(h, int64_t(-1), Reentry::Allow, [](Channel &c) -> int64_t {
+        const int64_t frames = c.source->lengthFrames();
+        if (frames < 0)
+            return failWith(kErrNotAvailable, int64_t(-1));
+        return frames * 4;
+    });
 }
 
 int64_t Engine::musicGetLength(Handle h, bool playLength) const
 {
-    auto c = d->find(h);
-    if (!c || !c->source->isModule()) {
-        t_lastError = kErrHandle;
-        return -1;
-    }
-    std::lock_guard lock(c->mutex);
-    t_lastError = kOk;
-    return playLength ? c->source->lengthFrames() * 4 : c->source->orderCount();
+    return d->withLocked(h, int64_t(-1), Reentry::Allow, [playLength](Channel &c) -> int64_t {
+        if (!c.source->isModule())
+            return failWith(kErrHandle, int64_t(-1));
+        return playLength ? c.source->lengthFrames() * 4 : c.source->orderCount();
+    });
 }
 
 QString Engine::musicGetName(Handle h) const
 {
-    auto c = d->find(h);
-    if (!c || !c->source->isModule()) {
-        t_lastError = kErrHandle;
-        return {};
-    }
-    std::lock_guard lock(c->mutex);
-    t_lastError = kOk;
-    return c->source->title();
+    return d->withLocked(h, QString(), Reentry::Allow, [](Channel &c) {
+        if (!c.source->isModule())
+            return failWith(kErrHandle, QString());
+        return c.source->title();
+    });
 }
 
 double Engine::channelBytes2Seconds(Handle h, int64_t bytes) const
 {
-    auto c = d->find(h);
-    if (!c) {
-        t_lastError = kErrHandle;
-        return -1;
-    }
-    t_lastError = kOk;
-    return double(bytes) / (4.0 * c->defaultRate);
+    return d->withChannel(h, -1.0, [bytes](Channel &c) { return double(bytes) / (4.0 * c.defaultRate); });
 }
 
 int64_t Engine::channelSeconds2Bytes(Handle h, double seconds) const
 {
-    auto c = d->find(h);
-    if (!c) {
-        t_lastError = kErrHandle;
-        return -1;
-    }
-    t_lastError = kOk;
-    return int64_t(std::llround(seconds * c->defaultRate)) * 4;
+    return d->withChannel(
+        h, int64_t(-1), [seconds](Channel &c) { return int64_t(std::llround(seconds * c.defaultRate)) * 4; });
 }
 
 bool Engine::channelSetAttributes(Handle h, int freq, int volume, int pan)
 {
-    auto c = d->find(h);
-    if (!c)
-        return fail(kErrHandle);
     if ((freq != -1 && freq != 0 && (freq < 100 || freq > 100000)) || volume < -1 || volume > 100 ||
         pan > 100)
-        return fail(kErrIllegalParam);
-    std::lock_guard lock(c->mutex);
-    if (freq == 0)
-        c->freq = c->defaultRate;
-    else if (freq > 0)
-        c->freq = freq;
-    if (volume >= 0)
-        c->volume = volume;
-    if (pan >= -100)
-        c->pan = pan;
-    t_lastError = kOk;
-    return true;
+        return d->withChannel(h, false, [](Channel &) { return fail(kErrIllegalParam); });
+    // Allowed inside a callback: the resampler takes the new frequency at its next block.
+    return d->withLocked(h, false, Reentry::Allow, [=](Channel &c) {
+        if (freq == 0)
+            c.freq = c.defaultRate;
+        else if (freq > 0)
+            c.freq = freq;
+        if (volume >= 0)
+            c.volume = volume;
+        if (pan >= -100)
+            c.pan = pan;
+        return true;
+    });
 }
 
 bool Engine::channelGetAttributes(Handle h, int *freq, int *volume, int *pan) const
 {
-    auto c = d->find(h);
-    if (!c)
-        return fail(kErrHandle);
-    std::lock_guard lock(c->mutex);
-    if (freq)
-        *freq = c->freq;
-    if (volume)
-        *volume = c->volume;
-    if (pan)
-        *pan = c->pan;
-    t_lastError = kOk;
-    return true;
+    return d->withLocked(h, false, Reentry::Allow, [=](Channel &c) {
+        if (freq)
+            *freq = c.freq;
+        if (volume)
+            *volume = c.volume;
+        if (pan)
+            *pan = c.pan;
+        return true;
+    });
 }
 
 Handle Engine::channelSetSync(Handle h, int type, uint64_t, SyncProc proc)
 {
-    auto c = d->find(h);
-    if (!c) {
-        t_lastError = kErrHandle;
-        return 0;
-    }
-    if (type != kSyncEnd || !proc) {
-        t_lastError = kErrIllegalType;
-        return 0;
-    }
-    const Handle sync = d->newHandle();
-    std::lock_guard lock(c->syncMutex);
-    c->syncs.push_back(SyncSlot{sync, type, std::move(proc)});
-    t_lastError = kOk;
-    return sync;
+    return d->withChannel(h, Handle(0), [&](Channel &c) {
+        if (type != kSyncEnd || !proc)
+            return failWith(kErrIllegalType, Handle(0));
+        const Handle sync = d->newHandle();
+        std::lock_guard lock(c.syncMutex);
+        c.syncs.push_back(SyncSlot{sync, type, std::move(proc)});
+        return sync;
+    });
 }
 
 bool Engine::channelRemoveSync(Handle h, Handle sync)
 {
-    auto c = d->find(h);
-    if (!c)
-        return fail(kErrHandle);
-    std::lock_guard lock(c->syncMutex);
-    const auto it = std::find_if(c->syncs.begin(), c->syncs.end(),
-                                 [sync](const SyncSlot &s) { return s.handle == sync; });
-    if (it == c->syncs.end())
-        return fail(kErrHandle);
-    c->syncs.erase(it);
-    t_lastError = kOk;
-    return true;
+    return d->withChannel(h, false, [sync](Channel &c) {
+        std::unique_lock lock(c.syncMutex);
+        const auto it = std::find_if(c.syncs.begin(), c.syncs.end(),
+                                     [sync](const SyncSlot &s) { return s.handle == sync; });
+        if (it == c.syncs.end())
+            return fail(kErrHandle);
+        c.syncs.erase(it);
+        // Once this returns the procedure is not running and never runs again, so its owner may
+        // go. On the mixer thread (an end procedure removing itself or another) nothing else
+        // runs procedures, so there is nothing to wait for.
+        if (!t_onMixer)
+            c.syncIdle.wait(lock, [&c] { return !c.syncCalling; });
+        return true;
+    });
 }
-
-namespace {
-void insertSlot(Channel &c, ChainSlot slot)
-{
-    // Higher priority first; among equals, the older slot first.
-    auto it = std::find_if(c.chain.begin(), c.chain.end(),
-                           [&](const ChainSlot &s) { return s.priority < slot.priority; });
-    c.chain.insert(it, std::move(slot));
-}
-} // namespace
 
 Handle Engine::channelSetDSP(Handle h, DspProc proc, void *user, int priority)
 {
-    auto c = d->find(h);
-    if (!c) {
-        t_lastError = kErrHandle;
-        return 0;
-    }
-    if (!proc) {
-        t_lastError = kErrIllegalParam;
-        return 0;
-    }
-    ChainSlot slot;
-    slot.handle = d->newHandle();
-    slot.priority = priority;
-    slot.order = d->slotOrder++;
-    slot.proc = proc;
-    slot.user = user;
-    const Handle dsp = slot.handle;
-    std::lock_guard lock(c->mutex);
-    insertSlot(*c, std::move(slot));
-    t_lastError = kOk;
-    return dsp;
-}
-
-namespace {
-// Takes a DSP routine (effect = false) or an effect out of a channel's chain.
-bool removeSlot(const std::shared_ptr<Channel> &c, Handle slot, bool effect)
-{
-    if (!c)
-        return fail(kErrHandle);
-    std::lock_guard lock(c->mutex);
-    const auto it = std::find_if(c->chain.begin(), c->chain.end(), [slot, effect](const ChainSlot &s) {
-        return s.handle == slot && (effect ? bool(s.effect) : bool(s.proc));
+    return d->withChannel(h, Handle(0), [&](Channel &c) {
+        if (!proc)
+            return failWith(kErrIllegalParam, Handle(0));
+        ChannelLock lock(c);
+        if (lock.reentered())
+            return failWith(kErrAlready, Handle(0)); // the chain is being run
+        ChainSlot slot;
+        slot.handle = d->newHandle();
+        slot.priority = priority;
+        slot.order = d->slotOrder++;
+        slot.proc = proc;
+        slot.user = user;
+        const Handle dsp = slot.handle;
+        insertSlot(c, std::move(slot));
+        return dsp;
     });
-    if (it == c->chain.end())
-        return fail(kErrHandle);
-    c->chain.erase(it);
-    t_lastError = kOk;
-    return true;
 }
-} // namespace
 
 bool Engine::channelRemoveDSP(Handle h, Handle dsp)
 {
-    return removeSlot(d->find(h), dsp, false);
+    return d->withLocked(h, false, Reentry::Refuse,
+                         [dsp](Channel &c) { return removeSlot(c, dsp, false) || fail(kErrHandle); });
 }
 
 void Engine::registerEffect(int type, EffectFactory factory)
@@ -720,205 +746,197 @@ void Engine::registerEffect(int type, EffectFactory factory)
 
 Handle Engine::channelSetFX(Handle h, int type, int priority)
 {
-    auto c = d->find(h);
-    if (!c) {
-        t_lastError = kErrHandle;
-        return 0;
-    }
-    EffectFactory factory;
-    {
-        auto &registry = effectRegistry();
-        std::lock_guard lock(registry.mutex);
-        auto it = registry.factories.find(type);
-        if (it != registry.factories.end())
-            factory = it->second;
-    }
-    if (!factory) {
-        t_lastError = kErrIllegalType;
-        return 0;
-    }
-    ChainSlot slot;
-    slot.handle = d->newHandle();
-    slot.priority = priority;
-    slot.order = d->slotOrder++;
-    slot.effect = factory();
-    if (!slot.effect) {
-        t_lastError = kErrNoFX;
-        return 0;
-    }
-    slot.effect->reset(c->defaultRate);
-    const Handle fx = slot.handle;
-    std::lock_guard lock(c->mutex);
-    insertSlot(*c, std::move(slot));
-    t_lastError = kOk;
-    return fx;
+    return d->withChannel(h, Handle(0), [&](Channel &c) {
+        EffectFactory factory;
+        {
+            auto &registry = effectRegistry();
+            std::lock_guard lock(registry.mutex);
+            auto it = registry.factories.find(type);
+            if (it != registry.factories.end())
+                factory = it->second;
+        }
+        if (!factory)
+            return failWith(kErrIllegalType, Handle(0));
+        ChainSlot slot;
+        slot.handle = d->newHandle();
+        slot.priority = priority;
+        slot.order = d->slotOrder++;
+        slot.effect = factory();
+        if (!slot.effect)
+            return failWith(kErrNoFX, Handle(0));
+        slot.effect->reset(c.defaultRate);
+        const Handle fx = slot.handle;
+        ChannelLock lock(c);
+        if (lock.reentered())
+            return failWith(kErrAlready, Handle(0)); // the chain is being run
+        insertSlot(c, std::move(slot));
+        return fx;
+    });
 }
 
 bool Engine::channelRemoveFX(Handle h, Handle fx)
 {
-    return removeSlot(d->find(h), fx, true);
+    return d->withLocked(h, false, Reentry::Refuse,
+                         [fx](Channel &c) { return removeSlot(c, fx, true) || fail(kErrHandle); });
 }
 
 bool Engine::fxSetParameters(Handle fx, const std::vector<float> &params)
 {
-    auto c = d->findSlotOwner(fx);
+    const auto c = d->findSlotOwner(fx);
     if (!c)
         return fail(kErrHandle);
-    std::lock_guard lock(c->mutex);
-    for (ChainSlot &s : c->chain)
-        if (s.handle == fx && s.effect) {
-            if (!s.effect->setParameters(params))
-                return fail(kErrIllegalParam);
-            t_lastError = kOk;
-            return true;
-        }
-    return fail(kErrHandle);
+    ChannelLock lock(*c);
+    Effect *effect = effectOf(*c, fx);
+    if (!effect)
+        return fail(kErrHandle); // removed meanwhile
+    if (!effect->setParameters(params))
+        return fail(kErrIllegalParam);
+    t_lastError = kOk;
+    return true;
 }
 
 bool Engine::fxGetParameters(Handle fx, std::vector<float> *params) const
 {
-    auto c = d->findSlotOwner(fx);
+    const auto c = d->findSlotOwner(fx);
     if (!c)
         return fail(kErrHandle);
-    std::lock_guard lock(c->mutex);
-    for (const ChainSlot &s : c->chain)
-        if (s.handle == fx && s.effect) {
-            *params = s.effect->parameters();
-            t_lastError = kOk;
-            return true;
-        }
-    return fail(kErrHandle);
+    ChannelLock lock(*c);
+    const Effect *effect = effectOf(*c, fx);
+    if (!effect)
+        return fail(kErrHandle);
+    *params = effect->parameters();
+    t_lastError = kOk;
+    return true;
 }
 
 int Engine::channelGetData(Handle h, void *buffer, int bytes)
 {
-    auto c = d->find(h);
-    if (!c) {
-        t_lastError = kErrHandle;
-        return -1;
-    }
-    if (!c->isDecoder()) {
-        t_lastError = kErrNotAvailable;
-        return -1;
-    }
-    const bool asFloat = (c->flags & kFlagFloat) != 0;
-    const int frameBytes = asFloat ? 8 : 4;
-    const int frames = std::max(bytes, 0) / frameBytes;
-    std::lock_guard lock(c->mutex);
-    int done = 0;
-    float *tmp = c->scratch.data();
-    const int chunk = int(c->scratch.size() / 2);
-    while (done < frames) {
-        const int want = std::min(chunk, frames - done);
-        const int got = c->source->read(tmp, want);
-        if (got <= 0)
-            break;
-        c->runChain(tmp, got);
-        if (asFloat) {
-            std::memcpy(static_cast<float *>(buffer) + 2 * size_t(done), tmp,
-                        sizeof(float) * 2 * size_t(got));
-        } else {
-            int16_t *out = static_cast<int16_t *>(buffer) + 2 * size_t(done);
-            for (int i = 0; i < 2 * got; ++i)
-                out[i] = int16_t(std::lrint(std::clamp(tmp[i], -1.0f, 1.0f) * 32767.0f));
+    return d->withChannel(h, -1, [&](Channel &c) {
+        if (!c.isDecoder())
+            return failWith(kErrNotAvailable, -1);
+        const bool asFloat = (c.flags & kFlagFloat) != 0;
+        const int frameBytes = asFloat ? 8 : 4;
+        const int frames = std::max(bytes, 0) / frameBytes;
+        ChannelLock lock(c);
+        if (lock.reentered())
+            return failWith(kErrAlready, -1); // the decoder, the chain and scratch are in use
+        int done = 0;
+        float *tmp = c.scratch.data();
+        const int chunk = int(c.scratch.size() / 2);
+        while (done < frames) {
+            const int want = std::min(chunk, frames - done);
+            const int got = c.source->read(tmp, want);
+            if (got <= 0)
+                break;
+            c.runChain(tmp, got);
+            if (asFloat) {
+                std::memcpy(static_cast<float *>(buffer) + 2 * size_t(done), tmp,
+                            sizeof(float) * 2 * size_t(got));
+            } else {
+                int16_t *out = static_cast<int16_t *>(buffer) + 2 * size_t(done);
+                for (int i = 0; i < 2 * got; ++i)
+                    out[i] = int16_t(std::lrint(std::clamp(tmp[i], -1.0f, 1.0f) * 32767.0f));
+            }
+            done += got;
+            c.pos += got;
         }
-        done += got;
-        c->pos += got;
-    }
-    if (done == 0 && frames > 0) {
-        t_lastError = c->source->atEnd() ? kErrNotAvailable : kOk;
-        return c->source->atEnd() ? -1 : 0;
-    }
-    t_lastError = kOk;
-    return done * frameBytes;
+        if (done == 0 && frames > 0)
+            return c.source->atEnd() ? failWith(kErrNotAvailable, -1) : 0;
+        return done * frameBytes;
+    });
 }
 
 bool Engine::channelGetSamples(Handle h, float *out, int frames) const
 {
-    auto c = d->find(h);
-    if (!c)
-        return fail(kErrHandle);
-    frames = std::clamp(frames, 0, Channel::kVisFrames);
-    std::lock_guard lock(c->visMutex);
-    int from = (c->visWrite - frames + Channel::kVisFrames) % Channel::kVisFrames;
-    for (int i = 0; i < frames; ++i) {
-        const int at = (from + i) % Channel::kVisFrames;
-        out[2 * i] = c->vis[2 * size_t(at)];
-        out[2 * i + 1] = c->vis[2 * size_t(at) + 1];
-    }
-    t_lastError = kOk;
-    return true;
+    return d->withChannel(h, false, [=](Channel &c) {
+        copyHistory(c, out, std::clamp(frames, 0, Channel::kVisFrames));
+        return true;
+    });
 }
 
 bool Engine::channelGetFFT4096(Handle h, float *magnitudes) const
 {
-    std::array<float, 2 * Channel::kVisFrames> samples;
-    if (!channelGetSamples(h, samples.data(), Channel::kVisFrames))
-        return false;
-    SpectrumAnalyzer *analyzer = d->analyzer();
-    if (!analyzer)
-        return fail(kErrNotAvailable);
-    if (!analyzer->magnitudes(samples.data(), magnitudes))
-        return fail(kErrMemory);
-    return true;
+    return d->withChannel(h, false, [&](Channel &c) {
+        std::array<float, 2 * Channel::kVisFrames> samples;
+        copyHistory(c, samples.data(), Channel::kVisFrames);
+        SpectrumAnalyzer *analyzer = d->analyzer();
+        if (!analyzer)
+            return fail(kErrNotAvailable);
+        if (!analyzer->magnitudes(samples.data(), magnitudes))
+            return fail(kErrMemory);
+        return true;
+    });
 }
 
 uint32_t Engine::channelGetLevel(Handle h) const
 {
     // The peak of the last 20 ms played.
-    auto c = d->find(h);
-    if (!c) {
-        t_lastError = kErrHandle;
-        return 0;
-    }
-    const int frames = std::clamp(c->defaultRate / 50, 1, Channel::kVisFrames);
-    std::array<float, 2 * Channel::kVisFrames> samples;
-    if (!channelGetSamples(h, samples.data(), frames))
-        return 0;
-    float left = 0, right = 0;
-    for (int i = 0; i < frames; ++i) {
-        left = std::max(left, std::fabs(samples[2 * size_t(i)]));
-        right = std::max(right, std::fabs(samples[2 * size_t(i) + 1]));
-    }
-    const auto level = [](float v) { return uint32_t(std::lrint(std::min(v, 1.0f) * 32768.0f)); };
-    return level(left) | level(right) << 16;
+    return d->withChannel(h, 0u, [](Channel &c) {
+        const int frames = std::clamp(c.defaultRate / 50, 1, Channel::kVisFrames);
+        std::array<float, 2 * Channel::kVisFrames> samples;
+        copyHistory(c, samples.data(), frames);
+        float left = 0, right = 0;
+        for (int i = 0; i < frames; ++i) {
+            left = std::max(left, std::fabs(samples[2 * size_t(i)]));
+            right = std::max(right, std::fabs(samples[2 * size_t(i) + 1]));
+        }
+        const auto level = [](float v) { return uint32_t(std::lrint(std::min(v, 1.0f) * 32768.0f)); };
+        return level(left) | level(right) << 16;
+    });
 }
 
 QByteArray Engine::streamGetTags(Handle h, int type) const
 {
-    auto c = d->find(h);
-    if (!c) {
-        t_lastError = kErrHandle;
-        return {};
-    }
-    std::lock_guard lock(c->mutex);
-    QByteArray tags;
-    if (type == kTagsIcy)
-        tags = c->source->headerTags();
-    else if (type == kTagsMeta)
-        tags = c->source->metaTags(int64_t(c->pos));
-    t_lastError = tags.isEmpty() ? kErrNotAvailable : kOk;
-    return tags;
+    return d->withLocked(h, QByteArray(), Reentry::Allow, [type](Channel &c) {
+        QByteArray tags;
+        if (type == kTagsIcy)
+            tags = c.source->headerTags();
+        else if (type == kTagsMeta)
+            tags = c.source->metaTags(int64_t(c.pos));
+        t_lastError = tags.isEmpty() ? kErrNotAvailable : kOk;
+        return tags;
+    });
 }
 
 int64_t Engine::streamGetFilePosition(Handle h, int mode) const
 {
-    auto c = d->find(h);
-    if (!c) {
-        t_lastError = kErrHandle;
-        return -1;
+    return d->withLocked(h, int64_t(-1), Reentry::Allow, [mode](Channel &c) -> int64_t {
+        if (!c.source->isNetwork() || (mode != kFilePosCurrent && mode != kFilePosDownload))
+            return failWith(kErrNotFile, int64_t(-1));
+        return c.source->downloadedBytes();
+    });
+}
+
+// End procedures run without syncMutex, each from a copy of its slot, so one may set or remove
+// syncs of its own channel (or free it). A procedure removed by an earlier one of the same pass
+// is skipped; syncCalling lets a remover on another thread wait for the one running.
+void Engine::Impl::runEndProcedures(Channel &c)
+{
+    std::unique_lock lock(c.syncMutex);
+    std::vector<Handle> due;
+    for (const SyncSlot &s : c.syncs)
+        if (s.type == kSyncEnd)
+            due.push_back(s.handle);
+    for (const Handle sync : due) {
+        if (c.freed)
+            break;
+        const auto it = std::find_if(c.syncs.begin(), c.syncs.end(),
+                                     [sync](const SyncSlot &s) { return s.handle == sync; });
+        if (it == c.syncs.end())
+            continue;
+        const SyncProc proc = it->proc;
+        c.syncCalling = true;
+        lock.unlock();
+        proc(sync, c.handle);
+        lock.lock();
+        c.syncCalling = false;
+        c.syncIdle.notify_all();
     }
-    std::lock_guard lock(c->mutex);
-    if (!c->source->isNetwork() || (mode != kFilePosCurrent && mode != kFilePosDownload)) {
-        t_lastError = kErrNotFile;
-        return -1;
-    }
-    t_lastError = kOk;
-    return c->source->downloadedBytes();
 }
 
 void Engine::Impl::mixerLoop()
 {
+    t_onMixer = true;
     std::array<std::shared_ptr<Channel>, kMaxMixed> active;
     std::array<bool, kMaxMixed> ended{};
     std::vector<float> mix(size_t(kBlockFrames) * 2);
@@ -947,7 +965,7 @@ void Engine::Impl::mixerLoop()
             bool finished = false;
             int rendered = 0;
             {
-                std::lock_guard channelLock(c.mutex);
+                ChannelLock channelLock(c); // the decoder and the chain run under it
                 if (c.state != kPlaying) {
                     ended[size_t(k)] = false;
                     continue;
@@ -980,13 +998,8 @@ void Engine::Impl::mixerLoop()
         // End procedures run after the block is out, so what they announce has been heard
         // (up to the device's own buffer).
         for (int k = 0; k < n; ++k) {
-            Channel &c = *active[size_t(k)];
-            if (ended[size_t(k)] && !c.freed) {
-                std::lock_guard syncLock(c.syncMutex);
-                for (const SyncSlot &s : c.syncs)
-                    if (s.type == kSyncEnd)
-                        s.proc(s.handle, c.handle);
-            }
+            if (ended[size_t(k)])
+                runEndProcedures(*active[size_t(k)]);
             ended[size_t(k)] = false;
         }
         if (std::any_of(active.begin(), active.begin() + n,

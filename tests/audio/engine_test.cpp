@@ -11,6 +11,10 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -535,6 +539,215 @@ TEST_F(EngineTest, HandlesAndParametersAreChecked)
     EXPECT_TRUE(e.streamFree(h));
     EXPECT_FALSE(e.streamFree(h));
     EXPECT_GE(Engine::deviceDescriptions().size(), 2);
+}
+
+// Callbacks calling back into the engine. A call that waits for a lock its own thread holds
+// never returns, so each case runs under a watchdog that ends the program with a message.
+
+// `frames` frames of a constant level, then the end.
+class ConstSource final : public Source {
+public:
+    explicit ConstSource(int64_t frames, float level = 0.25f) : m_frames(frames), m_level(level) {}
+    int sampleRate() const override { return 44100; }
+    int read(float *out, int frames) override
+    {
+        const int n = int(std::min<int64_t>(frames, m_frames - m_pos));
+        std::fill(out, out + 2 * std::max(n, 0), m_level);
+        m_pos += std::max(n, 0);
+        return std::max(n, 0);
+    }
+    bool atEnd() const override { return m_pos >= m_frames; }
+    bool seek(int64_t frame) override
+    {
+        m_pos = std::clamp<int64_t>(frame, 0, m_frames);
+        return true;
+    }
+    int64_t lengthFrames() const override { return m_frames; }
+
+private:
+    int64_t m_frames;
+    int64_t m_pos = 0;
+    float m_level;
+};
+
+void withinWatchdog(const char *what, const std::function<void()> &body)
+{
+    auto done = std::async(std::launch::async, body);
+    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        std::fprintf(stderr, "%s: deadlocked\n", what);
+        std::_Exit(1);
+    }
+    done.get();
+}
+
+class EngineCallbackTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Engine &e = Engine::instance();
+        e.free();
+        OutputSpec spec;
+        spec.kind = OutputSpec::Null;
+        spec.realTime = false;
+        ASSERT_TRUE(e.init(0, 44100, spec));
+    }
+    void TearDown() override { Engine::instance().free(); }
+};
+
+// What a DSP routine saw when it called back into its own channel and into another one.
+struct ReentryProbe {
+    Handle other = 0;   // another channel
+    Handle otherFx = 0; // an effect on it
+    bool ran = false;
+    std::vector<std::pair<std::string, int>> errors; // call, lastError() after it
+    int64_t position = -2;
+    int freq = 0;
+};
+
+void probingDsp(Handle dsp, Handle channel, float *, int, void *user)
+{
+    auto *p = static_cast<ReentryProbe *>(user);
+    if (p->ran)
+        return;
+    p->ran = true;
+    Engine &e = Engine::instance();
+    const auto note = [p](const char *call) { p->errors.emplace_back(call, lastError()); };
+    // Reads and attribute changes go on under the lock the routine's thread holds.
+    p->position = e.channelGetPosition(channel);
+    note("channelGetPosition");
+    e.channelSetAttributes(channel, 22050, -1, -1);
+    note("channelSetAttributes");
+    e.channelGetAttributes(channel, &p->freq, nullptr, nullptr);
+    note("channelGetAttributes");
+    e.channelIsActive(channel);
+    note("channelIsActive");
+    // Changing the chain or the decoder under the running routine is refused.
+    std::vector<float> buf(64);
+    e.channelGetData(channel, buf.data(), 64);
+    note("channelGetData");
+    e.channelSetPosition(channel, 0);
+    note("channelSetPosition");
+    e.channelRemoveDSP(channel, dsp);
+    note("channelRemoveDSP");
+    e.channelSetDSP(channel, probingDsp, p, 0);
+    note("channelSetDSP");
+    // Other channels are open to it, their effects too.
+    e.channelGetData(p->other, buf.data(), 64);
+    note("channelGetData(other)");
+    e.fxSetParameters(p->otherFx, {0.5f});
+    note("fxSetParameters(other)");
+}
+
+class UnitGain final : public Effect {
+public:
+    void reset(int) override {}
+    void process(float *, int) override {}
+    bool setParameters(const std::vector<float> &p) override { return p.size() == 1; }
+    std::vector<float> parameters() const override { return {1.0f}; }
+};
+
+TEST_F(EngineCallbackTest, DspRoutineCallingItsOwnChannelReadsOrIsRefusedNeverDeadlocks)
+{
+    Engine &e = Engine::instance();
+    Engine::registerEffect(kFxGargle, [] { return std::make_unique<UnitGain>(); });
+    // Once through a decoder channel read on this thread, once through the mixer.
+    for (const bool mixed : {false, true}) {
+        SCOPED_TRACE(mixed ? "mixer" : "decoder channel");
+        const std::vector<std::pair<std::string, int>> expected = {
+            {"channelGetPosition", kOk},
+            {"channelSetAttributes", kOk},
+            {"channelGetAttributes", kOk},
+            {"channelIsActive", kOk},
+            {"channelGetData", mixed ? kErrNotAvailable : kErrAlready}, // a mixed channel has no data to read
+            {"channelSetPosition", kErrAlready},
+            {"channelRemoveDSP", kErrAlready},
+            {"channelSetDSP", kErrAlready},
+            {"channelGetData(other)", kOk},
+            {"fxSetParameters(other)", kOk},
+        };
+        ReentryProbe probe;
+        probe.other =
+            e.streamCreateFromSource(std::make_unique<ConstSource>(100000), kFlagDecode | kFlagFloat);
+        probe.otherFx = e.channelSetFX(probe.other, kFxGargle, 0);
+        ASSERT_NE(probe.otherFx, 0u);
+        const Handle h = e.streamCreateFromSource(std::make_unique<ConstSource>(44100),
+                                                  mixed ? 0u : (kFlagDecode | kFlagFloat));
+        ASSERT_NE(h, 0u);
+        ASSERT_NE(e.channelSetDSP(h, probingDsp, &probe, 0), 0u);
+        withinWatchdog("DSP routine calling back", [&] {
+            if (mixed) {
+                std::promise<void> ended;
+                e.channelSetSync(h, kSyncEnd, 0, [&](Handle, Handle) { ended.set_value(); });
+                ASSERT_TRUE(e.channelPlay(h));
+                ended.get_future().wait();
+            } else {
+                std::vector<float> buf(2 * 1024);
+                EXPECT_GT(e.channelGetData(h, buf.data(), int(buf.size() * sizeof(float))), 0);
+            }
+        });
+        ASSERT_TRUE(probe.ran);
+        EXPECT_EQ(probe.errors, expected);
+        EXPECT_EQ(probe.position, 0);
+        EXPECT_EQ(probe.freq, 22050);
+        e.streamFree(h);
+        e.streamFree(probe.other);
+    }
+    Engine::registerEffect(kFxGargle, nullptr);
+}
+
+// End procedures run without the engine's locks: one may remove itself, set another and
+// restart its channel; a remover on another thread returns only once a running one is done.
+TEST_F(EngineCallbackTest, EndProceduresMayChangeTheirOwnSyncsAndAreWaitedForWhenRemoved)
+{
+    Engine &e = Engine::instance();
+    const Handle h = e.streamCreateFromSource(std::make_unique<ConstSource>(4096), 0);
+    ASSERT_NE(h, 0u);
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::string> calls;
+    const auto record = [&](const std::string &what) {
+        std::lock_guard lock(m);
+        calls.push_back(what);
+        cv.notify_all();
+    };
+    const auto waitFor = [&](size_t count) {
+        std::unique_lock lock(m);
+        return cv.wait_for(lock, std::chrono::seconds(10), [&] { return calls.size() >= count; });
+    };
+    int freeError = kOk;
+    withinWatchdog("end procedure calling back", [&] {
+        Handle first = 0;
+        first = e.channelSetSync(h, kSyncEnd, 0, [&](Handle sync, Handle channel) {
+            const bool removed = e.channelRemoveSync(channel, sync);
+            const Handle next =
+                e.channelSetSync(channel, kSyncEnd, 0, [&](Handle, Handle) { record("second"); });
+            e.free(); // the mixer cannot join itself: refused
+            freeError = lastError();
+            record(removed && next != 0 && sync == first ? "first" : "first failed");
+            e.channelPlay(channel, true);
+        });
+        ASSERT_NE(first, 0u);
+        ASSERT_TRUE(e.channelPlay(h));
+        ASSERT_TRUE(waitFor(2));
+    });
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(freeError, kErrAlready);
+    ASSERT_TRUE(e.isInitialized());
+
+    // A procedure still running when another thread removes it has returned when the removal does.
+    std::promise<void> entered;
+    std::atomic<bool> finished{false};
+    const Handle slow = e.channelSetSync(h, kSyncEnd, 0, [&](Handle, Handle) {
+        entered.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        finished = true;
+    });
+    withinWatchdog("removing a running end procedure", [&] {
+        ASSERT_TRUE(e.channelPlay(h, true));
+        entered.get_future().wait();
+        ASSERT_TRUE(e.channelRemoveSync(h, slow));
+        EXPECT_TRUE(finished);
+    });
 }
 
 } // namespace
