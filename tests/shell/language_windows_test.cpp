@@ -6,9 +6,9 @@
 #include "base/inifile.h"
 #include "base/language.h"
 #include "playlist/window/playlistform.h"
-#include "shell/forms/equaform.h"
+#include "player/effects/window/equaform.h"
 #include "shell/forms/mainform.h"
-#include "shell/forms/medialibform.h"
+#include "playlist/medialib/window/medialibform.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "skins/chooser/skinform.h"
 #include "skins/engine/controls/skinbutton.h"
@@ -125,6 +125,8 @@ protected:
         spec.kind = audio::OutputSpec::Null;
         ASSERT_TRUE(Engine::instance().init(1, 44100, spec));
         window = std::make_unique<MainWindow>();
+        window->equalizerForm(); // made on first request, as when the user opens them
+        window->mediaLibraryForm();
         QCoreApplication::processEvents(); // each window translates itself once created
     }
     QList<QWidget *> forms() const

@@ -4,9 +4,9 @@
 
 #include "player/vis/window/visualmenu.h"
 #include "playlist/window/playlistform.h"
-#include "shell/forms/equaform.h"
+#include "player/effects/window/equaform.h"
 #include "shell/forms/mainform.h"
-#include "shell/forms/medialibform.h"
+#include "playlist/medialib/window/medialibform.h"
 
 #include <QImage>
 #include <memory>

@@ -5,13 +5,13 @@
 #include "base/apppaths.h"
 #include "base/inifile.h"
 #include "platform/registrystore.h"
+#include "player/effects/window/equaform.h"
 #include "player/player.h"
 #include "player/vis/visualhost.h"
+#include "playlist/medialib/window/medialibform.h"
 #include "playlist/playlistmodel.h"
 #include "playlist/window/playlistform.h"
-#include "shell/forms/equaform.h"
 #include "shell/forms/mainform.h"
-#include "shell/forms/medialibform.h"
 #include "shell/mainwindow/maincommandtarget.h"
 #include "shell/mainwindow/playlistplayeradapter.h"
 #include "shell/ui/appicon.h"
@@ -110,13 +110,12 @@ MainWindow::~MainWindow()
     announce(QStringLiteral("QELMFORM.DEINIT"));
     // The forms go before the player their controls talk to, and no longer report to this
     // object while they go.
-    for (QWidget *w : {static_cast<QWidget *>(m_form), static_cast<QWidget *>(m_plsForm),
-                       static_cast<QWidget *>(m_equaForm), static_cast<QWidget *>(m_mediaLibForm)})
+    WindowRegistry::instance().forget(QStringLiteral("EQUAForm"));
+    WindowRegistry::instance().forget(QStringLiteral("MediaLibForm"));
+    const QList<skins::TSkinnedForm *> windows = QList<skins::TSkinnedForm *>{m_form} + companions();
+    for (QWidget *w : windows)
         w->removeEventFilter(this);
-    delete m_form;
-    delete m_plsForm;
-    delete m_equaForm;
-    delete m_mediaLibForm;
+    qDeleteAll(windows);
 }
 
 CommandTarget &MainWindow::commandTarget()
@@ -137,14 +136,6 @@ void MainWindow::createWindows(const IniFile &settings)
         origin = screen->availableGeometry().center() - QPoint(m_form->width() / 2, 220);
     m_form->move(origin);
 
-    m_mediaLibForm = new forms::TMediaLibForm;
-    WindowRegistry::instance().registerWindow(QStringLiteral("MediaLibForm"), m_mediaLibForm);
-    m_mediaLibForm->move(m_form->geometry().topRight() + QPoint(12, 0));
-    placeFromSettings(m_mediaLibForm, settings, QStringLiteral("mLLeft"), QStringLiteral("mLTOP"),
-                      QStringLiteral("mLWidth"), QStringLiteral("mLHeight"));
-    if (settings.readBool(kMain, QStringLiteral("MLSHOW"), false))
-        m_showWithMain << m_mediaLibForm;
-
     m_plsForm = new forms::TPLSForm;
     WindowRegistry::instance().registerWindow(QStringLiteral("PLSForm"), m_plsForm);
     m_plsForm->attachModel(*m_playlist);
@@ -155,17 +146,64 @@ void MainWindow::createWindows(const IniFile &settings)
     if (settings.readBool(kMain, QStringLiteral("PLSSHOW"), true))
         m_showWithMain << m_plsForm;
 
-    m_equaForm = new forms::TEQUAForm;
-    WindowRegistry::instance().registerWindow(QStringLiteral("EQUAForm"), m_equaForm);
-    m_equaForm->move(m_plsForm->geometry().bottomLeft() + QPoint(0, 1));
-    placeFromSettings(m_equaForm, settings, QStringLiteral("EQUALeft"), QStringLiteral("EQUATOP"),
-                      QStringLiteral("EQUAWidth"), QStringLiteral("EQUAHeight"));
-    if (settings.readBool(kMain, QStringLiteral("EQUASHOW"), false))
-        m_showWithMain << m_equaForm;
+    m_plsForm->installEventFilter(this);
 
-    for (QWidget *w : {static_cast<QWidget *>(m_mediaLibForm), static_cast<QWidget *>(m_plsForm),
-                       static_cast<QWidget *>(m_equaForm)})
-        w->installEventFilter(this);
+    // The equalizer and the media library are made when first shown: now, when the settings show
+    // them, else when the user asks.
+    WindowRegistry &registry = WindowRegistry::instance();
+    registry.registerLazyWindow(QStringLiteral("EQUAForm"), [this] {
+        m_equaForm = new forms::TEQUAForm;
+        adoptCompanion(m_equaForm, {"EQUALeft", "EQUATOP", "EQUAWidth", "EQUAHeight", "EQUAFormRoll"},
+                       m_plsForm->geometry().bottomLeft() + QPoint(0, 1));
+        return m_equaForm.data();
+    });
+    registry.registerLazyWindow(QStringLiteral("MediaLibForm"), [this] {
+        m_mediaLibForm = new forms::TMediaLibForm;
+        adoptCompanion(m_mediaLibForm, {"mLLeft", "mLTOP", "mLWidth", "mLHeight", "MediaLibFormRoll"},
+                       m_form->geometry().topRight() + QPoint(12, 0));
+        return m_mediaLibForm.data();
+    });
+    if (settings.readBool(kMain, QStringLiteral("MLSHOW"), false))
+        m_showWithMain << mediaLibraryForm();
+    if (settings.readBool(kMain, QStringLiteral("EQUASHOW"), false))
+        m_showWithMain << equalizerForm();
+}
+
+void MainWindow::adoptCompanion(skins::TSkinnedForm *form, const CompanionKeys &keys, QPoint defaultPlace)
+{
+    const IniFile settings(paths::settingsPath());
+    form->move(defaultPlace);
+    placeFromSettings(form, settings, QString::fromLatin1(keys.left), QString::fromLatin1(keys.top),
+                      QString::fromLatin1(keys.width), QString::fromLatin1(keys.height));
+    // Rolled up as it was saved, in its saved place (the stacking of rolled windows is off).
+    const QPoint place = form->pos();
+    const bool stacking = m_stackingOn;
+    m_stackingOn = false;
+    setRolledUp(form, settings.readBool(kMain, QString::fromLatin1(keys.roll), false));
+    form->move(place);
+    m_stackingOn = stacking;
+    form->setWindowOpacity(windowOpacity());
+    form->installEventFilter(this);
+}
+
+forms::TEQUAForm *MainWindow::equalizerForm()
+{
+    return WindowRegistry::instance().window<forms::TEQUAForm>(QStringLiteral("EQUAForm"));
+}
+
+forms::TMediaLibForm *MainWindow::mediaLibraryForm()
+{
+    return WindowRegistry::instance().window<forms::TMediaLibForm>(QStringLiteral("MediaLibForm"));
+}
+
+QList<skins::TSkinnedForm *> MainWindow::companions() const
+{
+    QList<skins::TSkinnedForm *> out{m_plsForm};
+    if (m_equaForm)
+        out << m_equaForm.data();
+    if (m_mediaLibForm)
+        out << m_mediaLibForm.data();
+    return out;
 }
 
 void MainWindow::restoreState(const IniFile &settings)
@@ -177,14 +215,13 @@ void MainWindow::restoreState(const IniFile &settings)
     // Step 8: colour theme; roll-up states with the stacking protocol off (every window keeps
     // its saved place).
     skins::RestoreColourTheme(settings);
-    const QList<skins::TSkinnedForm *> forms{m_form, m_equaForm, m_mediaLibForm, m_plsForm};
+    // The equalizer and media library took theirs when they were made.
+    const QList<skins::TSkinnedForm *> forms{m_form, m_plsForm};
     QList<QPoint> places;
     for (auto *f : forms)
         places << f->pos();
     m_stackingOn = false;
     setRolledUp(m_form, settings.readBool(kMain, QStringLiteral("Roll"), false));
-    setRolledUp(m_equaForm, settings.readBool(kMain, QStringLiteral("EQUAFormRoll"), false));
-    setRolledUp(m_mediaLibForm, settings.readBool(kMain, QStringLiteral("MediaLibFormRoll"), false));
     setRolledUp(m_plsForm, settings.readBool(kMain, QStringLiteral("PLSRoll"), false));
     for (int i = 0; i < forms.size(); ++i)
         forms[i]->move(places[i]);
@@ -207,7 +244,7 @@ void MainWindow::restoreState(const IniFile &settings)
     // or they would overlap it and not be glued to it.
     if (!settings.valueExists(kMain, QStringLiteral("PLSTOP")))
         m_plsForm->move(m_form->geometry().bottomLeft() + QPoint(0, 1));
-    if (!settings.valueExists(kMain, QStringLiteral("EQUATOP")))
+    if (m_equaForm && !settings.valueExists(kMain, QStringLiteral("EQUATOP")))
         m_equaForm->move(m_plsForm->geometry().bottomLeft() + QPoint(0, 1));
 
     // Steps 11 and 12: the current playlist and track.

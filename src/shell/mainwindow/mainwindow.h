@@ -32,6 +32,9 @@ class QWidget;
 
 namespace orva3 {
 class IniFile;
+namespace skins {
+class TSkinnedForm;
+}
 class TPlayer;
 class TPlaylistModel;
 namespace forms {
@@ -64,8 +67,10 @@ public:
     TPlaylistModel &playlist() { return *m_playlist; }
     forms::TQELMForm *form() const { return m_form; }
     forms::TPLSForm *playlistForm() const { return m_plsForm; }
-    forms::TEQUAForm *equalizerForm() const { return m_equaForm; }
-    forms::TMediaLibForm *mediaLibraryForm() const { return m_mediaLibForm; }
+    // The equalizer and media library windows, made on their first request (a window nobody has
+    // shown costs nothing at start-up).
+    forms::TEQUAForm *equalizerForm();
+    forms::TMediaLibForm *mediaLibraryForm();
     QSystemTrayIcon *trayIcon() const { return m_tray; }
     UsageCounters &counters() { return m_counters; }
 
@@ -150,6 +155,15 @@ protected:
 
 private:
     void createWindows(const IniFile &settings);
+    // Places a companion window the first time it is made: its saved bounds and roll-up state
+    // (else default), the window's events, the current transparency.
+    struct CompanionKeys {
+        const char *left, *top, *width, *height, *roll;
+    };
+    void adoptCompanion(skins::TSkinnedForm *form, const CompanionKeys &keys, QPoint defaultPlace);
+    // The playlist, equalizer and media library windows that exist now.
+    QList<skins::TSkinnedForm *> companions() const;
+    double windowOpacity() const;
     // Lets the key table act before a focused control of the main window.
     void interceptControlKeys();
     void restoreState(const IniFile &settings);
@@ -189,8 +203,8 @@ private:
     std::unique_ptr<MainCommandTarget> m_target;
     forms::TQELMForm *m_form = nullptr;
     forms::TPLSForm *m_plsForm = nullptr;
-    forms::TEQUAForm *m_equaForm = nullptr;
-    forms::TMediaLibForm *m_mediaLibForm = nullptr;
+    QPointer<forms::TEQUAForm> m_equaForm;         // made on first request
+    QPointer<forms::TMediaLibForm> m_mediaLibForm; // made on first request
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *m_cdMenu = nullptr;
     QMenu *m_windowsMenu = nullptr;

@@ -8,16 +8,16 @@
 #include "base/inifile.h"
 #include "base/language.h"
 #include "platform/opticaldrives.h"
+#include "player/effects/window/equaform.h"
 #include "player/player.h"
 #include "player/vis/visualhost.h"
 #include "player/vis/window/visualmenu.h"
+#include "playlist/medialib/window/medialibform.h"
 #include "playlist/names.h"
 #include "playlist/playlistio.h"
 #include "playlist/playlistmodel.h"
 #include "playlist/window/playlistform.h"
-#include "shell/forms/equaform.h"
 #include "shell/forms/mainform.h"
-#include "shell/forms/medialibform.h"
 #include "shell/mainwindow/timedisplay.h"
 #include "shell/ui/aboutbox.h"
 #include "shell/ui/windowregistry.h"
@@ -209,16 +209,18 @@ void MainWindow::AddAudioDisc(const QString &drive)
 void MainWindow::ShowFileInfo()
 {
     // The file information lives on the media library's first page.
-    m_mediaLibForm->showPage(0);
-    m_mediaLibForm->show();
-    m_mediaLibForm->raise();
+    forms::TMediaLibForm *library = mediaLibraryForm();
+    library->showPage(0);
+    library->show();
+    library->raise();
 }
 
 void MainWindow::ShowInternetRadio()
 {
-    m_mediaLibForm->showPage(3);
-    m_mediaLibForm->show();
-    m_mediaLibForm->raise();
+    forms::TMediaLibForm *library = mediaLibraryForm();
+    library->showPage(3);
+    library->show();
+    library->raise();
 }
 
 namespace {
@@ -236,14 +238,16 @@ void MainWindow::TogglePlaylistWindow()
 
 void MainWindow::ToggleEqualizerWindow()
 {
-    toggle(m_equaForm);
-    m_form->equa->setChecked(m_equaForm->isVisible());
+    QWidget *equalizer = equalizerForm();
+    toggle(equalizer);
+    m_form->equa->setChecked(equalizer->isVisible());
 }
 
 void MainWindow::ToggleMediaLibraryWindow()
 {
-    toggle(m_mediaLibForm);
-    m_form->MediaLib->setChecked(m_mediaLibForm->isVisible());
+    QWidget *library = mediaLibraryForm();
+    toggle(library);
+    m_form->MediaLib->setChecked(library->isVisible());
 }
 
 void MainWindow::ShowAbout()

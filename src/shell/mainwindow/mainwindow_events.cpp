@@ -2,13 +2,13 @@
 #include "mainwindow.h"
 
 #include "base/language.h"
+#include "player/effects/window/equaform.h"
 #include "player/player.h"
 #include "player/vis/visualhost.h"
+#include "playlist/medialib/window/medialibform.h"
 #include "playlist/playlistmodel.h"
 #include "playlist/window/playlistform.h"
-#include "shell/forms/equaform.h"
 #include "shell/forms/mainform.h"
-#include "shell/forms/medialibform.h"
 #include "shell/mainwindow/playlistplayeradapter.h"
 #include "shell/mainwindow/timedisplay.h"
 #include "skins/engine/controls/skinbutton.h"
@@ -18,6 +18,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace orva3::shell {
 
@@ -200,11 +202,11 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     if ((type == QEvent::Show || type == QEvent::Hide) &&
-        (watched == m_plsForm || watched == m_equaForm || watched == m_mediaLibForm)) {
+        std::ranges::any_of(companions(), [watched](QObject *w) { return w == watched; })) {
         // The buttons that show and hide the windows follow them, however they were hidden.
         f->PlsBtn->setChecked(m_plsForm->isVisible());
-        f->equa->setChecked(m_equaForm->isVisible());
-        f->MediaLib->setChecked(m_mediaLibForm->isVisible());
+        f->equa->setChecked(m_equaForm && m_equaForm->isVisible());
+        f->MediaLib->setChecked(m_mediaLibForm && m_mediaLibForm->isVisible());
         return false;
     }
     if (watched == f->Video && type == QEvent::Paint && m_visDrawn) {

@@ -3,11 +3,11 @@
 #include "mainwindow.h"
 
 #include "platform/processpriority.h"
+#include "player/effects/window/equaform.h"
+#include "playlist/medialib/window/medialibform.h"
 #include "playlist/playlistmodel.h"
 #include "playlist/window/playlistform.h"
-#include "shell/forms/equaform.h"
 #include "shell/forms/mainform.h"
-#include "shell/forms/medialibform.h"
 #include "shell/mainwindow/edgeresize.h"
 #include "shell/mainwindow/glue.h"
 #include "shell/mainwindow/maincommandtarget.h"
@@ -31,7 +31,9 @@ const QStringList kBlockingToolWindows{QStringLiteral("Options"),  QStringLitera
 void MainWindow::ToggleTray()
 {
     if (m_form->isVisible()) {
-        const QList<QWidget *> own{m_form, m_plsForm, m_equaForm, m_mediaLibForm};
+        QList<QWidget *> own{m_form};
+        for (QWidget *w : companions())
+            own << w;
         bool otherShowing = false;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->isVisible() && !own.contains(w) && !w->inherits("QMenu") && w != m_fullScreen)
@@ -44,8 +46,8 @@ void MainWindow::ToggleTray()
             m_form->showMinimized();
         }
         m_trayMemory.playlist = m_plsForm->isVisible();
-        m_trayMemory.mediaLibrary = m_mediaLibForm->isVisible();
-        m_trayMemory.equalizer = m_equaForm->isVisible();
+        m_trayMemory.mediaLibrary = m_mediaLibForm && m_mediaLibForm->isVisible();
+        m_trayMemory.equalizer = m_equaForm && m_equaForm->isVisible();
         for (QWidget *w : own)
             w->hide();
         m_trayMemory.icon = m_tray->isVisible();
@@ -62,23 +64,31 @@ void MainWindow::ToggleTray()
 void MainWindow::showTrayMemory()
 {
     m_plsForm->setVisible(m_trayMemory.playlist);
-    m_mediaLibForm->setVisible(m_trayMemory.mediaLibrary);
-    m_equaForm->setVisible(m_trayMemory.equalizer);
+    // A window that was never made was not showing: it stays unmade.
+    if (m_trayMemory.mediaLibrary || m_mediaLibForm)
+        mediaLibraryForm()->setVisible(m_trayMemory.mediaLibrary);
+    if (m_trayMemory.equalizer || m_equaForm)
+        equalizerForm()->setVisible(m_trayMemory.equalizer);
     m_form->show();
     m_tray->setVisible(m_trayMemory.icon);
-    for (QWidget *w : {static_cast<QWidget *>(m_form), static_cast<QWidget *>(m_plsForm),
-                       static_cast<QWidget *>(m_mediaLibForm), static_cast<QWidget *>(m_equaForm)})
+    m_form->raise();
+    for (QWidget *w : companions())
         if (w->isVisible())
             w->raise();
+}
+
+double MainWindow::windowOpacity() const
+{
+    const int alpha = std::clamp(options().alphaBlend, 0, 255);
+    // Fully transparent windows could never be found again: 0 counts as 1.
+    return alpha < 255 ? std::max(1, alpha) / 255.0 : 1.0;
 }
 
 void MainWindow::applyTransparency()
 {
     const int alpha = std::clamp(options().alphaBlend, 0, 255);
-    // Fully transparent windows could never be found again: 0 counts as 1.
-    const double opacity = alpha < 255 ? std::max(1, alpha) / 255.0 : 1.0;
-    for (QWidget *w : {static_cast<QWidget *>(m_plsForm), static_cast<QWidget *>(m_mediaLibForm),
-                       static_cast<QWidget *>(m_equaForm)})
+    const double opacity = windowOpacity();
+    for (QWidget *w : companions())
         w->setWindowOpacity(opacity);
     m_rememberedAlpha = alpha;
     m_form->setWindowOpacity(m_alphaSuspended ? 1.0 : opacity);
@@ -99,8 +109,7 @@ QList<QWidget *> MainWindow::connectedWindows() const
 {
     QList<QWidget *> candidates;
     QList<QRect> rects;
-    for (QWidget *w : {static_cast<QWidget *>(m_plsForm), static_cast<QWidget *>(m_equaForm),
-                       static_cast<QWidget *>(m_mediaLibForm)})
+    for (QWidget *w : companions())
         if (w->isVisible()) {
             candidates << w;
             rects << w->frameGeometry();

@@ -6,13 +6,13 @@
 #include "base/apppaths.h"
 #include "base/inifile.h"
 #include "base/language.h"
+#include "player/effects/window/equaform.h"
 #include "player/player.h"
 #include "player/vis/visualhost.h"
+#include "playlist/medialib/window/medialibform.h"
 #include "playlist/playlistmodel.h"
 #include "playlist/window/playlistform.h"
-#include "shell/forms/equaform.h"
 #include "shell/forms/mainform.h"
-#include "shell/forms/medialibform.h"
 #include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/controls/skintrackbar.h"
 #include "skins/engine/skinmanager.h"
@@ -74,8 +74,10 @@ void MainWindow::SaveOnClose()
     // Visibility as it was before the program went to the tray, if it is there now.
     const bool inTray = !m_form->isVisible();
     w.put(QStringLiteral("PLSSHOW"), inTray ? m_trayMemory.playlist : m_plsForm->isVisible());
-    w.put(QStringLiteral("MLSHOW"), inTray ? m_trayMemory.mediaLibrary : m_mediaLibForm->isVisible());
-    w.put(QStringLiteral("EQUASHOW"), inTray ? m_trayMemory.equalizer : m_equaForm->isVisible());
+    w.put(QStringLiteral("MLSHOW"),
+          inTray ? m_trayMemory.mediaLibrary : m_mediaLibForm && m_mediaLibForm->isVisible());
+    w.put(QStringLiteral("EQUASHOW"),
+          inTray ? m_trayMemory.equalizer : m_equaForm && m_equaForm->isVisible());
     w.put(QStringLiteral("LISTINDEX"), m_playlist->CurrentList());
     w.put(QStringLiteral("TrackIndex"), m_playlist->CurrentEntry());
     w.put(QStringLiteral("TIMEOUT"), options().timeout);
@@ -90,13 +92,18 @@ void MainWindow::SaveOnClose()
     w.put(QStringLiteral("Height"),
           m_form->skinForm()->isRolledUp() ? m_form->skinForm()->normalHeight() : m_form->height());
     w.put(QStringLiteral("VISINT"), m_timers[0]->interval());
-    w.put(QStringLiteral("MediaLibFormROLL"), rolledUp(m_mediaLibForm));
-    w.bounds(m_mediaLibForm, QStringLiteral("mLLeft"), QStringLiteral("mLTOP"), QStringLiteral("mLWidth"),
-             QStringLiteral("mLHeight"));
+    // A window never made this time keeps the place and state it had saved.
+    if (m_mediaLibForm) {
+        w.put(QStringLiteral("MediaLibFormROLL"), rolledUp(m_mediaLibForm));
+        w.bounds(m_mediaLibForm, QStringLiteral("mLLeft"), QStringLiteral("mLTOP"), QStringLiteral("mLWidth"),
+                 QStringLiteral("mLHeight"));
+    }
     w.put(QStringLiteral("PROPORTIONAL"), m_proportional->isChecked());
-    w.put(QStringLiteral("EQUAFormROLL"), rolledUp(m_equaForm));
-    w.bounds(m_equaForm, QStringLiteral("EQUALeft"), QStringLiteral("EQUATOP"), QStringLiteral("EQUAWidth"),
-             QStringLiteral("EQUAHeight"));
+    if (m_equaForm) {
+        w.put(QStringLiteral("EQUAFormROLL"), rolledUp(m_equaForm));
+        w.bounds(m_equaForm, QStringLiteral("EQUALeft"), QStringLiteral("EQUATOP"),
+                 QStringLiteral("EQUAWidth"), QStringLiteral("EQUAHeight"));
+    }
     w.put(QStringLiteral("RUNINTERVAL"), m_timers[2]->interval());
     w.put(QStringLiteral("VisIndex"), m_player->Vis().GetVisIndex());
     w.put(QStringLiteral("POS"), int(m_player->Position()));
@@ -108,8 +115,8 @@ void MainWindow::SaveOnClose()
     // Then the rest in its order.
     m_playlist->setScanAbort(true);
     m_player->Close();
-    for (QWidget *f : {static_cast<QWidget *>(m_form), static_cast<QWidget *>(m_plsForm),
-                       static_cast<QWidget *>(m_equaForm), static_cast<QWidget *>(m_mediaLibForm)})
+    m_form->hide();
+    for (QWidget *f : companions())
         f->hide();
     SaveOptions(settings, Language::current().fileName());
     m_tray->hide();

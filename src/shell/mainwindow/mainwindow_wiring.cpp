@@ -2,13 +2,13 @@
 // events and the window commands skin scripts may run.
 #include "mainwindow.h"
 
+#include "player/effects/window/equaform.h"
 #include "player/player.h"
 #include "player/vis/visualhost.h"
+#include "playlist/medialib/window/medialibform.h"
 #include "playlist/playlistmodel.h"
 #include "playlist/window/playlistform.h"
-#include "shell/forms/equaform.h"
 #include "shell/forms/mainform.h"
-#include "shell/forms/medialibform.h"
 #include "skins/engine/commandbinding.h"
 #include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/controls/skinlabel.h"

@@ -1,4 +1,4 @@
-#include "shell/forms/equaform.h"
+#include "player/effects/window/equaform.h"
 
 #include "skins/engine/formparts.h"
 

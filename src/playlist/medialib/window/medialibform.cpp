@@ -1,4 +1,4 @@
-#include "shell/forms/medialibform.h"
+#include "playlist/medialib/window/medialibform.h"
 
 #include "skins/engine/formparts.h"
 
