@@ -380,6 +380,34 @@ TEST_F(MainWindowTest, TrayWithAToolWindowOpenHidesWithoutMinimising)
     EXPECT_FALSE(w.equalizerForm()->isVisible());
 }
 
+// A hidden companion window costs nothing: the equalizer and the media library are made when first
+// shown, in their saved place and roll-up state; a window never made keeps its saved state.
+TEST_F(MainWindowTest, CompanionWindowsAreMadeOnFirstUseAndKeepTheirSavedState)
+{
+    writeSettings("[MAIN]\r\nEQUASHOW=0\r\nMLSHOW=0\r\nEQUALeft=300\r\nEQUATOP=410\r\n"
+                  "EQUAFormRoll=1\r\nmLLeft=77\r\nmLTOP=88\r\n");
+    MainWindow &w = start();
+    WindowRegistry &registry = WindowRegistry::instance();
+    EXPECT_EQ(registry.find(QStringLiteral("EQUAForm")), nullptr);
+    EXPECT_EQ(registry.find(QStringLiteral("MediaLibForm")), nullptr);
+
+    QTest::mouseClick(w.form()->equa, Qt::LeftButton);
+    auto *eq = registry.find<skins::TSkinnedForm>(QStringLiteral("EQUAForm"));
+    ASSERT_NE(eq, nullptr);
+    EXPECT_TRUE(eq->isVisible());
+    EXPECT_TRUE(w.form()->equa->isChecked());
+    EXPECT_EQ(eq->pos(), QPoint(300, 410));
+    EXPECT_TRUE(eq->skinForm()->isRolledUp());
+
+    w.SaveOnClose();
+    const IniFile settings(paths::settingsPath());
+    EXPECT_TRUE(settings.readBool(QStringLiteral("MAIN"), QStringLiteral("EQUASHOW"), false));
+    EXPECT_FALSE(settings.readBool(QStringLiteral("MAIN"), QStringLiteral("MLSHOW"), true));
+    EXPECT_EQ(settings.readInteger(QStringLiteral("MAIN"), QStringLiteral("mLLeft"), 0), 77);
+    EXPECT_EQ(settings.readInteger(QStringLiteral("MAIN"), QStringLiteral("mLTOP"), 0), 88);
+    EXPECT_EQ(registry.find(QStringLiteral("MediaLibForm")), nullptr) << "saving makes no window";
+}
+
 TEST_F(MainWindowTest, StateIsSavedInOrderAndRestoredAtTheNextStart)
 {
     writeSettings(
