@@ -174,9 +174,7 @@ void openToFirstBlock(benchmark::State &state, const char *ext)
             ;
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
         player->Close();
-        // The destructor frees the engine; start it again for the next round.
-        delete player;
-        e.init(1, 44100, spec);
+        delete player; // the engine is this function's: it stays up for the next round
     }
     e.free();
 }

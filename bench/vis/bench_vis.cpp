@@ -82,6 +82,11 @@ struct PlayingPlayer {
         player->Vis().RegisterBuiltIn(QStringLiteral("orva3"));
         player->Vis().SetVisIndex(1);
     }
+    ~PlayingPlayer()
+    {
+        player.reset();
+        audio::Engine::instance().free(); // started above
+    }
 };
 
 void BM_SpectrumData(benchmark::State &state)

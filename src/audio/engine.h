@@ -4,10 +4,37 @@
 // the output, per-kind global volumes, DSP routines and effect slots per channel, and FFT and
 // level data for visualisations.
 //
+// Lifetime: the program's start-up owns the engine. It calls init() once (the start is also the
+// test that sound works) and free() once when the program's event loop has ended, after every
+// window and the player are gone. Everything else (the player, plugin hosts, the tool's
+// commands that use a started engine) only uses it and never calls init() or free(); a user
+// frees its own channels, syncs and DSP routines before it goes. Programs without that
+// start-up (the tool's play command, tests) own the engine the same way: who starts it, frees it.
+//
 // Threads: every public call may come from any thread (normally the user-interface thread).
 // The mixer thread renders blocks and calls end procedures and DSP routines. Calls never wait
 // for the output device; a network stream is opened synchronously (bounded by its time-out),
 // its reading then runs on its own thread.
+//
+// Callbacks and what they may call:
+// - A channel's decoder (Source::read), its DSP routines and its effects run with that channel's
+//   lock held: on the mixer thread for a mixed channel, on the caller's thread inside
+//   channelGetData for a decoder channel. Called back from there, calls on the same channel that
+//   only read or set attributes (positions, lengths, attributes, activity, pause, resume, stop,
+//   play without restart, tags, effect parameters, info, FFT and levels) run under that lock;
+//   calls that would seek, read or restructure what is running (channelSetPosition,
+//   channelPlay with restart, channelGetData, channelSetDSP, channelRemoveDSP, channelSetFX,
+//   channelRemoveFX) fail with kErrAlready. Calls on other channels work, but two channels whose
+//   callbacks call into each other can deadlock when both run at once: do not. A callback never
+//   blocks for long (it delays every channel) and never calls init() or free().
+// - End procedures run on the mixer thread with no engine lock held, after the block that ended
+//   is handed to the output: they may call anything for any channel (set or remove syncs, play
+//   again, free the channel) except free(), which is refused there with kErrAlready (the mixer
+//   cannot join itself) and init(). When channelRemoveSync returns on another thread, the
+//   procedure is not running and will not run again.
+// - Outputs (output.h) are driven by the mixer thread, some calls with the engine's table lock
+//   held; the SDL device's callback runs on SDL's thread and touches only its lock-free ring.
+//   An output never calls the engine.
 //
 // Positions and lengths are in bytes of decoded 16-bit stereo at the channel's own sample rate
 // (4 bytes per frame), except where a module's order and row are asked for.
@@ -87,13 +114,15 @@ struct OutputSpec {
     static OutputSpec fromEnvironment();
 };
 
-// A DSP routine: processes interleaved stereo float frames at the channel's rate in place.
+// A DSP routine: processes interleaved stereo float frames at the channel's rate in place. Runs
+// with the channel's lock held (see "Callbacks" above).
 using DspProc = void (*)(Handle dsp, Handle channel, float *buffer, int frames, void *user);
-// An end procedure (called on the mixer thread).
+// An end procedure: called on the mixer thread with no engine lock held (see "Callbacks" above).
 using SyncProc = std::function<void(Handle sync, Handle channel)>;
 
 // Effect slots. The algorithms register a factory per type; parameters are a type-specific
-// float list (each effect documents its own order).
+// float list (each effect documents its own order). process() runs with the channel's lock held
+// like a DSP routine; reset() and the parameter calls run under it too, never at once with it.
 class Effect {
 public:
     virtual ~Effect() = default;
@@ -122,10 +151,12 @@ public:
 
     // Starts the output. device: 0 no sound (null output), 1 or -1 the default device, n >= 2
     // the (n-2)th device of deviceDescriptions(). An OutputSpec other than Device overrides it.
+    // Only the engine's owner calls it (see "Lifetime" above); kErrAlready when started.
     bool init(int device, int freq);
     bool init(int device, int freq, const OutputSpec &spec);
     bool isInitialized() const;
-    // Frees every channel and closes the output.
+    // Frees every channel and closes the output; only the engine's owner calls it. Refused
+    // (kErrAlready) on the mixer thread, that is from a callback.
     void free();
     EngineInfo info() const;
     // Low 16 bits major, high 16 bits minor.
@@ -135,6 +166,9 @@ public:
 
     bool setConfig(int option, int value);
     int getConfig(int option) const;
+
+    // Every call below sets lastError() (kOk on success), as callers of the engine's interface
+    // expect; a handle that names no channel gives kErrHandle.
 
     // Channel creation; 0 on failure with lastError() set.
     Handle streamCreateFile(const QString &path, uint32_t flags);

@@ -152,7 +152,7 @@ TPlayer::~TPlayer()
             engine.musicFree(g_channelHandle);
         g_channelHandle = 0;
     }
-    Engine::instance().free();
+    // The engine stays up: start-up started it and frees it after the event loop.
     WriteShellInfo();
 }
 

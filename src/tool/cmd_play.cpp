@@ -161,6 +161,7 @@ int play(const QStringList &args, ToolIo &io)
             player.Close();
         }
     }
+    audio::Engine::instance().free(); // this command started it
     setDialogService(nullptr);
     return code;
 }

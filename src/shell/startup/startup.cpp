@@ -94,6 +94,11 @@ int runPlayer(const QStringList &commandLines, const StartupSeams &seams, int ar
     // is the test, so the device is opened once.
     const bool audioOk = seams.audioEngineAvailable ? seams.audioEngineAvailable()
                                                     : StartAudioEngine(IniFile(paths::settingsPath()));
+    // Start-up owns the engine (audio/engine.h): freed here, after the main window and the player,
+    // however this function ends.
+    struct EngineOwner {
+        ~EngineOwner() { audio::Engine::instance().free(); }
+    } engineOwner;
     if (!audioOk) {
         dialogs().message(QStringLiteral("Главная звуковая библиотека не найдена!"), kApplicationTitle,
                           DialogButton::Abort, DialogIcon::Error);
