@@ -2,13 +2,13 @@
 #include "audio/errors.h"
 #include "audio/media_backend.h"
 #include "base/apppaths.h"
+#include "base/logging.h"
 
 #include <QFile>
 
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -76,8 +76,8 @@ void load()
     }
     if (error.empty())
         error = std::string(kMediaBackendFile) + " not found (tried " + tried + ")";
-    std::fprintf(stderr, "orva3: media backend unavailable, no file, stream, module or CD will open: %s\n",
-                 error.c_str());
+    qCWarning(lcAudio, "media backend unavailable, no file, stream, module or CD will open: %s",
+              error.c_str());
 }
 
 } // namespace

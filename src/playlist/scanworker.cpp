@@ -1,9 +1,11 @@
 #include "playlist/scanworker.h"
 
+#include "base/logging.h"
 #include "playlist/playlistmodel.h"
 
 #include <QMetaObject>
 
+#include <exception>
 #include <utility>
 
 namespace orva3 {
@@ -100,8 +102,13 @@ void ScanWorker::run()
                 batch = std::make_shared<ScanBatch>();
             }
         }
-    } catch (...) {
+    } catch (const std::exception &e) {
         // A reader that throws ends the scan without the end steps; what was read still lands.
+        qCWarning(lcPlaylist, "scan stopped at entry %d of %d: %s", i + 1, total, e.what());
+        failed = true;
+    } catch (...) {
+        // Nothing may leave the worker's thread.
+        qCWarning(lcPlaylist, "scan stopped at entry %d of %d: an exception of unknown type", i + 1, total);
         failed = true;
     }
     if (!batch->results.empty()) {

@@ -1,17 +1,34 @@
 #include "audio/media/modulesource.h"
 
 #include "audio/errors.h"
+#include "base/logging.h"
 
 #include <libopenmpt/libopenmpt.hpp>
 
 #include <QFile>
 
 #include <cmath>
+#include <exception>
 #include <ostream>
 
 namespace orva3::audio {
 
 namespace {
+
+// libopenmpt reports failures by throwing. Nothing may leave a Source (the mixer thread and the
+// engine's callers run it), so each call stops here, with the reason in the log.
+template <typename Fn> bool guarded(const char *what, Fn &&fn)
+{
+    try {
+        fn();
+        return true;
+    } catch (const std::exception &e) {
+        qCWarning(lcAudio, "module %s: %s", what, e.what());
+    } catch (...) {
+        qCWarning(lcAudio, "module %s: an exception of unknown type", what);
+    }
+    return false;
+}
 
 class ModuleSource final : public Source {
 public:
@@ -37,7 +54,7 @@ public:
         if (m_ended)
             return 0;
         int done = 0;
-        try {
+        const bool read = guarded("read", [&] {
             // Small blocks keep the reported order and row close to what is heard.
             while (done < frames) {
                 const int want = std::min(frames - done, 512);
@@ -49,21 +66,18 @@ public:
                 }
                 done += int(got);
             }
-        } catch (...) {
+        });
+        if (!read)
             m_ended = true;
-        }
         return done;
     }
 
     bool seek(int64_t frame) override
     {
-        try {
-            m_module->set_position_seconds(double(frame) / m_rate);
-            m_ended = false;
-            return true;
-        } catch (...) {
+        if (!guarded("seek", [&] { m_module->set_position_seconds(double(frame) / m_rate); }))
             return false;
-        }
+        m_ended = false;
+        return true;
     }
 
     bool isModule() const override { return true; }
@@ -74,13 +88,10 @@ public:
     {
         if (order < 0 || order >= m_orders)
             return false;
-        try {
-            m_module->set_position_order_row(order, row);
-            m_ended = false;
-            return true;
-        } catch (...) {
+        if (!guarded("seek to an order", [&] { m_module->set_position_order_row(order, row); }))
             return false;
-        }
+        m_ended = false;
+        return true;
     }
     // Frames from the start to the current position (the module's own clock).
     int64_t framePosition() const override
@@ -113,12 +124,17 @@ std::unique_ptr<Source> openModuleSource(const QString &path, int sampleRate)
         return nullptr;
     }
     const QByteArray data = file.readAll();
+    // A file that is no module is an ordinary answer (kErrFileForm to the caller): the reason is
+    // debug output only.
     try {
         return std::make_unique<ModuleSource>(data, sampleRate);
+    } catch (const std::exception &e) {
+        qCDebug(lcAudio, "%s is no module libopenmpt loads: %s", qPrintable(path), e.what());
     } catch (...) {
-        setLastError(kErrFileForm);
-        return nullptr;
+        qCDebug(lcAudio, "%s is no module libopenmpt loads (an exception of unknown type)", qPrintable(path));
     }
+    setLastError(kErrFileForm);
+    return nullptr;
 }
 
 } // namespace orva3::audio

@@ -2,6 +2,7 @@
 
 #include "base/apppaths.h"
 #include "base/inifile.h"
+#include "base/logging.h"
 #include "base/options.h"
 #include "player/player.h"
 #include "player/vis/builtinvis.h"
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QSize>
 #include <QVariant>
+
+#include <exception>
 
 namespace orva3 {
 
@@ -36,29 +39,40 @@ QString fileNamePart(const QString &path)
     return path.mid(slash + 1);
 }
 
+// A call into a plugin: whatever it throws stops here (nothing may cross back into a plugin's
+// C interface or the caller's event loop), with the reason in the log. False when it threw.
+template <typename Fn> bool pluginCall(const char *what, Fn &&fn)
+{
+    try {
+        fn();
+        return true;
+    } catch (const std::exception &e) {
+        qCWarning(lcPlayer, "visualisation plugin, %s: %s", what, e.what());
+    } catch (...) {
+        qCWarning(lcPlayer, "visualisation plugin, %s: an exception of unknown type", what);
+    }
+    return false;
+}
+
 } // namespace
 
 void ResizeInstance(const TVisHandle &handle, int width, int height)
 {
     if (handle.isEmpty())
         return;
-    try {
-        handle.Handle->Resize(width, height);
-    } catch (...) {
-    }
+    pluginCall("resize", [&] { handle.Handle->Resize(width, height); });
 }
 
 void RenderInstance(const TVisHandle &handle, uint32_t channel, QImage &dc)
 {
     if (handle.isEmpty())
         return;
-    try {
+    pluginCall("render", [&] {
         if (handle.IsOwnKind)
             handle.Handle->Render(VisDataFromChannel(channel), dc);
         else
             handle.Handle->RenderChannel(channel, dc);
-    } catch (...) {
-    }
+    });
 }
 
 int TVisStatusIcon::Frame(TPlayerMode mode)
@@ -120,20 +134,17 @@ bool TVisualHost::AddVisPlugin(const QString &fileName)
         return false;
     bool ownKind = true;
     std::unique_ptr<TVisModule> module;
-    try {
-        module = m_loader->Create(paths::pluginsFolder() + QLatin1Char('/') + fileName, 100, 100, ownKind);
-    } catch (...) {
+    if (!pluginCall("load", [&] {
+            module =
+                m_loader->Create(paths::pluginsFolder() + QLatin1Char('/') + fileName, 100, 100, ownKind);
+        }))
         module.reset();
-    }
     if (!module)
         return false;
     TVisInfo info;
     info.Instance = TVisHandle{module.get(), ownKind};
-    try {
-        info.Name = module->GetName();
-    } catch (...) {
+    if (!pluginCall("name", [&] { info.Name = module->GetName(); }))
         info.Name.clear();
-    }
     info.FileName = fileName;
     m_instances.push_back(std::move(module));
     m_list.append(info);
@@ -214,20 +225,14 @@ void TVisualHost::VisClicked(int x, int y)
 {
     if (m_current.isEmpty() || !HostReady())
         return;
-    try {
-        m_current.Handle->Clicked(x, y);
-    } catch (...) {
-    }
+    pluginCall("click", [&] { m_current.Handle->Clicked(x, y); });
 }
 
 void TVisualHost::VisCommand(const QString &text)
 {
     if (m_current.isEmpty() || !HostReady() || !m_current.IsOwnKind)
         return;
-    try {
-        m_current.Handle->Command(text);
-    } catch (...) {
-    }
+    pluginCall("command", [&] { m_current.Handle->Command(text); });
 }
 
 void TVisualHost::SaveVisList(const IniFile &settings) const
