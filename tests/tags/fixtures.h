@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <cctype>
 
 #include <string>
 
@@ -27,6 +28,16 @@ bool decodesCleanly(const QString &path);
 bool runTagProbe(const QStringList &args);
 
 std::string local(const QString &path);
+
+// A parameterised test's name from its fixture's file name (letters and digits kept, the rest '_').
+template <class Info> std::string fixtureTestName(const Info &info)
+{
+    std::string name = info.param.fixture;
+    for (char &ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+}
 
 // Skips the test when a fixture could not be made.
 #define REQUIRE_FIXTURE(var, name)                                                                           \

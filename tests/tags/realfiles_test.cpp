@@ -81,13 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Encoders, MpegFiles,
                                            MpegCase{"mpeg25.mp3", "MPEG 2.5", "Layer III", 8000, 2, false},
                                            MpegCase{"ffmpeg-cbr.mp3", "MPEG 1", "Layer III", 44100, 2, true},
                                            MpegCase{"layer2.mp2", "MPEG 1", "Layer II", 44100, 2, false}),
-                         [](const auto &info) {
-                             std::string name = info.param.fixture;
-                             for (char &ch : name)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
-                         });
+                         [](const auto &info) { return fixtureTestName(info); });
 
 TEST(MpegEncoder, LameFilesAreRecognisedWithTheirVersion)
 {
@@ -306,12 +300,6 @@ INSTANTIATE_TEST_SUITE_P(Formats, WavFiles,
                                            WavCase{"list_96k.wav", 2, 96000, 16, true, true},
                                            WavCase{"sox_192k.wav", 2, 192000, 24, true, false},
                                            WavCase{"list_192k.wav", 2, 192000, 24, true, true}),
-                         [](const auto &info) {
-                             std::string name = info.param.fixture;
-                             for (char &ch : name)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
-                         });
+                         [](const auto &info) { return fixtureTestName(info); });
 
 } // namespace

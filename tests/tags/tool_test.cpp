@@ -203,12 +203,6 @@ INSTANTIATE_TEST_SUITE_P(
         InfoCase{"v24_utf8.mp3", 2, 44100}, InfoCase{"v24_long.mp3", 2, 44100},
         // WMA by ffmpeg: short and long.
         InfoCase{"wmav2_3s.wma", 2, 44100}, InfoCase{"wmav2_60s.wma", 2, 44100}),
-    [](const auto &info) {
-        std::string name = info.param.fixture;
-        for (char &ch : name)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    [](const auto &info) { return fixtureTestName(info); });
 
 } // namespace
