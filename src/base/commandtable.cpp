@@ -1,5 +1,7 @@
 #include "base/commandtable.h"
 
+#include "base/logging.h"
+
 namespace orva3 {
 
 void CommandTable::add(const QString &name, Handler run, Enabled enabled)
@@ -79,10 +81,10 @@ QStringList CommandTable::names() const
 void reportNotBuiltYet(const QString &window, const QString &detail)
 {
     if (detail.isEmpty())
-        qInfo("orva3: the %s arrives with its own part of the program", qPrintable(window));
+        qCInfo(lcBase, "the %s arrives with its own part of the program", qPrintable(window));
     else
-        qInfo("orva3: the %s arrives with its own part of the program (%s)", qPrintable(window),
-              qPrintable(detail));
+        qCInfo(lcBase, "the %s arrives with its own part of the program (%s)", qPrintable(window),
+               qPrintable(detail));
 }
 
 } // namespace orva3

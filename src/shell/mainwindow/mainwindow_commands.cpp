@@ -262,8 +262,8 @@ void MainWindow::ShowSkinChooser()
 {
     // The chooser writes the skin it applies to the settings file; its lifetime is the process's.
     static const IniFile settings(paths::settingsPath());
-    QWidget *chooser = WindowRegistry::instance().toolWindow(QStringLiteral("SkinForm"), [] {
-        return new skins::TSkinForm(&settings, [] { qInfo("orva3: the options dialog arrives later"); });
+    QWidget *chooser = WindowRegistry::instance().toolWindow(QStringLiteral("SkinForm"), [this] {
+        return new skins::TSkinForm(&settings, [this] { m_commands.run(QStringLiteral("OpenOptions")); });
     });
     chooser->show();
     chooser->raise();

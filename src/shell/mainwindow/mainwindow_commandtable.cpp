@@ -77,6 +77,7 @@ const struct {
     {"Lang1Click", "options dialog"},
     {"N31Click", "options dialog"},
     {"OpenOptions", "options dialog"},
+    {"MicroWindow", "micro window"},
 };
 } // namespace
 

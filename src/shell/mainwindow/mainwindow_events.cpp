@@ -236,7 +236,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     if (watched == f->TimeLabel && type == QEvent::MouseButtonDblClick) {
-        qInfo("orva3: the time display's options open with the options dialog");
+        m_commands.run(QStringLiteral("OpenOptions"));
         return false;
     }
     if (watched == f->Video || watched == f->Image) {

@@ -2,6 +2,8 @@
 // edges, closing, and what loading the options changes.
 #include "mainwindow.h"
 
+#include "base/commandtable.h"
+
 #include "platform/processpriority.h"
 #include "player/effects/window/equaform.h"
 #include "playlist/medialib/window/medialibform.h"
@@ -53,7 +55,7 @@ void MainWindow::ToggleTray()
         m_trayMemory.icon = m_tray->isVisible();
         m_tray->show();
         if (options().microWin)
-            qInfo("orva3: the micro window arrives with its own part of the program");
+            m_commands.run(QStringLiteral("MicroWindow"));
         return;
     }
     showTrayMemory();
@@ -205,13 +207,13 @@ void MainWindow::setScanSubfolders(bool on)
 
 void MainWindow::setHotkeysSuspended(bool suspended)
 {
-    qInfo("orva3: system-wide hotkeys %s (they arrive with their own part of the program)",
-          suspended ? "suspended" : "active");
+    reportNotBuiltYet(QStringLiteral("system-wide hotkeys"),
+                      suspended ? QStringLiteral("suspended") : QStringLiteral("active"));
 }
 
 void MainWindow::registerAllPlugins()
 {
-    qInfo("orva3: plugin registration arrives with the plugin host");
+    reportNotBuiltYet(QStringLiteral("plugin host"), QStringLiteral("register all plugins"));
 }
 
 void MainWindow::setTrayIconVisible(bool visible)

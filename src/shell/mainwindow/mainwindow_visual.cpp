@@ -1,6 +1,8 @@
 // The full-screen visualisation and the screenshots of the video area.
 #include "mainwindow.h"
 
+#include "base/commandtable.h"
+
 #include "base/language.h"
 #include "base/options.h"
 #include "player/player.h"
@@ -57,7 +59,7 @@ private:
 void MainWindow::FullScreen()
 {
     if (m_player->GetStreamKind() == skVideo) {
-        qInfo("orva3: full-screen video arrives with video playback");
+        reportNotBuiltYet(QStringLiteral("video playback"), QStringLiteral("full screen"));
         return;
     }
     if (m_player->Vis().GetVisIndex() == 0 || m_fullScreen)

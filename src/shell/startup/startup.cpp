@@ -4,6 +4,7 @@
 #include "base/dialogs.h"
 #include "base/inifile.h"
 #include "base/language.h"
+#include "base/logging.h"
 #include "platform/instancechannel.h"
 #include "platform/quitsignals.h"
 #include "platform/registrystore.h"
@@ -118,8 +119,8 @@ int runPlayer(const QStringList &commandLines, const StartupSeams &seams, int ar
             }
             QThread::msleep(20);
         }
-        qWarning("orva3: no instance channel in %s; later starts cannot reach this player",
-                 qPrintable(platform::instanceFolder()));
+        qCWarning(lcShell, "no instance channel in %s; later starts cannot reach this player",
+                  qPrintable(platform::instanceFolder()));
     }
 
     // Step 6: the first run shows the about box; the flag is written back false in any case.
