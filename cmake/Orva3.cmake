@@ -14,6 +14,13 @@ function(orva3_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   orva3_target_defaults(${name})
+  orva3_source_defaults(${name})
+endfunction()
+
+# The program's own code (not the tests) also never turns a char * into a QString silently: every
+# text says how it is encoded (QStringLiteral, QLatin1String, QString::fromUtf8, …).
+function(orva3_source_defaults target)
+  target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII)
 endfunction()
 
 # orva3_test(NAME LABEL SOURCES ... [LIBS ...] [GUI]) : one GoogleTest executable registered
