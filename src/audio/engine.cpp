@@ -2,6 +2,7 @@
 
 #include "audio/cdsource.h"
 #include "audio/channel.h"
+#include "audio/effects/effects.h"
 #include "audio/media_backend.h"
 #include "audio/output.h"
 
@@ -293,8 +294,12 @@ Engine &Engine::instance()
     return engine;
 }
 
+// The built-in effects are there from the engine's creation, once per process: decoder channels
+// take effects without init(), and a later registerEffect() (a test's own effect) stays in force.
 Engine::Engine() : d(std::make_unique<Impl>())
-{}
+{
+    effects::registerBuiltInEffects();
+}
 
 Engine::~Engine()
 {

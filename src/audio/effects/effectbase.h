@@ -1,0 +1,122 @@
+#pragma once
+// Shared pieces of the built-in effects: the clamped parameter block and an RBJ biquad.
+
+#include "audio/engine.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <span>
+
+namespace orva3::audio::effects {
+
+struct ParamRange {
+    float lo, hi, def;
+    bool integral = false; // switches and enumerations: rounded to a whole value
+};
+
+// An effect with a fixed, clamped parameter list. update() derives the running coefficients
+// from the parameters and the rate; clear() empties the signal state.
+class ParamEffect : public Effect {
+public:
+    explicit ParamEffect(std::span<const ParamRange> ranges) : m_ranges(ranges)
+    {
+        for (size_t i = 0; i < ranges.size(); ++i)
+            m_p[i] = ranges[i].def;
+    }
+    void reset(int sampleRate) override
+    {
+        m_rate = sampleRate > 0 ? sampleRate : 44100;
+        prepare();
+        clear();
+        update();
+    }
+    bool setParameters(const std::vector<float> &params) override
+    {
+        if (params.empty() || params.size() > m_ranges.size())
+            return false;
+        for (size_t i = 0; i < params.size(); ++i)
+            m_p[i] = clampParam(params[i], m_ranges[i]);
+        update();
+        return true;
+    }
+    std::vector<float> parameters() const override
+    {
+        return std::vector<float>(m_p.begin(), m_p.begin() + ptrdiff_t(m_ranges.size()));
+    }
+
+    static float clampParam(float v, const ParamRange &r)
+    {
+        if (!(v >= r.lo)) // NaN goes to the bottom too
+            return r.lo;
+        v = std::min(v, r.hi);
+        return r.integral ? std::round(v) : v;
+    }
+
+protected:
+    // Allocation for the rate (delay lines); the only place besides construction that may.
+    virtual void prepare() {}
+    virtual void clear() = 0;
+    virtual void update() = 0;
+
+    float param(size_t i) const { return m_p[i]; }
+    int rate() const { return m_rate; }
+
+private:
+    std::span<const ParamRange> m_ranges;
+    std::array<float, 8> m_p{};
+    int m_rate = 44100;
+};
+
+inline double dbToGain(double db)
+{
+    return std::pow(10.0, db / 20.0);
+}
+
+// A biquad in transposed direct form II with double state, two channels.
+struct Biquad {
+    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    double z1[2] = {0, 0}, z2[2] = {0, 0};
+
+    void clear() { z1[0] = z1[1] = z2[0] = z2[1] = 0; }
+    double run(int ch, double x)
+    {
+        const double y = b0 * x + z1[ch];
+        z1[ch] = b1 * x - a1 * y + z2[ch];
+        z2[ch] = b2 * x - a2 * y;
+        return y;
+    }
+    void set(double nb0, double nb1, double nb2, double a0, double na1, double na2)
+    {
+        b0 = nb0 / a0;
+        b1 = nb1 / a0;
+        b2 = nb2 / a0;
+        a1 = na1 / a0;
+        a2 = na2 / a0;
+    }
+    // RBJ cookbook peaking filter, width in octaves.
+    void peaking(double rate, double freq, double octaves, double gainDb)
+    {
+        const double a = std::pow(10.0, gainDb / 40.0);
+        const double w0 = 2 * std::numbers::pi * freq / rate;
+        const double alpha = std::sin(w0) * std::sinh(std::numbers::ln2 / 2 * octaves * w0 / std::sin(w0));
+        set(1 + alpha * a, -2 * std::cos(w0), 1 - alpha * a, 1 + alpha / a, -2 * std::cos(w0), 1 - alpha / a);
+    }
+    void lowPass(double rate, double freq, double q)
+    {
+        const double w0 = 2 * std::numbers::pi * freq / rate;
+        const double alpha = std::sin(w0) / (2 * q);
+        const double c = std::cos(w0);
+        set((1 - c) / 2, 1 - c, (1 - c) / 2, 1 + alpha, -2 * c, 1 - alpha);
+    }
+    // Band-pass with 0 dB at the centre.
+    void bandPass(double rate, double freq, double q)
+    {
+        const double w0 = 2 * std::numbers::pi * freq / rate;
+        const double alpha = std::sin(w0) / (2 * q);
+        set(alpha, 0, -alpha, 1 + alpha, -2 * std::cos(w0), 1 - alpha);
+    }
+};
+
+} // namespace orva3::audio::effects
