@@ -13,6 +13,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <vector>
 
 namespace orva3 {
 
@@ -109,7 +110,7 @@ TPlayer::TPlayer(QObject *parent) : QObject(parent), m_vis(std::make_unique<TVis
     m_playerReady = false;
     m_wmaReady = false;
     m_streamKind = skNone;
-    SoundEffects = {};
+    m_soundEffects = {};
     m_mode = plmStandby;
     m_streamName.clear();
     g_streamInfo.FileName.clear();
@@ -130,9 +131,9 @@ TPlayer::TPlayer(QObject *parent) : QObject(parent), m_vis(std::make_unique<TVis
     }
     m_dx8EffectReady = Engine::instance().info().dsver >= 8;
 
-    EqualizerGains.fill(0.0f);
-    EchoLevel = 16;
-    ReverbLevel = 16;
+    m_gains.fill(0.0f);
+    m_echoLevel = 16;
+    m_reverbLevel = 16;
     m_musicVolume = Engine::instance().getConfig(kConfigMusicVolume);
     m_streamVolume = Engine::instance().getConfig(kConfigStreamVolume);
     m_bassDllVer = QString::number(version & 0xffff) + QLatin1Char('.') + QString::number(version >> 16);
@@ -169,6 +170,125 @@ TStreamInfo TPlayer::StreamInfo() const
 void TPlayer::SetStreamInfo(const TStreamInfo &info)
 {
     g_streamInfo = info;
+}
+
+float TPlayer::ClampGain(float gain)
+{
+    if (gain > 15.0f)
+        return 15.0f;
+    if (!(gain >= -15.0f)) // not a number too
+        return -15.0f;
+    return gain;
+}
+
+void TPlayer::forgetEffects()
+{
+    m_bandFx.fill(0);
+    m_echoFx = 0;
+    m_reverbFx = 0;
+}
+
+void TPlayer::removeEffect(Handle &fx)
+{
+    // A handle is dropped only when the engine took the effect away.
+    if (fx && Engine::instance().channelRemoveFX(g_channelHandle, fx))
+        fx = 0;
+}
+
+void TPlayer::sendBand(int band)
+{
+    const Band &b = EqualizerBands[size_t(band)];
+    Engine::instance().fxSetParameters(m_bandFx[size_t(band)],
+                                       {b.centre, b.bandwidth, m_gains[size_t(band)]});
+}
+
+void TPlayer::sendEcho()
+{
+    std::vector<float> params;
+    if (!m_echoFx || !Engine::instance().fxGetParameters(m_echoFx, &params) || params.size() < 2)
+        return;
+    params[0] = float(m_echoLevel) * 1.2f; // wet/dry mix
+    params[1] = 30.0f;                     // feedback
+    Engine::instance().fxSetParameters(m_echoFx, params);
+}
+
+void TPlayer::sendReverb()
+{
+    std::vector<float> params;
+    if (!m_reverbFx || !Engine::instance().fxGetParameters(m_reverbFx, &params))
+        return;
+    // Input gain, reverb mix (dB), reverb time (ms), high-frequency ratio.
+    Engine::instance().fxSetParameters(m_reverbFx,
+                                       {0.0f, float(m_reverbLevel) * 0.5f - 16.0f, 1000.0f, 0.1f});
+}
+
+void TPlayer::SetEqualizerGains(const std::array<float, 10> &gains)
+{
+    const std::array<float, 10> copy = gains;
+    if (!m_dx8EffectReady)
+        return;
+    Engine &engine = Engine::instance();
+    for (size_t i = 0; i < copy.size(); ++i) {
+        m_gains[i] = ClampGain(copy[i]);
+        if (!m_soundEffects.testFlag(Equalizer) || !m_bandFx[i])
+            continue;
+        std::vector<float> current;
+        if (engine.fxGetParameters(m_bandFx[i], &current) && current.size() >= 3 &&
+            std::fabs(current[2] - m_gains[i]) < 0.001f)
+            continue;
+        sendBand(int(i));
+    }
+}
+
+void TPlayer::SetSoundEffects(TSoundEffects effects)
+{
+    m_soundEffects = effects;
+    if (m_streamKind == skNone || !m_dx8EffectReady)
+        return;
+    Engine &engine = Engine::instance();
+    const Handle channel = g_channelHandle;
+    for (size_t i = 0; i < m_bandFx.size(); ++i) {
+        if (effects.testFlag(Equalizer)) {
+            if (!m_bandFx[i])
+                m_bandFx[i] = engine.channelSetFX(channel, kFxParamEq, 0);
+            // Sent even when the effect could not be made: it then fails quietly.
+            sendBand(int(i));
+        } else {
+            removeEffect(m_bandFx[i]);
+        }
+    }
+    if (effects.testFlag(Echo)) {
+        if (!m_echoFx)
+            m_echoFx = engine.channelSetFX(channel, kFxEcho, 0);
+        sendEcho();
+    } else {
+        removeEffect(m_echoFx);
+    }
+    if (effects.testFlag(Reverb)) {
+        if (!m_reverbFx)
+            m_reverbFx = engine.channelSetFX(channel, kFxReverb, 0);
+        sendReverb();
+    } else {
+        removeEffect(m_reverbFx);
+    }
+}
+
+void TPlayer::SetEchoLevel(uint16_t level)
+{
+    if (level > 32)
+        return;
+    m_echoLevel = level;
+    if (m_soundEffects.testFlag(Echo))
+        sendEcho();
+}
+
+void TPlayer::SetReverbLevel(uint16_t level)
+{
+    if (level > 32)
+        return;
+    m_reverbLevel = level;
+    if (m_soundEffects.testFlag(Reverb))
+        sendReverb();
 }
 
 uint32_t TPlayer::ForSpFxPlug() const
@@ -249,6 +369,8 @@ void TPlayer::freeMedium()
         break;
     }
     g_channelHandle = 0;
+    // The channel took its effects with it.
+    forgetEffects();
 }
 
 bool TPlayer::openVideoRoad(const QString &FileName, bool, int &error)
@@ -421,8 +543,9 @@ bool TPlayer::Open(const QString &FileName)
     if (OnFileInfoChange)
         OnFileInfoChange(this, g_streamInfo);
     m_syncHandle = 0;
-    if (ApplySoundEffects)
-        ApplySoundEffects(g_channelHandle);
+    // The old channel's effects are gone: apply the set to the new one.
+    forgetEffects();
+    SetSoundEffects(m_soundEffects);
     m_mode = plmReady;
     if (fullScreenWas && FullScreenCommand)
         FullScreenCommand();

@@ -57,7 +57,9 @@ public:
     std::function<bool()> IsFullScreen;
     std::function<void()> NormalSizeCommand;
     std::function<void()> FullScreenCommand;
-    // Re-applies the effects to a new channel (the equalizer part assigns it).
+    // The effect list's attach on playback start (the main window assigns it and calls it from
+    // OnStart with the channel). The player's own effects are not its business: Open applies
+    // them itself.
     std::function<void(audio::Handle)> ApplySoundEffects;
     // Asks the application to end (default: QCoreApplication::quit).
     std::function<void()> RequestQuit;
@@ -111,14 +113,29 @@ public:
     int StreamVolume() const { return m_streamVolume; }
     uint32_t SyncHandle() const { return m_syncHandle; }
 
-    TSoundEffects SoundEffects;
-    uint16_t EchoLevel = 16;
-    uint16_t ReverbLevel = 16;
-    std::array<float, 10> EqualizerGains{};
+    // The player's own effects on the open channel: ten equalizer bands, echo and reverb.
+    // Assigning the set applies it to the channel (Flanger is kept, never applied); every
+    // successful open applies it again to the new channel.
+    TSoundEffects SoundEffects() const { return m_soundEffects; }
+    void SetSoundEffects(TSoundEffects effects);
+    // 0 … 32; a value above 32 changes nothing.
+    uint16_t EchoLevel() const { return m_echoLevel; }
+    void SetEchoLevel(uint16_t level);
+    uint16_t ReverbLevel() const { return m_reverbLevel; }
+    void SetReverbLevel(uint16_t level);
+    // Band gains in dB, each clamped to −15 … +15 (not a number: −15). A band whose effect
+    // already has the gain within 0.001 dB is not sent again.
+    const std::array<float, 10> &EqualizerGains() const { return m_gains; }
+    void SetEqualizerGains(const std::array<float, 10> &gains);
+    static float ClampGain(float gain);
     struct Band {
-        float centre, bandwidth;
+        float centre, bandwidth; // Hz, semitones
     };
     static const std::array<Band, 10> EqualizerBands;
+    // Engine handles of the player's effects on the current channel (0: none).
+    audio::Handle BandEffect(int band) const { return m_bandFx[size_t(band)]; }
+    audio::Handle EchoEffect() const { return m_echoFx; }
+    audio::Handle ReverbEffect() const { return m_reverbFx; }
 
     QPointer<QObject> VideoRender;
     QPointer<QObject> Filter;
@@ -134,6 +151,11 @@ protected:
 
 private:
     void freeMedium();
+    void forgetEffects();
+    void sendBand(int band);
+    void sendEcho();
+    void sendReverb();
+    void removeEffect(audio::Handle &fx);
     audio::Handle createWithRetries(const std::function<audio::Handle()> &create);
     // What a road of the table leaves. The channel is in ChannelHandle; error is the code for
     // the error box when there is none (0: the engine's current code); finished when the road
@@ -167,6 +189,13 @@ private:
     InputPluginHost *m_plugins = nullptr;
     NoInputPlugins m_noPlugins;
     std::unique_ptr<TVisualHost> m_vis;
+    TSoundEffects m_soundEffects;
+    uint16_t m_echoLevel = 16;
+    uint16_t m_reverbLevel = 16;
+    std::array<float, 10> m_gains{};
+    std::array<audio::Handle, 10> m_bandFx{};
+    audio::Handle m_echoFx = 0;
+    audio::Handle m_reverbFx = 0;
 };
 
 } // namespace orva3

@@ -56,6 +56,7 @@ MainWindow::MainWindow(QObject *parent)
       m_counters(platform::RegistryStore::currentUser())
 {
     m_clock.start();
+    m_player->SetSoundEffects(Equalizer); // the main window's player keeps the equalizer on
     const IniFile settings(paths::settingsPath());
     m_counters.load(paths::programPath());
 
