@@ -32,9 +32,9 @@ public:
             const float xL = frames[2 * i], xR = frames[2 * i + 1];
             const double level = std::max(std::fabs(xL), std::fabs(xR));
             m_env += (level - m_env) * (level > m_env ? m_attack : m_release);
-            double gain = m_makeup;
+            float gain = m_makeup;
             if (m_env > m_threshold) // above the threshold the level grows 1/ratio as fast
-                gain *= std::pow(m_env / m_threshold, m_slope);
+                gain *= std::exp2(m_slope * std::log2(float(m_env / m_threshold)));
             m_line[2 * m_write] = xL;
             m_line[2 * m_write + 1] = xR;
             const size_t read = (m_write + size - m_preDelay) & m_mask;
@@ -62,19 +62,20 @@ protected:
     }
     void update() override
     {
-        m_makeup = dbToGain(param(0));
+        m_makeup = float(dbToGain(param(0)));
         // One-pole followers reaching 1 - 1/e of a step in the given time.
         m_attack = 1 - std::exp(-1000.0 / (param(1) * rate()));
         m_release = 1 - std::exp(-1000.0 / (param(2) * rate()));
         m_threshold = dbToGain(param(3));
-        m_slope = 1.0 / param(4) - 1.0;
+        m_slope = 1.0f / param(4) - 1.0f;
         m_preDelay = size_t(std::lround(param(5) * rate() / 1000.0));
     }
 
 private:
     std::vector<float> m_line;
     size_t m_mask = 0, m_write = 0, m_preDelay = 0;
-    double m_env = 0, m_makeup = 1, m_attack = 1, m_release = 1, m_threshold = 1, m_slope = 0;
+    double m_env = 0, m_attack = 1, m_release = 1, m_threshold = 1;
+    float m_makeup = 1, m_slope = 0;
 };
 
 } // namespace

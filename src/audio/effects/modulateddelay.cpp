@@ -50,25 +50,37 @@ void ModulatedDelay::process(float *frames, int count)
     if (m_line.empty())
         return;
     const size_t size = m_mask + 1;
-    for (int i = 0; i < count; ++i) {
+    // The oscillator (at most 10 Hz) is evaluated every kStep frames and followed linearly in
+    // between: the trigonometry per sample cost more than the delay line itself.
+    constexpr int kStep = 32;
+    for (int at = 0; at < count; at += kStep) {
+        const int n = std::min(kStep, count - at);
+        double delay[2], slope[2];
         for (int ch = 0; ch < 2; ++ch) {
-            const double delay = m_baseDelay + m_swing * lfo(m_phase + (ch ? m_stereoOffset : 0.0));
-            // Linear interpolation between the two frames around the delay; at least one frame
-            // back, since the current one is not written yet.
-            const double back = std::max(1.0, delay);
-            const size_t whole = size_t(back);
-            const float frac = float(back - double(whole));
-            const float a = m_line[2 * ((m_write + size - whole) & m_mask) + size_t(ch)];
-            const float b = m_line[2 * ((m_write + size - whole - 1) & m_mask) + size_t(ch)];
-            const float wet = a + (b - a) * frac;
-            const float x = frames[2 * i + ch];
-            m_line[2 * m_write + size_t(ch)] = x + m_feedback * wet;
-            frames[2 * i + ch] = m_dry * x + m_wet * wet;
+            const double offset = ch ? m_stereoOffset : 0.0;
+            delay[ch] = m_baseDelay + m_swing * lfo(m_phase + offset);
+            const double next = m_baseDelay + m_swing * lfo(m_phase + n * m_phaseStep + offset);
+            slope[ch] = (next - delay[ch]) / n;
         }
-        m_write = (m_write + 1) & m_mask;
-        m_phase += m_phaseStep;
-        if (m_phase >= 1)
-            m_phase -= 1;
+        for (int i = at; i < at + n; ++i) {
+            for (int ch = 0; ch < 2; ++ch) {
+                // Linear interpolation between the two frames around the delay; at least one
+                // frame back, since the current one is not written yet.
+                const double back = std::max(1.0, delay[ch]);
+                delay[ch] += slope[ch];
+                const size_t whole = size_t(back);
+                const float frac = float(back - double(whole));
+                const float a = m_line[2 * ((m_write + size - whole) & m_mask) + size_t(ch)];
+                const float b = m_line[2 * ((m_write + size - whole - 1) & m_mask) + size_t(ch)];
+                const float wet = a + (b - a) * frac;
+                const float x = frames[2 * i + ch];
+                m_line[2 * m_write + size_t(ch)] = x + m_feedback * wet;
+                frames[2 * i + ch] = m_dry * x + m_wet * wet;
+            }
+            m_write = (m_write + 1) & m_mask;
+        }
+        m_phase += n * m_phaseStep;
+        m_phase -= std::floor(m_phase);
     }
 }
 
