@@ -5,8 +5,11 @@
 #include "base/apppaths.h"
 #include "base/inifile.h"
 #include "platform/registrystore.h"
+#include "player/effects/builtinset.h"
+#include "player/effects/effectlist.h"
 #include "player/effects/window/equaform.h"
 #include "player/player.h"
+#include "player/presets/presets.h"
 #include "player/vis/visualhost.h"
 #include "playlist/medialib/window/medialibform.h"
 #include "playlist/playlistmodel.h"
@@ -16,6 +19,7 @@
 #include "shell/mainwindow/playlistplayeradapter.h"
 #include "shell/ui/appicon.h"
 #include "shell/ui/windowregistry.h"
+#include "skins/engine/commandbinding.h"
 #include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/controls/skinlabel.h"
 #include "skins/engine/controls/skinpopupmenu.h"
@@ -83,6 +87,14 @@ MainWindow::MainWindow(QObject *parent)
 
     // Step 5: options, then the windows.
     LoadOptions(settings, *this);
+    // The effect list: the built-in set after the plugins (none yet), with its stored state; the
+    // equalizer's gains from the user preset; every effect attaches itself when playback starts.
+    effects::LoadBuiltinSetState(effects::builtinSet(), settings);
+    if (!hasBuiltinEffectSet())
+        effects::effectItems().append(effects::BuiltinEffectItem(paths::programPath()));
+    if (const auto gains = presets::loadUserPreset())
+        m_player->SetEqualizerGains(*gains);
+    m_player->ApplySoundEffects = [](audio::Handle channel) { effects::AttachEffects(channel); };
     m_playlist->setLastDir(settings.readString(kMain, QStringLiteral("LASTDIR")));
     m_playlist->setRestore(settings.readString(kMain, QStringLiteral("PLSREstore")),
                            settings.readInteger(kMain, QStringLiteral("AUDRestore"), -1));
@@ -109,6 +121,8 @@ MainWindow::~MainWindow()
         m_playlist->setScanAbort(true);
     leaveFullScreenVisualisation();
     announce(QStringLiteral("QELMFORM.DEINIT"));
+    if (m_equaForm)
+        announce(QStringLiteral("EQUAFORM.DEINIT"));
     // The forms go before the player their controls talk to, and no longer report to this
     // object while they go.
     WindowRegistry::instance().forget(QStringLiteral("EQUAForm"));
@@ -156,6 +170,10 @@ void MainWindow::createWindows(const IniFile &settings)
         m_equaForm = new forms::TEQUAForm;
         adoptCompanion(m_equaForm, {"EQUALeft", "EQUATOP", "EQUAWidth", "EQUAHeight", "EQUAFormRoll"},
                        m_plsForm->geometry().bottomLeft() + QPoint(0, 1));
+        m_equaForm->attachPlayer(*m_player);
+        // Skin scripts run the window's commands ("EQUAFORM.EQCHECKCLICK" …).
+        skins::TSkinManager::instance().interpreter().windowCommands().registerWindow(
+            QStringLiteral("EQUAFORM"), m_equaForm, skins::scriptCommands(m_equaForm->commands()));
         return m_equaForm.data();
     });
     registry.registerLazyWindow(QStringLiteral("MediaLibForm"), [this] {
@@ -185,6 +203,16 @@ void MainWindow::adoptCompanion(skins::TSkinnedForm *form, const CompanionKeys &
     m_stackingOn = stacking;
     form->setWindowOpacity(windowOpacity());
     form->installEventFilter(this);
+}
+
+bool MainWindow::hasBuiltinEffectSet()
+{
+    // The program's own source is the one without a module.
+    const effects::EffectItems &items = effects::effectItems();
+    for (int i = 0; i < items.count(); ++i)
+        if (items.item(i)->Module == nullptr)
+            return true;
+    return false;
 }
 
 forms::TEQUAForm *MainWindow::equalizerForm()

@@ -164,6 +164,7 @@ private:
     // The playlist, equalizer and media library windows that exist now.
     QList<skins::TSkinnedForm *> companions() const;
     double windowOpacity() const;
+    static bool hasBuiltinEffectSet();
     // Lets the key table act before a focused control of the main window.
     void interceptControlKeys();
     void restoreState(const IniFile &settings);

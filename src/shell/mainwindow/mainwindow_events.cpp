@@ -33,6 +33,9 @@ void MainWindow::onStart()
     announce(QStringLiteral("QELMFORM.START"));
     m_player->SetVolume(m_form->Volumebar->value());
     onStopTransparency(m_player->GetStreamKind() == skVideo);
+    // The equalizer is inert while video plays.
+    if (m_equaForm)
+        m_equaForm->SetControlsEnabled(m_player->GetStreamKind() != skVideo);
     applySpeedAndBalance();
 }
 
@@ -200,6 +203,12 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
             break;
         }
         return false;
+    }
+    // Keys released in the equalizer or the media library go to the playlist window's keys.
+    if (type == QEvent::KeyRelease && watched != m_plsForm &&
+        std::ranges::any_of(companions(), [watched](QObject *w) { return w == watched; })) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        return m_plsForm->handleKey(k->key(), k->modifiers());
     }
     if ((type == QEvent::Show || type == QEvent::Hide) &&
         std::ranges::any_of(companions(), [watched](QObject *w) { return w == watched; })) {

@@ -6,8 +6,10 @@
 #include "base/apppaths.h"
 #include "base/inifile.h"
 #include "base/language.h"
+#include "player/effects/builtinset.h"
 #include "player/effects/window/equaform.h"
 #include "player/player.h"
+#include "player/presets/presets.h"
 #include "player/vis/visualhost.h"
 #include "playlist/medialib/window/medialibform.h"
 #include "playlist/playlistmodel.h"
@@ -111,6 +113,8 @@ void MainWindow::SaveOnClose()
     w.put(QStringLiteral("Replay"), m_playlist->replay());
     if (!settings.save(doc))
         return; // any failure ends the sequence quietly
+    presets::saveUserPreset(m_player->EqualizerGains());
+    effects::SaveBuiltinSetState(effects::builtinSet(), settings);
 
     // Then the rest in its order.
     m_playlist->setScanAbort(true);
@@ -139,6 +143,7 @@ void MainWindow::PeriodicSave()
     w.put(QStringLiteral("Replay"), m_playlist->replay());
     if (!settings.save(doc))
         return;
+    presets::saveUserPreset(m_player->EqualizerGains());
     SaveOptions(settings, Language::current().fileName());
     m_playlist->SaveAllPlaylists();
     m_player->Vis().SaveVisList(settings);
