@@ -24,6 +24,7 @@ ORVA3_LOGGING_CATEGORY(lcAudio, "orva3.audio")
 ORVA3_LOGGING_CATEGORY(lcPlayer, "orva3.player")
 ORVA3_LOGGING_CATEGORY(lcPlaylist, "orva3.playlist")
 ORVA3_LOGGING_CATEGORY(lcSkins, "orva3.skins")
+ORVA3_LOGGING_CATEGORY(lcPlugins, "orva3.plugins")
 ORVA3_LOGGING_CATEGORY(lcShell, "orva3.shell")
 ORVA3_LOGGING_CATEGORY(lcTool, "orva3.tool")
 
