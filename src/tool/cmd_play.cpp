@@ -2,7 +2,9 @@
 // player's events as they happen.
 #include "audio/engine.h"
 #include "base/dialogs.h"
+#include "player/effects/builtinset.h"
 #include "player/player.h"
+#include "player/presets/presets.h"
 #include "toolcommand.h"
 
 #include <QCoreApplication>
@@ -43,8 +45,70 @@ private:
     QTextStream &m_err;
 };
 
-const char *kUsage =
-    "play FILE [--seconds N] [--speed P] [--balance B] [--volume V] [--out out.wav] [--realtime]";
+const char *kUsage = "play FILE [--seconds N] [--speed P] [--balance B] [--volume V] [--out out.wav] "
+                     "[--realtime] [--eq G1,...,G10] [--preset FILE.eq3|FILE.eqf] "
+                     "[--effect NAME[=V1,...]]...";
+
+// "--eq": ten gains in dB, comma-separated.
+std::optional<std::array<float, 10>> parseGains(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 10)
+        return {};
+    std::array<float, 10> gains{};
+    for (int i = 0; i < 10; ++i) {
+        bool ok = false;
+        gains[size_t(i)] = parts[i].trimmed().toFloat(&ok);
+        if (!ok)
+            return {};
+    }
+    return gains;
+}
+
+// "--preset": the file's suffix picks the format.
+std::optional<std::array<float, 10>> readPreset(const QString &path, QTextStream &err)
+{
+    const bool eqf = path.endsWith(QStringLiteral(".eqf"), Qt::CaseInsensitive);
+    if (auto gains =
+            presets::readPresetFile(path, eqf ? presets::PresetFormat::Eqf : presets::PresetFormat::Eq3))
+        return gains;
+    err << "cannot read the preset " << path << '\n';
+    return {};
+}
+
+// "--effect NAME[=V1,...]": one of the built-in set's effects by name, its value bytes (0 ... 100,
+// missing ones keep the effect's defaults).
+bool enableEffect(const QString &spec, QTextStream &err)
+{
+    const QString name = spec.section(QLatin1Char('='), 0, 0);
+    const QString values = spec.section(QLatin1Char('='), 1);
+    for (int i = 0; i < effects::kBuiltinEffectCount; ++i) {
+        if (name.compare(QLatin1String(effects::BuiltinEffect(i).name), Qt::CaseInsensitive) != 0)
+            continue;
+        effects::TEffectParams bytes = effects::builtinSet().GetDefaults(i);
+        const QStringList parts = values.isEmpty() ? QStringList() : values.split(QLatin1Char(','));
+        if (parts.size() > ORVA3_EFFECT_PARAM_COUNT) {
+            err << "too many values for " << name << '\n';
+            return false;
+        }
+        for (int v = 0; v < parts.size(); ++v) {
+            bool ok = false;
+            const int value = parts[v].trimmed().toInt(&ok);
+            if (!ok || value < 0 || value > 100) {
+                err << "effect values are whole numbers 0 ... 100: " << parts[v] << '\n';
+                return false;
+            }
+            bytes.Values[v] = uint8_t(value);
+        }
+        effects::builtinSet().Restore(i, bytes, true);
+        return true;
+    }
+    err << "no effect named " << name << "; the effects are:";
+    for (int i = 0; i < effects::kBuiltinEffectCount; ++i)
+        err << ' ' << effects::BuiltinEffect(i).name;
+    err << '\n';
+    return false;
+}
 
 int play(const QStringList &args, ToolIo &io)
 {
@@ -52,6 +116,8 @@ int play(const QStringList &args, ToolIo &io)
     double seconds = -1;
     int speed = 100, balance = 0, volume = 100;
     bool realTime = false;
+    std::optional<std::array<float, 10>> gains;
+    bool anyEffect = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -68,7 +134,16 @@ int play(const QStringList &args, ToolIo &io)
             out = args[++i];
         else if (a == QStringLiteral("--realtime"))
             realTime = true;
-        else if (!a.startsWith(QStringLiteral("--")) && file.isEmpty())
+        else if (a == QStringLiteral("--eq") && hasValue)
+            ok = (gains = parseGains(args[++i])).has_value();
+        else if (a == QStringLiteral("--preset") && hasValue) {
+            if (!(gains = readPreset(args[++i], io.err)))
+                return 2;
+        } else if (a == QStringLiteral("--effect") && hasValue) {
+            if (!enableEffect(args[++i], io.err))
+                return 2;
+            anyEffect = true;
+        } else if (!a.startsWith(QStringLiteral("--")) && file.isEmpty())
             file = a;
         else
             ok = false;
@@ -101,6 +176,13 @@ int play(const QStringList &args, ToolIo &io)
     int code = 0;
     {
         TPlayer player;
+        if (gains) {
+            player.SetSoundEffects(player.SoundEffects() | Equalizer);
+            player.SetEqualizerGains(*gains);
+        }
+        // The chosen built-in effects join every channel the player starts, as in the main window.
+        if (anyEffect)
+            player.ApplySoundEffects = [](audio::Handle channel) { effects::builtinSet().Attach(channel); };
         QElapsedTimer clock;
         clock.start();
         const auto event = [&](const char *name) {
@@ -124,6 +206,8 @@ int play(const QStringList &args, ToolIo &io)
             event("OnStart");
             p->SetSpeedAndBalance(speed, balance);
             p->SetVolume(volume);
+            if (p->ApplySoundEffects)
+                p->ApplySoundEffects(p->ChannelHandle());
         };
         player.OnPause = [&](TPlayer *) { event("OnPause"); };
         player.OnStop = [&](TPlayer *) { event("OnStop"); };

@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <cmath>
+
 using namespace orva3::test;
 
 namespace {
@@ -67,6 +69,53 @@ TEST_F(ToolTest, PlayWritesWhatWasHeard)
                    {QStringLiteral("play"), dir + QStringLiteral("/none.mp3"), QStringLiteral("--out"), wav},
                    &out),
         1);
+}
+
+// The sound chain from the command line: --eq and --preset set the ten bands, --effect switches on
+// one of the built-in effects; bad values are refused before anything plays.
+TEST_F(ToolTest, PlayAppliesTheEqualizerAndEffects)
+{
+    const QString tone = makeTone(dir + QStringLiteral("/k.wav"), 1.5, 1000, 44100, 2, 0.25);
+    const QString wav = dir + QStringLiteral("/out.wav");
+    QByteArray out;
+    const auto heard = [&](QStringList extra) {
+        QStringList args{QStringLiteral("play"), tone, QStringLiteral("--out"), wav};
+        args += extra;
+        EXPECT_EQ(runProgram(tool(), args, &out), 0) << out.toStdString();
+        // Skip the first half second: the band filters settle.
+        return readWav(wav).channel(0, 22050, 22050);
+    };
+    const double plain = rms(heard({}));
+    ASSERT_GT(plain, 0.1);
+
+    // The 1 kHz band down by 6 dB, the others flat.
+    const QString cut = QStringLiteral("0,0,0,0,-6,0,0,0,0,0");
+    EXPECT_NEAR(20 * std::log10(rms(heard({QStringLiteral("--eq"), cut})) / plain), -6, 0.5);
+
+    // The same gains from a 40-byte .eq3 file.
+    QByteArray eq3;
+    for (int band = 0; band < 10; ++band) {
+        const float gain = band == 4 ? -6.0f : 0.0f;
+        eq3.append(reinterpret_cast<const char *>(&gain), 4);
+    }
+    const QString preset = writeFile(dir + QStringLiteral("/cut.eq3"), eq3);
+    EXPECT_NEAR(20 * std::log10(rms(heard({QStringLiteral("--preset"), preset})) / plain), -6, 0.5);
+
+    // An echo at ~200 ms mixed half wet changes the steady tone's level.
+    const std::vector<float> echoed =
+        heard({QStringLiteral("--effect"), QStringLiteral("echo=50,50,10,10,0")});
+    EXPECT_GT(std::fabs(rms(echoed) - plain), 0.01);
+
+    for (const QStringList &bad :
+         {QStringList{QStringLiteral("--eq"), QStringLiteral("1,2,3")},
+          QStringList{QStringLiteral("--eq"), QStringLiteral("0,0,0,0,x,0,0,0,0,0")},
+          QStringList{QStringLiteral("--effect"), QStringLiteral("Nope")},
+          QStringList{QStringLiteral("--effect"), QStringLiteral("Echo=101")},
+          QStringList{QStringLiteral("--preset"), dir + QStringLiteral("/missing.eqf")}}) {
+        QStringList args{QStringLiteral("play"), tone, QStringLiteral("--out"), wav};
+        args += bad;
+        EXPECT_EQ(runProgram(tool(), args, &out), 2) << bad.join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 } // namespace

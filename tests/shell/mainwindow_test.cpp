@@ -6,17 +6,21 @@
 #include "base/inifile.h"
 #include "base/options.h"
 #include "base/scripteddialogs.h"
+#include "player/effects/builtinset.h"
+#include "player/effects/window/eqlibform.h"
+#include "player/effects/window/equaform.h"
 #include "player/player.h"
+#include "player/presets/presets.h"
+#include "playlist/medialib/window/medialibform.h"
 #include "playlist/playlistmodel.h"
 #include "playlist/window/playlistform.h"
-#include "player/effects/window/equaform.h"
 #include "shell/forms/mainform.h"
-#include "playlist/medialib/window/medialibform.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/startup/commandtarget.h"
 #include "shell/ui/windowregistry.h"
 #include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/controls/skinlabel.h"
+#include "skins/engine/controls/skinlists.h"
 #include "skins/engine/controls/skintrackbar.h"
 #include "skins/engine/skinmanager.h"
 #include "skins/script/skinscript.h"
@@ -32,6 +36,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -456,6 +461,99 @@ TEST_F(MainWindowTest, StateIsSavedInOrderAndRestoredAtTheNextStart)
     // It was playing when it closed: with PLAYONSTART it plays the same track again.
     EXPECT_EQ(again.player().Mode(), plmPlaying);
     EXPECT_TRUE(playing(again).endsWith(QStringLiteral("y.wav")));
+}
+
+// The band gain the engine has on the playing channel (NaN: no band effect).
+float engineGain(MainWindow &w, int band)
+{
+    std::vector<float> params;
+    if (!Engine::instance().fxGetParameters(w.player().BandEffect(band), &params) || params.size() < 3)
+        return std::nanf("");
+    return params[2];
+}
+
+TEST_F(MainWindowTest, EqualizerWindowChangesWhatPlaysAndComesBackAfterARestart)
+{
+    writeSettings("[MAIN]\r\nEQUASHOW=1\r\n");
+    QDir().mkpath(paths::configFolder()); // the user preset is kept only where the folder exists
+    constexpr int kChorus = 0;
+    {
+        MainWindow &w = start();
+        forms::TEQUAForm *eq = w.equalizerForm();
+        ASSERT_NE(eq, nullptr);
+        addToDefault({tone("a.wav", 30), tone("b.wav", 30)});
+        ASSERT_TRUE(test::waitFor([&] { return w.player().Mode() == plmPlaying; }));
+
+        // A slider is a band's gain in tenths of a dB, sent to the playing channel at once.
+        eq->Sliders[4]->setValue(-60);
+        EXPECT_FLOAT_EQ(w.player().EqualizerGains()[4], -6.0f);
+        EXPECT_FLOAT_EQ(engineGain(w, 4), -6.0f);
+
+        // "Вкл" off takes the ten bands off the channel, on brings them back with their gains.
+        ASSERT_TRUE(eq->EQCheck->isChecked());
+        QTest::mouseClick(eq->EQCheck, Qt::LeftButton);
+        for (int band = 0; band < 10; ++band)
+            EXPECT_EQ(w.player().BandEffect(band), 0u) << band;
+        QTest::mouseClick(eq->EQCheck, Qt::LeftButton);
+        EXPECT_FLOAT_EQ(engineGain(w, 4), -6.0f);
+
+        // Chorus chosen and ticked: on the channel now and on the next track's channel.
+        eq->EffectList->setCurrentIndex(eq->EffectList->findText(QStringLiteral("CHORUS")));
+        ASSERT_GE(eq->EffectList->currentIndex(), 0);
+        QTest::mouseClick(eq->EQEffCheck, Qt::LeftButton);
+        EXPECT_TRUE(effects::builtinSet().IsEnabled(kChorus));
+        EXPECT_NE(effects::builtinSet().EffectHandle(kChorus), 0u);
+        eq->Effects[0]->setValue(77); // wet/dry mix
+        const uint32_t firstChannel = w.player().ChannelHandle();
+        w.NextClick();
+        ASSERT_TRUE(test::waitFor([&] { return playing(w).endsWith(QStringLiteral("b.wav")); }));
+        EXPECT_NE(w.player().ChannelHandle(), firstChannel);
+        EXPECT_EQ(effects::builtinSet().Channel(), w.player().ChannelHandle());
+        std::vector<float> chorus;
+        ASSERT_TRUE(Engine::instance().fxGetParameters(effects::builtinSet().EffectHandle(kChorus), &chorus));
+        EXPECT_FLOAT_EQ(chorus.at(0), 77.0f);
+        EXPECT_FLOAT_EQ(engineGain(w, 4), -6.0f);
+        EXPECT_EQ(eq->EffectList->currentText(), QStringLiteral("CHORUS")) << "a new open keeps the choice";
+
+        QSignalSpy closed(&w, &MainWindow::closed);
+        w.form()->close();
+        ASSERT_TRUE(test::waitFor([&] { return closed.count() == 1; }));
+    }
+    // What a new process would have: a set with nothing on.
+    for (int i = 0; i < effects::kBuiltinEffectCount; ++i)
+        effects::builtinSet().Restore(i, {}, false);
+
+    MainWindow &again = start();
+    EXPECT_FLOAT_EQ(again.player().EqualizerGains()[4], -6.0f);
+    EXPECT_EQ(again.equalizerForm()->Sliders[4]->value(), -60);
+    EXPECT_TRUE(effects::builtinSet().IsEnabled(kChorus));
+    EXPECT_EQ(effects::builtinSet().GetValues(kChorus).Values[0], 77);
+}
+
+TEST_F(MainWindowTest, PresetLibraryCancelRestoresTheGainsBeforeThePreviews)
+{
+    writeSettings({});
+    MainWindow &w = start();
+    for (int n = 1; n <= 3; ++n) {
+        presets::Gains gains{};
+        gains.fill(float(n * 3));
+        ASSERT_EQ(presets::addToLibrary(presets::libraryPath(), gains), n);
+    }
+    presets::Gains before{};
+    before[0] = -4.5f;
+    before[9] = 2.0f;
+    w.player().SetEqualizerGains(before);
+
+    int refreshes = 0;
+    forms::TEQLib library(w.player(), [&] { ++refreshes; });
+    ASSERT_EQ(library.ListBox1->count(), 3);
+    for (int row = 0; row < 3; ++row) {
+        library.ListBox1->setCurrentRow(row); // choosing a row previews it
+        EXPECT_FLOAT_EQ(w.player().EqualizerGains()[5], float((row + 1) * 3)) << "preview " << row;
+    }
+    library.Button1Click(); // "Отмена"
+    EXPECT_EQ(w.player().EqualizerGains(), before);
+    EXPECT_EQ(refreshes, 4);
 }
 
 TEST_F(MainWindowTest, FullScreenVisualisationAndScreenshots)

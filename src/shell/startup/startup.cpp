@@ -44,7 +44,10 @@ void InitialiseModules()
         if (templ.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
             out.write(templ.readAll()); // the template's bytes, unchanged
     }
-    paths::runWriteTest();
+    // The per-user base gets the "Config" folder an installation ships with: the user preset,
+    // the preset library and association backups are written only where it exists.
+    if (paths::runWriteTest())
+        QDir().mkpath(paths::configFolder());
     const QString langFile =
         IniFile(settingsPath)
             .readString(QStringLiteral("MAIN"), QStringLiteral("LANGFILE"), QStringLiteral("Russian.lng"));
