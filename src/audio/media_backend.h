@@ -45,6 +45,35 @@ struct MediaDetails {
     int64_t videoBitRate = 0; // bit/s; derived from the frame size and rate when unknown
 };
 
+// Interleaved PCM: 8-bit (unsigned), 16-bit or 32-bit integer samples, or 32-bit float.
+struct PcmFormat {
+    int rate = 44100;
+    int bits = 16;
+    int channels = 2;
+    bool isFloat = false;
+};
+
+// Converts interleaved PCM between rates, sample sizes and channel counts (libswresample).
+class PcmResampler {
+public:
+    virtual ~PcmResampler() = default;
+    // Converts `frames` input frames (in nullptr and frames 0 drain what the filter holds) into
+    // at most outCapacity frames; returns the frames written, -1 on error.
+    virtual int convert(const void *in, int frames, void *out, int outCapacity) = 0;
+    // The most frames convert() may return for `frames` more input frames, delay included.
+    virtual int maxOutput(int frames) const = 0;
+};
+
+// Encodes interleaved 16-bit PCM into a file. Every call after a failed one fails too.
+class AudioFileEncoder {
+public:
+    virtual ~AudioFileEncoder() = default;
+    virtual bool write(const int16_t *pcm, int frames) = 0;
+    // Drains the encoder, writes the trailer and closes the file; false when any write failed.
+    virtual bool finish() = 0;
+    virtual QString errorText() const = 0;
+};
+
 // The entry points of the module. Every open returns nullptr with lastError() set on failure.
 struct MediaBackend {
     int abiVersion;
@@ -59,6 +88,12 @@ struct MediaBackend {
     std::unique_ptr<SpectrumAnalyzer> (*createSpectrum)();
     // False when the file holds no stream the demuxer can describe.
     bool (*readMediaDetails)(const QString &path, MediaDetails &details);
+    // nullptr when the formats cannot be converted (the converter's format list asks this).
+    std::unique_ptr<PcmResampler> (*createResampler)(const PcmFormat &from, const PcmFormat &to);
+    // Windows Media Audio 2 in an ASF file at `path` (created or replaced); nullptr with the
+    // reason in `error` when the encoder or the file cannot be opened.
+    std::unique_ptr<AudioFileEncoder> (*createWmaEncoder)(const QString &path, int rate, int channels,
+                                                          int bitRate, QString &error);
 };
 
 // What the host hands the module: error codes set inside the module must land in the host's
@@ -69,7 +104,7 @@ struct MediaHost {
 };
 
 // Bumped whenever MediaBackend or MediaHost change; a module of another version is refused.
-inline constexpr int kMediaBackendAbi = 1;
+inline constexpr int kMediaBackendAbi = 2;
 inline constexpr char kMediaBackendFile[] = "liborva3_media.so";
 inline constexpr char kMediaBackendEntry[] = "orva3_media_backend";
 using MediaBackendEntry = const MediaBackend *(*)(const MediaHost *host);

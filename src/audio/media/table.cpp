@@ -5,8 +5,10 @@
 #include "audio/media/ffmpegsource.h"
 #include "audio/media/fftanalyzer.h"
 #include "audio/media/modulesource.h"
+#include "audio/media/pcmresampler.h"
 #include "audio/media/urlsource.h"
 #include "audio/media/videodetails.h"
+#include "audio/media/wmaencoder.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -24,8 +26,9 @@ std::unique_ptr<SpectrumAnalyzer> createSpectrum()
 }
 
 constexpr MediaBackend kTable{
-    kMediaBackendAbi, openFileSource, openUrlSource,  openModuleSource,  openCdioSource,
-    cdioTrackPaths,   cdioTrackStub,  createSpectrum, readFfmpegDetails,
+    kMediaBackendAbi,  openFileSource,     openUrlSource,        openModuleSource,
+    openCdioSource,    cdioTrackPaths,     cdioTrackStub,        createSpectrum,
+    readFfmpegDetails, createPcmResampler, createWmaFileEncoder,
 };
 
 } // namespace

@@ -1,0 +1,305 @@
+// The built-in Ogg Vorbis encoder over libvorbisenc, opened at run time (the headers give the
+// types only): without the library the encoder is not offered. Managed average bit rate, the
+// libraries' standard analysis, block and packet sequence, pages written as they fill.
+#include "converter/builtins.h"
+#include "converter/builtinsupport.h"
+
+#include <QFile>
+
+#include <ogg/ogg.h>
+#include <vorbis/vorbisenc.h>
+
+#include <dlfcn.h>
+
+#include <ctime>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace orva3::converter::builtins {
+
+namespace {
+
+struct VorbisApi {
+    decltype(&vorbis_info_init) infoInit;
+    decltype(&vorbis_info_clear) infoClear;
+    decltype(&vorbis_encode_init) encodeInit;
+    decltype(&vorbis_comment_init) commentInit;
+    decltype(&vorbis_comment_add_tag) commentAddTag;
+    decltype(&vorbis_comment_clear) commentClear;
+    decltype(&vorbis_analysis_init) analysisInit;
+    decltype(&vorbis_block_init) blockInit;
+    decltype(&vorbis_block_clear) blockClear;
+    decltype(&vorbis_dsp_clear) dspClear;
+    decltype(&vorbis_analysis_headerout) headerOut;
+    decltype(&vorbis_analysis_buffer) analysisBuffer;
+    decltype(&vorbis_analysis_wrote) analysisWrote;
+    decltype(&vorbis_analysis_blockout) blockOut;
+    decltype(&vorbis_analysis) analysis;
+    decltype(&vorbis_bitrate_addblock) bitrateAddBlock;
+    decltype(&vorbis_bitrate_flushpacket) bitrateFlushPacket;
+    decltype(&vorbis_version_string) versionString;
+    decltype(&ogg_stream_init) streamInit;
+    decltype(&ogg_stream_clear) streamClear;
+    decltype(&ogg_stream_packetin) packetIn;
+    decltype(&ogg_stream_pageout) pageOut;
+    decltype(&ogg_stream_flush) flush;
+};
+
+std::mutex g_vorbisMutex;            // guards g_vorbis while it is first set
+const VorbisApi *g_vorbis = nullptr; // the first library that loaded; never unloaded
+std::string g_description;
+
+template <typename F> bool bind(void *lib, const char *symbol, F &slot)
+{
+    slot = reinterpret_cast<F>(dlsym(lib, symbol));
+    return slot != nullptr;
+}
+
+const VorbisApi *loadVorbis(const QString &library)
+{
+    std::lock_guard lock(g_vorbisMutex);
+    // dlsym on this handle also finds libvorbis and libogg, which it depends on.
+    void *lib = dlopen(QFile::encodeName(library).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib)
+        return nullptr;
+    auto a = std::make_unique<VorbisApi>();
+    const bool complete =
+        bind(lib, "vorbis_info_init", a->infoInit) && bind(lib, "vorbis_info_clear", a->infoClear) &&
+        bind(lib, "vorbis_encode_init", a->encodeInit) && bind(lib, "vorbis_comment_init", a->commentInit) &&
+        bind(lib, "vorbis_comment_add_tag", a->commentAddTag) &&
+        bind(lib, "vorbis_comment_clear", a->commentClear) &&
+        bind(lib, "vorbis_analysis_init", a->analysisInit) && bind(lib, "vorbis_block_init", a->blockInit) &&
+        bind(lib, "vorbis_block_clear", a->blockClear) && bind(lib, "vorbis_dsp_clear", a->dspClear) &&
+        bind(lib, "vorbis_analysis_headerout", a->headerOut) &&
+        bind(lib, "vorbis_analysis_buffer", a->analysisBuffer) &&
+        bind(lib, "vorbis_analysis_wrote", a->analysisWrote) &&
+        bind(lib, "vorbis_analysis_blockout", a->blockOut) && bind(lib, "vorbis_analysis", a->analysis) &&
+        bind(lib, "vorbis_bitrate_addblock", a->bitrateAddBlock) &&
+        bind(lib, "vorbis_bitrate_flushpacket", a->bitrateFlushPacket) &&
+        bind(lib, "vorbis_version_string", a->versionString) && bind(lib, "ogg_stream_init", a->streamInit) &&
+        bind(lib, "ogg_stream_clear", a->streamClear) && bind(lib, "ogg_stream_packetin", a->packetIn) &&
+        bind(lib, "ogg_stream_pageout", a->pageOut) && bind(lib, "ogg_stream_flush", a->flush);
+    if (!complete) {
+        dlclose(lib);
+        return nullptr;
+    }
+    if (!g_vorbis) {
+        const char *v = a->versionString();
+        g_description =
+            std::string("Ogg Vorbis Encoder: the Xiph.Org reference libraries (libogg, libvorbis), ") +
+            (v ? v : "");
+        g_vorbis = a.release();
+    }
+    return g_vorbis;
+}
+
+struct OggFormat {
+    int rate;
+    int kbps;
+};
+
+const std::vector<OggFormat> &formatTable()
+{
+    static const std::vector<OggFormat> table = [] {
+        std::vector<OggFormat> t;
+        for (int rate : {48000, 44100, 32000})
+            for (int kbps : {64, 80, 96, 112, 128, 160, 192, 224, 256, 320})
+                t.push_back({rate, kbps});
+        return t;
+    }();
+    return table;
+}
+
+const char *formats()
+{
+    static const std::string text = [] {
+        std::string t;
+        for (const OggFormat &f : formatTable())
+            t += std::to_string(f.rate / 1000) + "KHz " + std::to_string(f.kbps) + " Kb/s|";
+        return t;
+    }();
+    return text.c_str();
+}
+
+const char *author()
+{
+    return "ORVA3";
+}
+const char *name()
+{
+    return "ORVA OGG Encoder";
+}
+const char *description()
+{
+    return g_description.c_str();
+}
+const char *filter()
+{
+    return "Vorbis Encoder (*.OGG)|";
+}
+const char *readTypes()
+{
+    return "";
+}
+uint8_t canRead(const char *)
+{
+    return 0;
+}
+
+struct OggState {
+    OutFile file;
+    PcmInput input;
+    int channels = 2;
+    vorbis_info vi{};
+    vorbis_comment vc{};
+    vorbis_dsp_state vd{};
+    vorbis_block vb{};
+    ogg_stream_state os{};
+    bool infoReady = false, dspReady = false, streamReady = false;
+
+    ~OggState()
+    {
+        if (streamReady)
+            g_vorbis->streamClear(&os);
+        if (dspReady) {
+            g_vorbis->blockClear(&vb);
+            g_vorbis->dspClear(&vd);
+        }
+        if (infoReady) {
+            g_vorbis->commentClear(&vc);
+            g_vorbis->infoClear(&vi);
+        }
+    }
+
+    bool writePages(bool flush)
+    {
+        ogg_page page;
+        while (flush ? g_vorbis->flush(&os, &page) : g_vorbis->pageOut(&os, &page)) {
+            if (!file.write(page.header, size_t(page.header_len)) ||
+                !file.write(page.body, size_t(page.body_len)))
+                return false;
+        }
+        return true;
+    }
+
+    // Analyses what was handed to the encoder and writes the pages that filled.
+    bool drain()
+    {
+        while (g_vorbis->blockOut(&vd, &vb) == 1) {
+            if (g_vorbis->analysis(&vb, nullptr) != 0 || g_vorbis->bitrateAddBlock(&vb) != 0)
+                return false;
+            ogg_packet packet;
+            while (g_vorbis->bitrateFlushPacket(&vd, &packet) == 1) {
+                g_vorbis->packetIn(&os, &packet);
+                if (!writePages(false))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    bool feed(const uint8_t *pcm, size_t bytes)
+    {
+        const int frames = int(bytes / size_t(2 * channels));
+        if (frames == 0)
+            return true;
+        float **buffer = g_vorbis->analysisBuffer(&vd, frames);
+        const auto *samples = reinterpret_cast<const int16_t *>(pcm);
+        for (int i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c)
+                buffer[c][i] = float(samples[i * channels + c]) * (1.0f / 32768.0f);
+        g_vorbis->analysisWrote(&vd, frames);
+        return drain();
+    }
+};
+
+uint8_t encode(uint8_t mode, char *fileName, ORVA3_EncFormat *format, const void *data, uint32_t count,
+               void *, uint32_t *produced, uint8_t *, int32_t *)
+{
+    if (produced)
+        *produced = 0;
+    if (!format || !g_vorbis)
+        return 0;
+    auto *s = static_cast<OggState *>(format->Instance);
+    switch (mode) {
+    case ORVA3_ENC_OPEN: {
+        const auto &table = formatTable();
+        if (!fileName || format->FormatIndex < 0 || size_t(format->FormatIndex) >= table.size())
+            return 0;
+        const OggFormat f = table[size_t(format->FormatIndex)];
+        auto st = std::make_unique<OggState>();
+        st->channels = format->Channels == 1 ? 1 : 2;
+        g_vorbis->infoInit(&st->vi);
+        g_vorbis->commentInit(&st->vc);
+        st->infoReady = true;
+        if (g_vorbis->encodeInit(&st->vi, st->channels, f.rate, -1, f.kbps * 1000, -1) != 0)
+            return 0;
+        g_vorbis->commentAddTag(&st->vc, "ENCODER", "ORVA3");
+        if (g_vorbis->analysisInit(&st->vd, &st->vi) != 0)
+            return 0;
+        g_vorbis->blockInit(&st->vd, &st->vb);
+        st->dspReady = true;
+        static std::mt19937 serials(unsigned(std::time(nullptr)));
+        static std::mutex serialMutex; // guards serials
+        {
+            std::lock_guard lock(serialMutex);
+            g_vorbis->streamInit(&st->os, int(serials() & 0x7fffffff));
+        }
+        st->streamReady = true;
+        if (!st->input.setup(format->BitsPerSample, format->SampleRate, format->Channels, 16, f.rate,
+                             st->channels) ||
+            !appendExtension(fileName, ".ogg") || !st->file.create(fileName))
+            return 0;
+        ogg_packet header, comments, codebooks;
+        g_vorbis->headerOut(&st->vd, &st->vc, &header, &comments, &codebooks);
+        g_vorbis->packetIn(&st->os, &header);
+        g_vorbis->packetIn(&st->os, &comments);
+        g_vorbis->packetIn(&st->os, &codebooks);
+        if (!st->writePages(true)) // audio starts on a page of its own
+            return 0;
+        format->Instance = st.release();
+        return 1;
+    }
+    case ORVA3_ENC_BLOCK: {
+        if (!s || s->file.failed())
+            return 0;
+        size_t bytes = 0;
+        const uint8_t *pcm = s->input.convert(data, count, false, bytes);
+        return pcm && s->feed(pcm, bytes);
+    }
+    case ORVA3_ENC_CLOSE: {
+        if (!s)
+            return 0;
+        size_t bytes = 0;
+        const uint8_t *pcm = s->file.failed() ? nullptr : s->input.convert(nullptr, 0, true, bytes);
+        bool ok = pcm && s->feed(pcm, bytes);
+        if (ok) {
+            g_vorbis->analysisWrote(&s->vd, 0); // end of stream
+            ok = s->drain() && s->writePages(true);
+        }
+        ok = s->file.close() && ok;
+        delete s;
+        format->Instance = nullptr;
+        return ok;
+    }
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+EncPluginPtr oggEncoder(const QString &vorbisEncLibrary)
+{
+    if (!loadVorbis(vorbisEncLibrary))
+        return nullptr;
+    auto record = std::make_shared<TEncPlugin>();
+    record->Header =
+        ORVA3_EncHeader{author, name, description, filter, readTypes, formats, canRead, nullptr, encode};
+    record->FileName = programFileName();
+    return record;
+}
+
+} // namespace orva3::converter::builtins
