@@ -17,6 +17,17 @@ void PlaylistRegistry::insertPlugin(std::unique_ptr<PlaylistReaderWriter> rw)
     ++m_pluginCount;
 }
 
+bool PlaylistRegistry::removePlugin(const QString &moduleFileName)
+{
+    for (size_t i = 0; i < m_pluginCount; ++i)
+        if (m_items[i]->moduleFileName().compare(moduleFileName, Qt::CaseInsensitive) == 0) {
+            m_items.erase(m_items.begin() + qsizetype(i));
+            --m_pluginCount;
+            return true;
+        }
+    return false;
+}
+
 void PlaylistRegistry::append(std::unique_ptr<PlaylistReaderWriter> rw)
 {
     m_items.push_back(std::move(rw));

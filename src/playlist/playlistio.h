@@ -37,6 +37,8 @@ public:
     // Plugins go before the built-in one; append() adds at the end.
     void insertPlugin(std::unique_ptr<PlaylistReaderWriter> rw);
     void append(std::unique_ptr<PlaylistReaderWriter> rw);
+    // Takes out the first plugin registration of that module file name; false when none.
+    bool removePlugin(const QString &moduleFileName);
     const std::vector<std::unique_ptr<PlaylistReaderWriter>> &items() const { return m_items; }
 
     // The rows of a playlist file (empty when nobody reads it).

@@ -34,6 +34,16 @@ const TEffItem *EffectItems::item(int index) const
     return &m_items[size_t(index)];
 }
 
+bool EffectItems::removePlugin(const QString &fileName)
+{
+    for (auto it = m_items.begin(); it != m_items.end(); ++it)
+        if (it->Module && it->FileName.compare(fileName, Qt::CaseInsensitive) == 0) {
+            m_items.erase(it);
+            return true;
+        }
+    return false;
+}
+
 EffectItems &effectItems()
 {
     static EffectItems items;

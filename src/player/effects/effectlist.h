@@ -47,6 +47,9 @@ public:
     int count() const override { return int(m_items.size()); }
     const TEffItem *item(int index) const override;
     void append(const TEffItem &item) { m_items.push_back(item); }
+    // Takes out the first plugin source of that file name (the built-in set has no module and
+    // stays); false when there is none.
+    bool removePlugin(const QString &fileName);
     void clear() { m_items.clear(); }
 
 private:

@@ -1,0 +1,117 @@
+#include "registry.h"
+
+#include "base/apppaths.h"
+#include "base/inifile.h"
+#include "base/logging.h"
+#include "platform/elfsymbols.h"
+#include "platform/sharedlibrary.h"
+#include "plugins/pluginfolders.h"
+
+#include <QFileInfo>
+
+#include <cstring>
+
+namespace orva3::plugins {
+
+QString ProgramFileName()
+{
+    return QFileInfo(paths::programPath()).fileName();
+}
+
+bool PluginListsWritable(const IniFile &settings)
+{
+    return !paths::isReadOnly() &&
+           !settings.readBool(QStringLiteral("SYSTEM"), QStringLiteral("ALLPLG"), false);
+}
+
+int OpenPlugin(const PluginKind &kind, const QString &fileName, OpenedPlugin *out)
+{
+    if (fileName.compare(ProgramFileName(), Qt::CaseInsensitive) == 0)
+        return kLoadOwnFile;
+    const QString path = ResolvePluginFile(fileName);
+    if (path.isEmpty()) {
+        qCDebug(lcPlugins) << "no plugin file" << fileName;
+        return kLoadFailed;
+    }
+    if (kind.code == kKindEncoder && platform::SharedLibrary::isLoaded(path))
+        return kLoadInProcess;
+    // The exports first: a file that is no plugin of this kind is never loaded.
+    const platform::ElfExports exports = platform::readElfExportsFromFile(path);
+    if (!exports.loadableHere()) {
+        qCDebug(lcPlugins) << path << "is no loadable library:" << exports.error;
+        return kLoadFailed;
+    }
+    int entryIndex = -1;
+    for (int i = 0; i < 2 && entryIndex < 0; ++i)
+        if (kind.entryPoints[i] && exports.exports(kind.entryPoints[i]))
+            entryIndex = i;
+    if (entryIndex < 0) {
+        qCDebug(lcPlugins) << path << "exports no" << kind.entryPoints[0];
+        return kLoadNoEntry;
+    }
+    QString error;
+    void *module = platform::SharedLibrary::open(path, &error);
+    if (!module) {
+        qCWarning(lcPlugins) << "cannot load" << path << ':' << error;
+        return kLoadFailed;
+    }
+    void *entry = platform::SharedLibrary::symbol(module, kind.entryPoints[entryIndex]);
+    if (!entry)
+        return kLoadNoEntry; // the loader's table disagrees with the sections: the library stays
+    out->path = path;
+    out->module = module;
+    out->entry = entry;
+    out->entryIndex = entryIndex;
+    return kLoadOk;
+}
+
+int CallHeaderEntry(void *entry, void *header, size_t headerBytes, bool returnsValue)
+{
+    // Room for a plugin that fills more slots than this kind keeps.
+    alignas(16) unsigned char block[1024] = {};
+    int result = 1;
+    if (returnsValue)
+        result = reinterpret_cast<int (*)(void *)>(entry)(block);
+    else
+        reinterpret_cast<void (*)(void *)>(entry)(block);
+    std::memcpy(header, block, std::min(headerBytes, sizeof block));
+    return result;
+}
+
+int RegistryBase::indexOf(const QString &fileName) const
+{
+    for (int i = 0; i < count(); ++i)
+        if (fileNameAt(i).compare(fileName, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void RegistryBase::Restore(const IniFile &settings)
+{
+    const QString section = QString::fromLatin1(m_kind.section);
+    const QString prefix = QString::fromLatin1(m_kind.keyPrefix);
+    const int listed = std::max(0, settings.readInteger(section, QStringLiteral("Count"), 0));
+    for (int n = 1; n <= std::min(listed, kMaxRegistryEntries); ++n) {
+        const QString name = settings.readString(section, prefix + QString::number(n));
+        if (!name.isEmpty())
+            Load(name);
+    }
+}
+
+bool RegistryBase::Store(const IniFile &settings) const
+{
+    if (!PluginListsWritable(settings))
+        return true;
+    const QString section = QString::fromLatin1(m_kind.section);
+    const QString prefix = QString::fromLatin1(m_kind.keyPrefix);
+    IniDocument doc = settings.load();
+    for (const QString &key : doc.keys(section))
+        while (doc.removeKey(section, key)) {
+        }
+    doc.setValue(section, QStringLiteral("Count"), QString::number(count()));
+    for (int i = 0; i < count(); ++i)
+        doc.setValue(section, prefix + QString::number(i + 1), fileNameAt(i));
+    return settings.save(doc);
+}
+
+} // namespace orva3::plugins
