@@ -158,6 +158,10 @@ void TEQUAForm::FillEffects()
     const qsizetype at = keep ? m_effects.indexOf(*keep) : -1;
     EffectList->setCurrentIndex(int(at));
     m_refreshing = false;
+    // With nothing chosen yet the panel shows the first effect rather than sliders and a
+    // ticked box that belong to no effect.
+    if (at < 0 && !m_effects.isEmpty())
+        EffectList->setCurrentIndex(0); // runs EffectListChange
 }
 
 const effects::EffectListEntry *TEQUAForm::selectedEffect() const
