@@ -17,7 +17,7 @@ PACKAGES=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils fonts-dejavu-core
-  ffmpeg lame vorbis-tools mp3val sox id3v2 eyed3 python3-mutagen python3-numpy
+  ffmpeg flac lame vorbis-tools mp3val sox id3v2 eyed3 python3-mutagen python3-numpy
   libtag1-dev hyperfine
 )
 

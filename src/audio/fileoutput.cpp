@@ -71,8 +71,9 @@ public:
         if (m_pcm.size() < size_t(2 * count))
             m_pcm.resize(size_t(2 * count)); // grows once to the block size
         for (int i = 0; i < 2 * count; ++i) {
-            const float v = std::clamp(frames[i], -1.0f, 1.0f);
-            const int16_t s = int16_t(std::lrint(v * 32767.0f));
+            // The scale the decoders use (16-bit x is x / 32768), so 16-bit sources come out
+            // bit-exact.
+            const int16_t s = int16_t(std::clamp<long>(std::lrint(frames[i] * 32768.0f), -32768, 32767));
             putLe16(reinterpret_cast<uint8_t *>(&m_pcm[size_t(i)]), uint16_t(s));
         }
         m_file.write(reinterpret_cast<const char *>(m_pcm.data()), qint64(4) * count);
