@@ -1,5 +1,5 @@
 // The built-in Ogg Vorbis encoder over libvorbisenc, opened at run time (the headers give the
-// types only): without the library the encoder is not offered. Managed average bit rate, the
+// types only): without the library the encoder is not offered. Average bit rate, the
 // libraries' standard analysis, block and packet sequence, pages written as they fill.
 #include "converter/builtins.h"
 #include "converter/builtinsupport.h"
@@ -24,7 +24,9 @@ namespace {
 struct VorbisApi {
     decltype(&vorbis_info_init) infoInit;
     decltype(&vorbis_info_clear) infoClear;
-    decltype(&vorbis_encode_init) encodeInit;
+    decltype(&vorbis_encode_setup_managed) setupManaged;
+    decltype(&vorbis_encode_ctl) encodeCtl;
+    decltype(&vorbis_encode_setup_init) setupInit;
     decltype(&vorbis_comment_init) commentInit;
     decltype(&vorbis_comment_add_tag) commentAddTag;
     decltype(&vorbis_comment_clear) commentClear;
@@ -67,7 +69,9 @@ const VorbisApi *loadVorbis(const QString &library)
     auto a = std::make_unique<VorbisApi>();
     const bool complete =
         bind(lib, "vorbis_info_init", a->infoInit) && bind(lib, "vorbis_info_clear", a->infoClear) &&
-        bind(lib, "vorbis_encode_init", a->encodeInit) && bind(lib, "vorbis_comment_init", a->commentInit) &&
+        bind(lib, "vorbis_encode_setup_managed", a->setupManaged) &&
+        bind(lib, "vorbis_encode_ctl", a->encodeCtl) && bind(lib, "vorbis_encode_setup_init", a->setupInit) &&
+        bind(lib, "vorbis_comment_init", a->commentInit) &&
         bind(lib, "vorbis_comment_add_tag", a->commentAddTag) &&
         bind(lib, "vorbis_comment_clear", a->commentClear) &&
         bind(lib, "vorbis_analysis_init", a->analysisInit) && bind(lib, "vorbis_block_init", a->blockInit) &&
@@ -234,7 +238,13 @@ uint8_t encode(uint8_t mode, char *fileName, ORVA3_EncFormat *format, const void
         g_vorbis->infoInit(&st->vi);
         g_vorbis->commentInit(&st->vc);
         st->infoReady = true;
-        if (g_vorbis->encodeInit(&st->vi, st->channels, f.rate, -1, f.kbps * 1000, -1) != 0)
+        // Average bit rate the way oggenc -b sets it: the managed set-up picks the quality that
+        // averages the nominal rate, then the bit reservoir is switched off. The stream follows
+        // the music around that rate, and encoding runs at the speed of plain quality mode
+        // (the hard-managed mode takes four times as long).
+        if (g_vorbis->setupManaged(&st->vi, st->channels, f.rate, -1, f.kbps * 1000, -1) != 0 ||
+            g_vorbis->encodeCtl(&st->vi, OV_ECTL_RATEMANAGE2_SET, nullptr) != 0 ||
+            g_vorbis->setupInit(&st->vi) != 0)
             return 0;
         g_vorbis->commentAddTag(&st->vc, "ENCODER", "ORVA3");
         if (g_vorbis->analysisInit(&st->vd, &st->vi) != 0)
