@@ -14,6 +14,7 @@
 #include "playlist/medialib/window/medialibform.h"
 #include "playlist/playlistmodel.h"
 #include "playlist/window/playlistform.h"
+#include "plugins/pluginregistries.h"
 #include "shell/forms/mainform.h"
 #include "shell/mainwindow/maincommandtarget.h"
 #include "shell/mainwindow/playlistplayeradapter.h"
@@ -87,6 +88,10 @@ MainWindow::MainWindow(QObject *parent)
 
     // Step 5: options, then the windows.
     LoadOptions(settings, *this);
+    // The plugin lists of the settings (on a first start the template's), before the built-in
+    // effect set joins the effect list and before anything opens a file.
+    plugins::pluginRegistries().RestoreAll(settings);
+    m_player->setInputPluginHost(&plugins::inputPlugins());
     // The effect list: the built-in set after the plugins (none yet), with its stored state; the
     // equalizer's gains from the user preset; every effect attaches itself when playback starts.
     effects::LoadBuiltinSetState(effects::builtinSet(), settings);

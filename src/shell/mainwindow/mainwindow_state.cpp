@@ -14,6 +14,7 @@
 #include "playlist/medialib/window/medialibform.h"
 #include "playlist/playlistmodel.h"
 #include "playlist/window/playlistform.h"
+#include "plugins/pluginregistries.h"
 #include "shell/forms/mainform.h"
 #include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/controls/skintrackbar.h"
@@ -126,6 +127,7 @@ void MainWindow::SaveOnClose()
     m_tray->hide();
     m_playlist->SaveAllPlaylists();
     m_player->Vis().SaveVisList(settings);
+    plugins::pluginRegistries().StoreAll(settings);
     m_counters.save();
 }
 
