@@ -34,7 +34,7 @@ public:
             m_env += (level - m_env) * (level > m_env ? m_attack : m_release);
             float gain = m_makeup;
             if (m_env > m_threshold) // above the threshold the level grows 1/ratio as fast
-                gain *= std::exp2(m_slope * std::log2(float(m_env / m_threshold)));
+                gain *= fastExp2(std::max(m_slope * fastLog2(float(m_env / m_threshold)), -126.0f));
             m_line[2 * m_write] = xL;
             m_line[2 * m_write + 1] = xR;
             const size_t read = (m_write + size - m_preDelay) & m_mask;

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <span>
 
@@ -68,6 +70,35 @@ private:
     std::array<float, 8> m_p{};
     int m_rate = 44100;
 };
+
+// log2 and exp2 for the per-sample paths, inline and without libm: libm's vector-encoded
+// variants cost a state transition per call when other code has left the upper vector registers
+// dirty (seen as a 20x slower compressor). Relative error below 1e-6 over the ranges used.
+// x > 0 and normal.
+inline float fastLog2(float x)
+{
+    const uint32_t bits = std::bit_cast<uint32_t>(x);
+    int exponent = int((bits >> 23) & 0xff) - 127;
+    float m = std::bit_cast<float>((bits & 0x7fffffu) | 0x3f800000u); // [1, 2)
+    if (m > std::numbers::sqrt2_v<float>) {
+        m *= 0.5f;
+        ++exponent;
+    }
+    // log(m) = 2 atanh(t), t = (m - 1) / (m + 1), |t| <= 0.172.
+    const float t = (m - 1.0f) / (m + 1.0f), t2 = t * t;
+    const float series = t * (2.0f + t2 * (2.0f / 3 + t2 * (2.0f / 5 + t2 * (2.0f / 7))));
+    return float(exponent) + series * std::numbers::log2e_v<float>;
+}
+// -126 <= y <= 127.
+inline float fastExp2(float y)
+{
+    const int n = int(y + 127.5f) - 127; // nearest whole number; the cast truncates a positive value
+    const float x = (y - float(n)) * std::numbers::ln2_v<float>; // |x| <= 0.347
+    const float poly =
+        1.0f +
+        x * (1.0f + x * (0.5f + x * (1.0f / 6 + x * (1.0f / 24 + x * (1.0f / 120 + x * (1.0f / 720))))));
+    return poly * std::bit_cast<float>(uint32_t(n + 127) << 23);
+}
 
 inline double dbToGain(double db)
 {
