@@ -118,7 +118,9 @@ bool mulFits(uint64_t a, uint64_t b, uint64_t *out)
 
 class Reader {
 public:
-    Reader(const ElfBytes &bytes, ElfExports &result) : m_bytes(bytes), m_r(result) {}
+    Reader(const ElfBytes &bytes, ElfExports &result, const std::vector<std::string_view> *only)
+        : m_bytes(bytes), m_r(result), m_only(only)
+    {}
 
     void run()
     {
@@ -403,12 +405,16 @@ private:
             const size_t length = strnlen(text, room);
             if (length == 0 || length == room)
                 continue; // empty, or no terminator within the limits
+            if (m_only &&
+                std::find(m_only->begin(), m_only->end(), std::string_view(text, length)) == m_only->end())
+                continue;
             m_r.names.emplace_back(text, length);
         }
     }
 
     const ElfBytes &m_bytes;
     ElfExports &m_r;
+    const std::vector<std::string_view> *m_only;
     Decoder m_d;
     Header m_h;
     std::vector<Section> m_sections;
@@ -445,10 +451,10 @@ bool ElfExports::loadableHere() const
     return is64 == (sizeof(void *) == 8) && littleEndian == hereLittle && (kHere == 0 || machine == kHere);
 }
 
-ElfExports readElfExports(const ElfBytes &bytes)
+ElfExports readElfExports(const ElfBytes &bytes, const std::vector<std::string_view> *only)
 {
     ElfExports r;
-    Reader(bytes, r).run();
+    Reader(bytes, r, only).run();
     return r;
 }
 
@@ -457,7 +463,7 @@ ElfExports readElfExports(const uint8_t *data, size_t size)
     return readElfExports(SpanBytes(data, size));
 }
 
-ElfExports readElfExportsFromFile(const QString &path)
+ElfExports readElfExportsFromFile(const QString &path, const std::vector<std::string_view> *only)
 {
     ElfExports r;
     const QByteArray native = QFile::encodeName(path);
@@ -472,7 +478,7 @@ ElfExports readElfExportsFromFile(const QString &path)
         r.error = QStringLiteral("not a regular file");
         return r;
     }
-    r = readElfExports(FileBytes(fd, uint64_t(st.st_size)));
+    r = readElfExports(FileBytes(fd, uint64_t(st.st_size)), only);
     ::close(fd);
     return r;
 }

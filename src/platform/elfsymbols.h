@@ -46,9 +46,11 @@ inline constexpr size_t kElfMaxNameLength = 4096;
 inline constexpr uint64_t kElfMaxSections = 1u << 16;
 inline constexpr uint64_t kElfMaxSegments = 1u << 12;
 
-ElfExports readElfExports(const ElfBytes &bytes);
+// `only`, when given, keeps just those names (a caller that asks whether a few names are
+// exported saves building the whole list).
+ElfExports readElfExports(const ElfBytes &bytes, const std::vector<std::string_view> *only = nullptr);
 ElfExports readElfExports(const uint8_t *data, size_t size);
 // A regular file only (no devices, pipes or folders).
-ElfExports readElfExportsFromFile(const QString &path);
+ElfExports readElfExportsFromFile(const QString &path, const std::vector<std::string_view> *only = nullptr);
 
 } // namespace orva3::platform

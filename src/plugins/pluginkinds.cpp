@@ -2,6 +2,9 @@
 
 #include "platform/elfsymbols.h"
 
+#include <string_view>
+#include <vector>
+
 namespace orva3::plugins {
 
 namespace {
@@ -83,7 +86,16 @@ int ClassifyExports(const platform::ElfExports &exports)
 
 int Classify(const QString &path)
 {
-    return ClassifyExports(platform::readElfExportsFromFile(path));
+    // Only the entry points matter: the rest of the table is not kept.
+    static const std::vector<std::string_view> entries = [] {
+        std::vector<std::string_view> names;
+        for (const PluginKind &kind : kKinds)
+            for (const char *entry : kind.entryPoints)
+                if (entry)
+                    names.emplace_back(entry);
+        return names;
+    }();
+    return ClassifyExports(platform::readElfExportsFromFile(path, &entries));
 }
 
 } // namespace orva3::plugins
