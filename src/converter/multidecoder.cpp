@@ -144,9 +144,7 @@ uint8_t decode(uint8_t mode, char *fileName, ORVA3_EncFormat *format, const void
         const int done = got / 8;
         auto *out = static_cast<int16_t *>(buffer);
         // The engine's float samples came from integers scaled by 1/32768: scale back exactly.
-        auto sample = [](float v) {
-            return int16_t(std::clamp(std::lrint(double(v) * 32768.0), -32768L, 32767L));
-        };
+        auto sample = [](float v) { return int16_t(std::clamp(std::lrintf(v * 32768.0f), -32768L, 32767L)); };
         for (int i = 0; i < done; ++i) {
             if (s->channels == 1) {
                 out[i] = sample(s->scratch[size_t(2 * i)]);
