@@ -1,11 +1,14 @@
 #include "pluginregistries.h"
 
 #include "base/inifile.h"
+#include "orva3/addon_plugin.h"
 #include "playlist/playlistio.h"
 #include "playlist/pluginplaylist.h"
 #include "plugins/pluginfolders.h"
 
 #include <QFileInfo>
+
+#include <cstring>
 
 namespace orva3::plugins {
 
@@ -159,7 +162,8 @@ QList<TPluginInfo> PluginRegistries::LoadedPlugins(bool hideStandard) const
     auto add = [&](int kind, int index, const QString &name, const QString &module, const QString &info) {
         if (hideStandard && module.compare(own, Qt::CaseInsensitive) == 0)
             return;
-        list.append({name, QString::fromUtf8(pluginKind(kind)->kindText), module, info, index, kind});
+        list.append(
+            {name, QString::fromUtf8(pluginKind(kind)->kindText), module, info, QString(), index, kind});
     };
     for (int i = 0; i < Inputs.count(); ++i) {
         const TPlugIn p = Inputs.item(i);
@@ -172,16 +176,29 @@ QList<TPluginInfo> PluginRegistries::LoadedPlugins(bool hideStandard) const
     plain(kKindEncoder, Encoders);
     for (int i = 0; i < Playlists.count(); ++i) {
         const TPlsItem &p = *Playlists.item(i);
-        add(kKindPlaylist, i, QStringLiteral("Playlist plugin"), p.FileName, textOf(p.Header.GetAuthor));
+        add(kKindPlaylist, i, QStringLiteral("Playlist plugin"), p.FileName, QString());
+        if (!list.isEmpty() && list.last().KindCode == kKindPlaylist && list.last().Index == i)
+            list.last().Author = textOf(p.Header.GetAuthor);
     }
     plain(kKindInfo, Infos);
     for (int i = 0; i < Effects.count(); ++i) {
         const TEffItem &e = *Effects.item(i);
-        add(kKindEffect, i, textOf(e.Header.GetPluginName), e.FileName, textOf(e.Header.GetAuthor));
+        add(kKindEffect, i, textOf(e.Header.GetPluginName), e.FileName, QString());
+        if (!list.isEmpty() && list.last().KindCode == kKindEffect && list.last().Index == i)
+            list.last().Author = textOf(e.Header.GetAuthor);
     }
     plain(kKindRadio, Radios);
     plain(kKindCdDecoder, CdDecoders);
-    plain(kKindAddon, Addons);
+    for (int i = 0; i < Addons.count(); ++i) {
+        const TAddItem &a = *Addons.item(i);
+        ORVA3_AddonHeader h;
+        static_assert(sizeof h == sizeof a.Header);
+        std::memcpy(&h, &a.Header, sizeof h);
+        const QString name = textOf(h.GetName);
+        add(kKindAddon, i, name.isEmpty() ? a.FileName : name, a.FileName, textOf(h.GetInfo));
+        if (!list.isEmpty() && list.last().KindCode == kKindAddon && list.last().Index == i)
+            list.last().Author = textOf(h.GetAuthor);
+    }
     return list;
 }
 

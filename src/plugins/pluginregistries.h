@@ -27,6 +27,7 @@ struct TPluginInfo {
     QString Kind; // the kind text
     QString Module;
     QString Info;
+    QString Author;   // ours: shown with the information, where the kind has one
     int Index = 0;    // in its registry
     int KindCode = 0; // ours: which registry
 };

@@ -1,0 +1,242 @@
+#include "pluginsform.h"
+
+#include "base/dialogs.h"
+#include "base/language.h"
+#include "plugins/pluginfolders.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace orva3::plugins {
+
+namespace {
+template <class W> W *named(W *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+QPushButton *button(const char *name, const QString &caption)
+{
+    return named(new QPushButton(caption), name);
+}
+QLabel *label(const char *name, const QString &caption = {})
+{
+    return named(new QLabel(caption), name);
+}
+} // namespace
+
+TPluginsForm::TPluginsForm(PluginRegistries &registries, TPlayer *player, const IniFile &settings,
+                           std::function<void()> openOptions, QWidget *parent)
+    : QDialog(parent), m_control(std::make_unique<PluginControl>(registries, player, settings)),
+      m_openOptions(std::move(openOptions))
+{
+    setObjectName(QStringLiteral("PluginsForm"));
+    setWindowTitle(QStringLiteral("O.R.V.A. Plugin Control"));
+    setModal(true);
+
+    CategoryBox = named(new QComboBox, "CategoryBox");
+    CategoryBox->addItems(
+        translateItems(objectName(), CategoryBox->objectName(), PluginControl::Categories()));
+    FolderList = named(new QListWidget, "FolderList");
+    FolderList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    DownloadBtn = button("DownloadBtn", QStringLiteral("Скачать плагины !"));
+    LoadBtn = button("LoadBtn", QStringLiteral("Загрузить"));
+
+    LoadedList = named(new QTreeWidget, "LoadedList");
+    LoadedList->setColumnCount(2);
+    LoadedList->setHeaderLabels(translateItems(objectName(), LoadedList->objectName(),
+                                               {QStringLiteral("Имя"), QStringLiteral("Модуль")}));
+    LoadedList->setRootIsDecorated(false);
+    LoadedList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    LoadedList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+
+    NameCap = label("NameCap", QStringLiteral("Имя:"));
+    AuthorCap = label("AuthorCap", QStringLiteral("Автор:"));
+    KindCap = label("KindCap", QStringLiteral("Тип:"));
+    ModuleCap = label("ModuleCap", QStringLiteral("Модуль:"));
+    InfoCap = label("InfoCap", QStringLiteral("Информация:"));
+    NameLabel = label("NameLabel");
+    AuthorLabel = label("AuthorLabel");
+    KindLabel = label("KindLabel");
+    ModuleLabel = label("ModuleLabel");
+    InfoLabel = label("InfoLabel");
+    InfoLabel->setWordWrap(true);
+
+    UnloadBtn = button("UnloadBtn", QStringLiteral("Выгрузить"));
+    UnloadAllBtn = button("UnloadAllBtn", QStringLiteral("Выгрузить все"));
+    OptionsBtn = button("OptionsBtn", QStringLiteral("Опции"));
+    SettingsBtn = button("SettingsBtn", QStringLiteral("Настройки"));
+    CloseBtn = button("CloseBtn", QStringLiteral("Закрыть"));
+    AllPlgCheck = named(new QCheckBox(QStringLiteral("Загружать все найденные плагины (не рекомендуется)")),
+                        "AllPlgCheck");
+    StdNameCheck =
+        named(new QCheckBox(QStringLiteral("Не показывать стандартные плагины в списке")), "StdNameCheck");
+
+    auto *left = new QVBoxLayout;
+    left->addWidget(CategoryBox);
+    left->addWidget(FolderList, 1);
+    left->addWidget(LoadBtn);
+    left->addWidget(DownloadBtn);
+
+    auto *details = new QFormLayout;
+    details->addRow(NameCap, NameLabel);
+    details->addRow(AuthorCap, AuthorLabel);
+    details->addRow(KindCap, KindLabel);
+    details->addRow(ModuleCap, ModuleLabel);
+    details->addRow(InfoCap, InfoLabel);
+    auto *loadedButtons = new QHBoxLayout;
+    loadedButtons->addWidget(UnloadBtn);
+    loadedButtons->addWidget(UnloadAllBtn);
+    loadedButtons->addWidget(OptionsBtn);
+    auto *right = new QVBoxLayout;
+    right->addWidget(LoadedList, 1);
+    right->addLayout(details);
+    right->addLayout(loadedButtons);
+
+    auto *lists = new QHBoxLayout;
+    lists->addLayout(left, 2);
+    lists->addLayout(right, 3);
+    auto *bottom = new QHBoxLayout;
+    auto *checks = new QVBoxLayout;
+    checks->addWidget(AllPlgCheck);
+    checks->addWidget(StdNameCheck);
+    bottom->addLayout(checks, 1);
+    bottom->addWidget(SettingsBtn);
+    bottom->addWidget(CloseBtn);
+    auto *all = new QVBoxLayout(this);
+    all->addLayout(lists, 1);
+    all->addLayout(bottom);
+    resize(640, 420);
+
+    AllPlgCheck->setChecked(m_control->AllPlugins());
+    StdNameCheck->setChecked(m_control->HideStandard());
+    translateForm(this);
+
+    connect(CategoryBox, &QComboBox::currentIndexChanged, this, &TPluginsForm::FillFolderList);
+    connect(LoadedList, &QTreeWidget::itemSelectionChanged, this, &TPluginsForm::showDetails);
+    connect(LoadBtn, &QPushButton::clicked, this, &TPluginsForm::LoadBtnClick);
+    connect(UnloadBtn, &QPushButton::clicked, this, &TPluginsForm::UnloadBtnClick);
+    connect(UnloadAllBtn, &QPushButton::clicked, this, &TPluginsForm::UnloadAllBtnClick);
+    connect(OptionsBtn, &QPushButton::clicked, this, &TPluginsForm::OptionsBtnClick);
+    connect(SettingsBtn, &QPushButton::clicked, this, &TPluginsForm::SettingsBtnClick);
+    connect(DownloadBtn, &QPushButton::clicked, this, &TPluginsForm::DownloadBtnClick);
+    connect(CloseBtn, &QPushButton::clicked, this, &QDialog::accept);
+    // Clicks only: setting the boxes from the settings above must not act.
+    connect(AllPlgCheck, &QCheckBox::clicked, this, &TPluginsForm::AllPlgCheckClick);
+    connect(StdNameCheck, &QCheckBox::clicked, this, &TPluginsForm::StdNameCheckClick);
+    m_control->onChanged = [this] { FillLoadedList(); };
+
+    m_control->ScanFolder();
+    FillFolderList();
+    FillLoadedList();
+}
+
+TPluginsForm::~TPluginsForm()
+{
+    m_control->onChanged = nullptr;
+}
+
+void TPluginsForm::FillFolderList()
+{
+    FolderList->clear();
+    FolderList->addItems(m_control->FilesOfCategory(std::max(0, CategoryBox->currentIndex())));
+}
+
+void TPluginsForm::FillLoadedList()
+{
+    LoadedList->clear();
+    m_loaded = m_control->Loaded();
+    for (const TPluginInfo &p : std::as_const(m_loaded))
+        LoadedList->addTopLevelItem(new QTreeWidgetItem(QStringList{p.Name, p.Module}));
+    showDetails();
+}
+
+QList<TPluginInfo> TPluginsForm::selectedLoaded() const
+{
+    QList<TPluginInfo> out;
+    for (int i = 0; i < LoadedList->topLevelItemCount() && i < m_loaded.size(); ++i)
+        if (LoadedList->topLevelItem(i)->isSelected())
+            out << m_loaded[i];
+    return out;
+}
+
+void TPluginsForm::showDetails()
+{
+    const QList<TPluginInfo> chosen = selectedLoaded();
+    const TPluginInfo p = chosen.isEmpty() ? TPluginInfo{} : chosen.first();
+    NameLabel->setText(p.Name);
+    AuthorLabel->setText(p.Author);
+    KindLabel->setText(p.Kind);
+    ModuleLabel->setText(p.Module);
+    InfoLabel->setText(p.Info);
+    OptionsBtn->setEnabled(!chosen.isEmpty() && p.KindCode == kKindInput);
+}
+
+void TPluginsForm::LoadBtnClick()
+{
+    QStringList files;
+    for (const QListWidgetItem *item : FolderList->selectedItems())
+        files << item->text();
+    if (!files.isEmpty())
+        m_control->LoadFiles(files);
+}
+
+void TPluginsForm::UnloadBtnClick()
+{
+    const QList<TPluginInfo> chosen = selectedLoaded();
+    if (!chosen.isEmpty())
+        m_control->Unload(chosen);
+}
+
+void TPluginsForm::UnloadAllBtnClick()
+{
+    m_control->UnloadAll();
+}
+
+void TPluginsForm::OptionsBtnClick()
+{
+    const QList<TPluginInfo> chosen = selectedLoaded();
+    if (!chosen.isEmpty() && chosen.first().KindCode == kKindInput)
+        inputPlugins().ConfigureInputPlugin(chosen.first().Index, this);
+}
+
+void TPluginsForm::SettingsBtnClick()
+{
+    if (m_openOptions)
+        m_openOptions();
+}
+
+void TPluginsForm::DownloadBtnClick()
+{
+    // Plugins come as files dropped into the plugin folder: show the user's one.
+    const QStringList folders = PluginFolders();
+    if (folders.isEmpty())
+        return;
+    QDir().mkpath(folders.first());
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folders.first()));
+}
+
+void TPluginsForm::AllPlgCheckClick(bool on)
+{
+    if (m_control->SetAllPlugins(on))
+        showInfo(Msg(100));
+}
+
+void TPluginsForm::StdNameCheckClick(bool on)
+{
+    m_control->SetHideStandard(on);
+    FillLoadedList();
+}
+
+} // namespace orva3::plugins
