@@ -14,7 +14,9 @@
 #include "playlist/medialib/window/medialibform.h"
 #include "playlist/playlistmodel.h"
 #include "playlist/window/playlistform.h"
+#include "plugins/addon/addonhost.h"
 #include "plugins/pluginregistries.h"
+#include "plugins/visplugins.h"
 #include "shell/forms/mainform.h"
 #include "shell/mainwindow/maincommandtarget.h"
 #include "shell/mainwindow/playlistplayeradapter.h"
@@ -86,6 +88,16 @@ MainWindow::MainWindow(QObject *parent)
     m_tray->setToolTip(QStringLiteral("O.R.V.A. 3 PRO"));
     m_trayWanted = true; // shown once the main window is up (looking for the panel takes time)
 
+    // Plugins of every kind can load from here on (ALLPLG loads them with the options): the
+    // visualisation list takes its plugins, add-ons get their routines.
+    m_player->Vis().SetPluginLoader(plugins::MakeVisPluginLoader());
+    plugins::pluginRegistries().loadVisual = [this](const QString &name) {
+        return m_player->Vis().AddVisPlugin(name);
+    };
+    m_addons = std::make_unique<plugins::AddonHost>(plugins::pluginRegistries(), [](const QString &script) {
+        skins::TSkinManager::instance().interpreter().RunScript(script);
+    });
+
     // Step 5: options, then the windows.
     LoadOptions(settings, *this);
     // The plugin lists of the settings (on a first start the template's), before the built-in
@@ -113,6 +125,7 @@ MainWindow::MainWindow(QObject *parent)
     buildMenus();
     registerScriptCommands();
     restoreState(settings);
+    m_addons->SetMenusReady();
 
     m_timers[0]->start();
     m_timers[1]->start();
@@ -132,6 +145,8 @@ MainWindow::~MainWindow()
     // object while they go.
     WindowRegistry::instance().forget(QStringLiteral("EQUAForm"));
     WindowRegistry::instance().forget(QStringLiteral("MediaLibForm"));
+    m_addons.reset(); // its menu items go with it
+    plugins::pluginRegistries().loadVisual = nullptr;
     const QList<skins::TSkinnedForm *> windows = QList<skins::TSkinnedForm *>{m_form} + companions();
     for (QWidget *w : windows)
         w->removeEventFilter(this);

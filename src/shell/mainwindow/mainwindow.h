@@ -37,6 +37,9 @@ class TSkinnedForm;
 }
 class TPlayer;
 class TPlaylistModel;
+namespace plugins {
+class AddonHost;
+}
 namespace forms {
 class TEQUAForm;
 class TMediaLibForm;
@@ -93,6 +96,8 @@ public:
     void ShowAbout();
     void ShowSkinChooser();
     void ShowVisualMenu();
+    // The plugins window, modal; the equalizer's effect list is refreshed when it closes.
+    void ShowPluginsWindow();
     void SetShuffle(bool on);
     void SetRepeat(bool on);
     void Exit();
@@ -202,6 +207,7 @@ private:
     std::unique_ptr<TPlaylistModel> m_playlist;
     CommandTable m_commands;
     std::unique_ptr<MainCommandTarget> m_target;
+    std::unique_ptr<plugins::AddonHost> m_addons;
     forms::TQELMForm *m_form = nullptr;
     forms::TPLSForm *m_plsForm = nullptr;
     QPointer<forms::TEQUAForm> m_equaForm;         // made on first request

@@ -17,6 +17,8 @@
 #include "playlist/playlistio.h"
 #include "playlist/playlistmodel.h"
 #include "playlist/window/playlistform.h"
+#include "plugins/pluginregistries.h"
+#include "plugins/window/pluginsform.h"
 #include "shell/forms/mainform.h"
 #include "shell/mainwindow/timedisplay.h"
 #include "shell/ui/aboutbox.h"
@@ -267,6 +269,18 @@ void MainWindow::ShowSkinChooser()
     });
     chooser->show();
     chooser->raise();
+}
+
+void MainWindow::ShowPluginsWindow()
+{
+    // Modal, made for each showing and freed when closed.
+    const IniFile settings(paths::settingsPath());
+    plugins::TPluginsForm form(
+        plugins::pluginRegistries(), m_player.get(), settings,
+        [this] { m_commands.run(QStringLiteral("OpenOptions")); }, m_form);
+    form.exec();
+    if (m_equaForm)
+        m_equaForm->FillEffects();
 }
 
 void MainWindow::ShowVisualMenu()

@@ -6,6 +6,7 @@
 #include "player/vis/visualhost.h"
 #include "playlist/playlistmodel.h"
 #include "playlist/window/playlistform.h"
+#include "plugins/addon/addonhost.h"
 #include "shell/forms/mainform.h"
 #include "shell/mainwindow/timedisplay.h"
 #include "skins/engine/controls/skintrackbar.h"
@@ -71,8 +72,6 @@ const struct {
     {"PlsEditor1Click", "playlist editor"},
     {"CD1Click", "disc burner"},
     {"OpenBurner", "disc burner"},
-    {"N10Click", "plugins window"},
-    {"SendAddonText", "add-on host"},
     {"N23Click", "options dialog"},
     {"Lang1Click", "options dialog"},
     {"N31Click", "options dialog"},
@@ -110,6 +109,11 @@ void MainWindow::buildCommandTable()
     t.add(QStringLiteral("Inet1Click"), [this] { ShowInternetRadio(); });
     t.add(QStringLiteral("N17Click"), [this] { ShowFileInfo(); });
     t.add(QStringLiteral("N33Click"), [this] { ShowSkinChooser(); });
+    t.add(QStringLiteral("N10Click"), [this] { ShowPluginsWindow(); });
+    t.add(QStringLiteral("SendAddonText"), [this](const QStringList &a) {
+        if (a.size() == 2)
+            m_addons->SendText(a[0], a[1]);
+    });
     t.add(QStringLiteral("Dsjl1Click"), [this] { Exit(); });
     t.add(QStringLiteral("N28Click"), [this] { FullScreen(); });
     t.add(QStringLiteral("N29Click"), [this] { NormalScreen(); });

@@ -9,6 +9,7 @@
 #include "playlist/medialib/window/medialibform.h"
 #include "playlist/playlistmodel.h"
 #include "playlist/window/playlistform.h"
+#include "plugins/pluginregistries.h"
 #include "shell/forms/mainform.h"
 #include "shell/mainwindow/edgeresize.h"
 #include "shell/mainwindow/glue.h"
@@ -213,7 +214,7 @@ void MainWindow::setHotkeysSuspended(bool suspended)
 
 void MainWindow::registerAllPlugins()
 {
-    reportNotBuiltYet(QStringLiteral("plugin host"), QStringLiteral("register all plugins"));
+    plugins::pluginRegistries().LoadAll();
 }
 
 void MainWindow::setTrayIconVisible(bool visible)

@@ -14,6 +14,7 @@
 #include "playlist/medialib/window/medialibform.h"
 #include "playlist/playlistmodel.h"
 #include "playlist/window/playlistform.h"
+#include "plugins/addon/addonhost.h"
 #include "plugins/pluginregistries.h"
 #include "shell/forms/mainform.h"
 #include "skins/engine/controls/skinbutton.h"
@@ -126,8 +127,11 @@ void MainWindow::SaveOnClose()
     SaveOptions(settings, Language::current().fileName());
     m_tray->hide();
     m_playlist->SaveAllPlaylists();
-    m_player->Vis().SaveVisList(settings);
+    // Every plugin list, the visualisations' too, follows the registries' write-back rule.
+    if (plugins::PluginListsWritable(settings))
+        m_player->Vis().SaveVisList(settings);
     plugins::pluginRegistries().StoreAll(settings);
+    m_addons->FinalAll();
     m_counters.save();
 }
 
@@ -148,7 +152,8 @@ void MainWindow::PeriodicSave()
     presets::saveUserPreset(m_player->EqualizerGains());
     SaveOptions(settings, Language::current().fileName());
     m_playlist->SaveAllPlaylists();
-    m_player->Vis().SaveVisList(settings);
+    if (plugins::PluginListsWritable(settings))
+        m_player->Vis().SaveVisList(settings);
     m_counters.save();
 }
 
