@@ -14,11 +14,15 @@ PACKAGES=(
   libmp3lame-dev libvorbis-dev libogg-dev zlib1g-dev
   # discs, video, hotkeys
   libburn-dev libisofs-dev libmpv-dev libxcb1-dev libxcb-keysyms1-dev
+  # the example add-on's desktop notifications
+  libnotify-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils fonts-dejavu-core
   ffmpeg flac lame vorbis-tools mp3val sox id3v2 eyed3 python3-mutagen python3-numpy
   libtag1-dev hyperfine
+  # a notification daemon for the add-on tests
+  dunst dbus
 )
 
 missing=()

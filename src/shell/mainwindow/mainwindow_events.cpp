@@ -70,8 +70,11 @@ void MainWindow::onFileInfoChange()
         QStringLiteral("%1 KHz").arg(double(info.SampleRate) / 1000.0, 4, 'f', 1, QLatin1Char('0')));
     m_form->BitRate->setText(QStringLiteral("%1 Kbps").arg(info.BitRate, 3, 10, QLatin1Char('0')));
 
-    m_line.restart(FormatTitle(options().runStr, info));
+    const QString line = FormatTitle(options().runStr, info);
+    m_line.restart(line);
     m_form->InfoLabel->clear();
+    // The whole line, where the scrolling shows a part of it (its hint; add-ons read it there).
+    m_form->InfoLabel->setToolTip(line);
     m_timers[2]->start();
 
     const int row = m_playlist->CurrentEntry();
