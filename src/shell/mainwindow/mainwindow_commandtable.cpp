@@ -2,6 +2,7 @@
 // menus bound to it by item name, the keys, and the commands whose windows are not built yet.
 #include "mainwindow.h"
 
+#include "converter/window/encoderform.h"
 #include "player/player.h"
 #include "player/vis/visualhost.h"
 #include "playlist/playlistmodel.h"
@@ -9,10 +10,12 @@
 #include "plugins/addon/addonhost.h"
 #include "shell/forms/mainform.h"
 #include "shell/mainwindow/timedisplay.h"
+#include "shell/ui/windowregistry.h"
 #include "skins/engine/controls/skintrackbar.h"
 #include "skins/engine/skinmanager.h"
 
 #include <QAction>
+#include <QSystemTrayIcon>
 
 namespace orva3::shell {
 namespace {
@@ -61,21 +64,10 @@ const struct {
     const char *command;
     const char *window;
 } kPending[] = {
-    {"EncoderClick", "converter"},
-    {"N5Click", "converter"},
-    {"AddToConverter", "converter"},
-    {"N7Click", "video utilities"},
-    {"N49Click", "video utilities"},
-    {"N20Click", "tag editor"},
-    {"N24Click", "tag editor"},
-    {"OpenTagEditor", "tag editor"},
-    {"PlsEditor1Click", "playlist editor"},
-    {"CD1Click", "disc burner"},
-    {"OpenBurner", "disc burner"},
-    {"N23Click", "options dialog"},
-    {"Lang1Click", "options dialog"},
-    {"N31Click", "options dialog"},
-    {"OpenOptions", "options dialog"},
+    {"N7Click", "video utilities"},   {"N49Click", "video utilities"}, {"N20Click", "tag editor"},
+    {"N24Click", "tag editor"},       {"OpenTagEditor", "tag editor"}, {"PlsEditor1Click", "playlist editor"},
+    {"CD1Click", "disc burner"},      {"OpenBurner", "disc burner"},   {"N23Click", "options dialog"},
+    {"Lang1Click", "options dialog"}, {"N31Click", "options dialog"},  {"OpenOptions", "options dialog"},
     {"MicroWindow", "micro window"},
 };
 } // namespace
@@ -131,6 +123,30 @@ void MainWindow::buildCommandTable()
     t.add(QStringLiteral("N39Click"), [this] { Exit(); });
     t.add(QStringLiteral("N46Click"), [f] { f->Balance->setValue(0); });
     t.add(QStringLiteral("N47Click"), [f] { f->Speed->setValue(100); });
+    // The converter: made on first use, shown, and given the files of "E" and "R".
+    const auto encoder = [this] {
+        QWidget *w = WindowRegistry::instance().toolWindow(QStringLiteral("EncoderForm"), [this] {
+            auto *form = new forms::TEncoderForm;
+            form->setTrayNotifier([this](const QString &title, const QString &text) {
+                if (!m_tray || !m_tray->isVisible())
+                    return false;
+                m_tray->showMessage(title, text);
+                return true;
+            });
+            form->setOptionsOpener([this] { m_commands.run(QStringLiteral("OpenOptions")); });
+            return form;
+        });
+        w->show();
+        w->raise();
+        return qobject_cast<forms::TEncoderForm *>(w);
+    };
+    t.add(QStringLiteral("EncoderClick"), [encoder] { encoder(); });
+    t.add(QStringLiteral("N5Click"), [encoder] { encoder(); });
+    t.add(QStringLiteral("AddToConverter"), [encoder](const QStringList &args) {
+        forms::TEncoderForm *form = encoder();
+        if (form && !args.isEmpty())
+            form->AddJobFile(args.first());
+    });
     // Skins written for the program spell this one so.
     t.alias(QStringLiteral("EncoderClikc"), QStringLiteral("EncoderClick"));
 

@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include "base/commandtable.h"
+#include "converter/window/encoderform.h"
 
 #include "platform/processpriority.h"
 #include "player/effects/window/equaform.h"
@@ -178,9 +179,8 @@ void MainWindow::resizePass()
 
 bool MainWindow::CanClose() const
 {
-    // The converter, the recorder and the disc burner refuse a close while they work; none of
-    // them runs in this build of the program.
-    return true;
+    // The converter and the recorder refuse a close while they work.
+    return !forms::TEncoderForm::Busy();
 }
 
 bool MainWindow::handleClose()
