@@ -60,16 +60,27 @@ const KeyRow kKeys[] = {
 };
 
 // Commands of windows that come with later parts of the program: running one says so.
+// One row per line, whatever the count.
+// clang-format off
 const struct {
     const char *command;
     const char *window;
 } kPending[] = {
-    {"N7Click", "video utilities"},   {"N49Click", "video utilities"}, {"N20Click", "tag editor"},
-    {"N24Click", "tag editor"},       {"OpenTagEditor", "tag editor"}, {"PlsEditor1Click", "playlist editor"},
-    {"CD1Click", "disc burner"},      {"OpenBurner", "disc burner"},   {"N23Click", "options dialog"},
-    {"Lang1Click", "options dialog"}, {"N31Click", "options dialog"},  {"OpenOptions", "options dialog"},
+    {"N7Click", "video utilities"},
+    {"N49Click", "video utilities"},
+    {"N20Click", "tag editor"},
+    {"N24Click", "tag editor"},
+    {"OpenTagEditor", "tag editor"},
+    {"PlsEditor1Click", "playlist editor"},
+    {"CD1Click", "disc burner"},
+    {"OpenBurner", "disc burner"},
+    {"N23Click", "options dialog"},
+    {"Lang1Click", "options dialog"},
+    {"N31Click", "options dialog"},
+    {"OpenOptions", "options dialog"},
     {"MicroWindow", "micro window"},
 };
+// clang-format on
 } // namespace
 
 void MainWindow::buildCommandTable()
