@@ -27,21 +27,32 @@ public:
     {
         if (m_line.empty())
             return;
-        const size_t size = m_mask + 1;
-        for (int i = 0; i < count; ++i) {
-            const float xL = frames[2 * i], xR = frames[2 * i + 1];
+        // Locals for the block: stores into `frames` could otherwise alias the float members.
+        float *const line = m_line.data();
+        const uint32_t mask = uint32_t(m_mask), preDelay = uint32_t(m_preDelay);
+        uint32_t write = uint32_t(m_write);
+        double env = m_env;
+        const double threshold = m_threshold;
+        // Release when the level falls, attack when it rises: picked by index, not by a branch
+        // that noise would mispredict half the time.
+        const double rate[2] = {m_release, m_attack};
+        const float makeup = m_makeup, slope = m_slope;
+        for (float *f = frames, *end = frames + 2 * count; f != end; f += 2) {
+            const float xL = f[0], xR = f[1];
             const double level = std::max(std::fabs(xL), std::fabs(xR));
-            m_env += (level - m_env) * (level > m_env ? m_attack : m_release);
-            float gain = m_makeup;
-            if (m_env > m_threshold) // above the threshold the level grows 1/ratio as fast
-                gain *= fastExp2(std::max(m_slope * fastLog2(float(m_env / m_threshold)), -126.0f));
-            m_line[2 * m_write] = xL;
-            m_line[2 * m_write + 1] = xR;
-            const size_t read = (m_write + size - m_preDelay) & m_mask;
-            frames[2 * i] = float(m_line[2 * read] * gain);
-            frames[2 * i + 1] = float(m_line[2 * read + 1] * gain);
-            m_write = (m_write + 1) & m_mask;
+            env += (level - env) * rate[level > env];
+            float gain = makeup;
+            if (env > threshold) // above the threshold the level grows 1/ratio as fast
+                gain *= fastExp2(std::max(slope * fastLog2(float(env / threshold)), -126.0f));
+            line[2 * write] = xL;
+            line[2 * write + 1] = xR;
+            const uint32_t read = (write - preDelay) & mask;
+            f[0] = float(line[2 * read] * gain);
+            f[1] = float(line[2 * read + 1] * gain);
+            write = (write + 1) & mask;
         }
+        m_env = env;
+        m_write = write;
     }
 
 protected:

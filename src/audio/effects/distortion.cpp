@@ -14,13 +14,12 @@ constexpr ParamRange kRanges[] = {
     {100, 8000, 8000}, // pre-low-pass cut-off Hz
 };
 
-// tanh's Padé approximant, saturating at +-1 beyond +-3.
+// tanh's Padé approximant, saturating at +-1 beyond +-3 (where the fraction is exactly +-1, so
+// clamping the input gives the same).
 inline double softClip(double x)
 {
-    if (x <= -3)
-        return -1;
-    if (x >= 3)
-        return 1;
+    x = x < -3 ? -3 : x;
+    x = x > 3 ? 3 : x;
     const double x2 = x * x;
     return x * (27 + x2) / (27 + 9 * x2);
 }
@@ -31,10 +30,19 @@ public:
 
     void process(float *frames, int count) override
     {
-        for (int i = 0; i < 2 * count; ++i) {
-            const int ch = i & 1;
-            const double shaped = softClip(m_drive * m_lowPass.run(ch, frames[i])) * m_norm;
-            frames[i] = float(m_gain * m_post.run(ch, shaped));
+        // Stage by stage over a chunk: each filter keeps its state in registers (both filters
+        // and the shaper in one loop ran out of them).
+        constexpr int kChunk = 256;
+        double buf[2 * kChunk];
+        const double drive = m_drive, norm = m_norm;
+        for (int at = 0; at < count; at += kChunk) {
+            const int n = std::min(kChunk, count - at);
+            m_lowPass.process(frames + 2 * at, buf, n);
+            for (int i = 0; i < 2 * n; ++i)
+                buf[i] = softClip(drive * buf[i]) * norm;
+            m_post.process(buf, buf, n);
+            for (int i = 0; i < 2 * n; ++i)
+                frames[2 * at + i] = float(m_gain * buf[i]);
         }
     }
 

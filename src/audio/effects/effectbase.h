@@ -105,18 +105,43 @@ inline double dbToGain(double db)
     return std::pow(10.0, db / 20.0);
 }
 
-// A biquad in transposed direct form II with double state, two channels.
+// A biquad in direct form I with double state, two channels. Both channels run side by side in
+// one pass (the compiler pairs them in one vector register), and the newest output's term is
+// added last: the sample-to-sample dependency is one multiply and one add.
 struct Biquad {
     double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-    double z1[2] = {0, 0}, z2[2] = {0, 0};
+    double x1[2] = {0, 0}, x2[2] = {0, 0}, y1[2] = {0, 0}, y2[2] = {0, 0};
 
-    void clear() { z1[0] = z1[1] = z2[0] = z2[1] = 0; }
-    double run(int ch, double x)
+    void clear()
     {
-        const double y = b0 * x + z1[ch];
-        z1[ch] = b1 * x - a1 * y + z2[ch];
-        z2[ch] = b2 * x - a2 * y;
-        return y;
+        for (int ch = 0; ch < 2; ++ch)
+            x1[ch] = x2[ch] = y1[ch] = y2[ch] = 0;
+    }
+    // One frame, both channels, in place.
+    void run(double io[2])
+    {
+        for (int ch = 0; ch < 2; ++ch) {
+            const double x = io[ch];
+            const double y = b0 * x + b1 * x1[ch] + b2 * x2[ch] - a2 * y2[ch] - a1 * y1[ch];
+            x2[ch] = x1[ch];
+            x1[ch] = x;
+            y2[ch] = y1[ch];
+            y1[ch] = y;
+            io[ch] = y;
+        }
+    }
+    // `count` interleaved stereo frames from `in` to `out` (the same array or not, float or
+    // double); the state stays in registers for the block.
+    template <typename In, typename Out> void process(const In *in, Out *out, int count)
+    {
+        Biquad f = *this;
+        for (int i = 0; i < count; ++i) {
+            double io[2] = {double(in[2 * i]), double(in[2 * i + 1])};
+            f.run(io);
+            out[2 * i] = Out(io[0]);
+            out[2 * i + 1] = Out(io[1]);
+        }
+        *this = f;
     }
     void set(double nb0, double nb1, double nb2, double a0, double na1, double na2)
     {

@@ -36,12 +36,45 @@ void ModulatedDelay::update()
     m_stereoOffset = (param(6) - 2) / 4.0;
 }
 
+namespace {
+
+// cos(2 pi t) for t in [0, 1), without libm: its vector-encoded cos costs a state transition per
+// call when other code has left the upper vector registers dirty (seen as a 3x slower chorus).
+// Folded to [0, 1/4] turn, then the Taylor series to x^16: error below 1e-12.
+double cosTurns(double t)
+{
+    double v = t > 0.5 ? 1 - t : t; // cos is even: [0, 1/2]
+    const bool flip = v > 0.25;     // cos(pi - x) = -cos(x)
+    if (flip)
+        v = 0.5 - v;
+    // 1 / (k (k - 1)) for k = 16, 14, ..., 2: the nested form 1 - x^2/2 (1 - x^2/12 (1 - ...)).
+    static constexpr auto kInv = [] {
+        std::array<double, 8> inv{};
+        for (int i = 0; i < 8; ++i)
+            inv[size_t(i)] = 1.0 / double((16 - 2 * i) * (15 - 2 * i));
+        return inv;
+    }();
+    const double x = 2 * std::numbers::pi * v, x2 = x * x;
+    double c = 1;
+    for (const double inv : kInv)
+        c = 1 - x2 * inv * c;
+    return flip ? -c : c;
+}
+
+double floorOf(double x)
+{
+    const double t = double(int64_t(x)); // truncates towards zero
+    return t > x ? t - 1 : t;
+}
+
+} // namespace
+
 // Unipolar oscillator 0..1 at `phase` cycles.
 double ModulatedDelay::lfo(double phase) const
 {
-    phase -= std::floor(phase);
+    phase -= floorOf(phase);
     if (m_sine)
-        return 0.5 - 0.5 * std::cos(2 * std::numbers::pi * phase);
+        return 0.5 - 0.5 * cosTurns(phase);
     return phase < 0.5 ? 2 * phase : 2 - 2 * phase;
 }
 
@@ -49,7 +82,22 @@ void ModulatedDelay::process(float *frames, int count)
 {
     if (m_line.empty())
         return;
-    const size_t size = m_mask + 1;
+    // Locals for the block: stores into `frames` could otherwise alias the float members. The
+    // positions wrap as 32-bit unsigned values under the mask (the line is far shorter).
+    float *const line = m_line.data();
+    const uint32_t mask = uint32_t(m_mask);
+    uint32_t write = uint32_t(m_write);
+    const float feedback = m_feedback, dry = m_dry, wetGain = m_wet;
+    // Linear interpolation between the two frames around the delay; at least one frame back,
+    // since the current one is not written yet. The delay stays far below 2^31 frames, so a
+    // 32-bit conversion (one instruction, unlike a 64-bit unsigned one) truncates it.
+    const auto tap = [&](double back, int ch) {
+        const int whole = int(back);
+        const float frac = float(back - double(whole));
+        const float a = line[2 * ((write - uint32_t(whole)) & mask) + uint32_t(ch)];
+        const float b = line[2 * ((write - uint32_t(whole) - 1) & mask) + uint32_t(ch)];
+        return a + (b - a) * frac;
+    };
     // The oscillator (at most 10 Hz) is evaluated every kStep frames and followed linearly in
     // between: the trigonometry per sample cost more than the delay line itself.
     constexpr int kStep = 32;
@@ -62,26 +110,22 @@ void ModulatedDelay::process(float *frames, int count)
             const double next = m_baseDelay + m_swing * lfo(m_phase + n * m_phaseStep + offset);
             slope[ch] = (next - delay[ch]) / n;
         }
-        for (int i = at; i < at + n; ++i) {
-            for (int ch = 0; ch < 2; ++ch) {
-                // Linear interpolation between the two frames around the delay; at least one
-                // frame back, since the current one is not written yet.
-                const double back = std::max(1.0, delay[ch]);
-                delay[ch] += slope[ch];
-                const size_t whole = size_t(back);
-                const float frac = float(back - double(whole));
-                const float a = m_line[2 * ((m_write + size - whole) & m_mask) + size_t(ch)];
-                const float b = m_line[2 * ((m_write + size - whole - 1) & m_mask) + size_t(ch)];
-                const float wet = a + (b - a) * frac;
-                const float x = frames[2 * i + ch];
-                m_line[2 * m_write + size_t(ch)] = x + m_feedback * wet;
-                frames[2 * i + ch] = m_dry * x + m_wet * wet;
-            }
-            m_write = (m_write + 1) & m_mask;
+        double delayL = delay[0], delayR = delay[1];
+        for (float *f = frames + 2 * at, *end = f + 2 * n; f != end; f += 2) {
+            const float wetL = tap(std::max(1.0, delayL), 0), wetR = tap(std::max(1.0, delayR), 1);
+            delayL += slope[0];
+            delayR += slope[1];
+            const float xL = f[0], xR = f[1];
+            line[2 * write] = xL + feedback * wetL;
+            line[2 * write + 1] = xR + feedback * wetR;
+            f[0] = dry * xL + wetGain * wetL;
+            f[1] = dry * xR + wetGain * wetR;
+            write = (write + 1) & mask;
         }
         m_phase += n * m_phaseStep;
-        m_phase -= std::floor(m_phase);
+        m_phase -= floorOf(m_phase);
     }
+    m_write = write;
 }
 
 } // namespace orva3::audio::effects

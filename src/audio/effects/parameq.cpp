@@ -18,12 +18,8 @@ public:
 
     void process(float *frames, int count) override
     {
-        if (m_bypass)
-            return;
-        for (int i = 0; i < count; ++i) {
-            frames[2 * i] = float(m_filter.run(0, frames[2 * i]));
-            frames[2 * i + 1] = float(m_filter.run(1, frames[2 * i + 1]));
-        }
+        if (!m_bypass)
+            m_filter.process(frames, frames, count);
     }
 
 protected:

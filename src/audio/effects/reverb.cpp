@@ -31,14 +31,21 @@ struct DelayLine {
         std::fill(data.begin(), data.end(), 0.0f);
         pos = 0;
     }
-    float front() const { return data[pos]; } // the sample written `length` frames ago
-    void push(float v)
+    // Moves on by n frames, at most to the end of the array.
+    void advance(size_t n)
     {
-        data[pos] = v;
-        if (++pos == data.size())
+        pos += n;
+        if (pos == data.size())
             pos = 0;
     }
 };
+
+inline void butterfly(float &u, float &v)
+{
+    const float sum = u + v;
+    v = u - v;
+    u = sum;
+}
 
 class Reverb final : public ParamEffect {
 public:
@@ -49,40 +56,85 @@ public:
         if (m_lines[0].data.empty())
             return;
         constexpr float kNorm = 0.35355339f; // 1 / sqrt(8): the Hadamard mix keeps energy
-        for (int i = 0; i < count; ++i) {
-            float in[2];
-            for (int ch = 0; ch < 2; ++ch) {
-                float x = frames[2 * i + ch] * m_inGain;
-                for (auto &ap : m_diffuser[ch]) {
-                    const float d = ap.front();
-                    const float v = x + float(kDiffusion) * d;
-                    ap.push(v);
-                    x = d - float(kDiffusion) * v;
-                }
-                in[ch] = x;
-            }
-            float s[kLines];
-            for (int k = 0; k < kLines; ++k) {
-                // Damped loop output: gain at low frequencies, less towards Nyquist.
-                const float raw = m_lines[k].front();
-                m_damp[k] = raw * m_loGain[k] * (1 - m_pole[k]) + m_pole[k] * m_damp[k];
-                s[k] = m_damp[k];
-            }
-            const float outL = s[0] - s[1] + s[2] - s[3] + s[4] - s[5] + s[6] - s[7];
-            const float outR = s[0] + s[1] - s[2] - s[3] + s[4] + s[5] - s[6] - s[7];
-            // In-place fast Hadamard transform.
-            for (int h = 1; h < kLines; h <<= 1)
-                for (int a = 0; a < kLines; a += 2 * h)
-                    for (int b = a; b < a + h; ++b) {
-                        const float u = s[b], v = s[b + h];
-                        s[b] = u + v;
-                        s[b + h] = u - v;
-                    }
-            for (int k = 0; k < kLines; ++k)
-                m_lines[k].push(s[k] * kNorm + in[k & 1]);
-            frames[2 * i] = frames[2 * i] * m_inGain + m_mix * outL * 0.25f;
-            frames[2 * i + 1] = frames[2 * i + 1] * m_inGain + m_mix * outR * 0.25f;
+        constexpr float kDiff = float(kDiffusion);
+        // Locals for the block (stores into `frames` could otherwise alias the float members).
+        float damp[kLines], loGain[kLines], pole[kLines];
+        for (int k = 0; k < kLines; ++k) {
+            damp[k] = m_damp[k];
+            loGain[k] = m_loGain[k];
+            pole[k] = m_pole[k];
         }
+        const float inGain = m_inGain, mix = m_mix;
+        // Runs of frames up to the next wrap of any line: inside one, every line is a plain
+        // array read and then overwritten in place (the oldest sample makes room for the newest).
+        for (int at = 0; at < count;) {
+            size_t n = size_t(count - at);
+            for (const DelayLine &l : m_lines)
+                n = std::min(n, l.data.size() - l.pos);
+            for (const auto &side : m_diffuser)
+                for (const DelayLine &ap : side)
+                    n = std::min(n, ap.data.size() - ap.pos);
+            float *line[kLines];
+            for (int k = 0; k < kLines; ++k)
+                line[k] = m_lines[k].data.data() + m_lines[k].pos;
+            float *const diffuser[2][2] = {
+                {m_diffuser[0][0].data.data() + m_diffuser[0][0].pos,
+                 m_diffuser[0][1].data.data() + m_diffuser[0][1].pos},
+                {m_diffuser[1][0].data.data() + m_diffuser[1][0].pos,
+                 m_diffuser[1][1].data.data() + m_diffuser[1][1].pos},
+            };
+            float *f = frames + 2 * at;
+            for (size_t j = 0; j < n; ++j, f += 2) {
+                float in[2];
+                for (int ch = 0; ch < 2; ++ch) {
+                    float x = f[ch] * inGain;
+                    for (float *ap : diffuser[ch]) {
+                        const float d = ap[j];
+                        const float v = x + kDiff * d;
+                        ap[j] = v;
+                        x = d - kDiff * v;
+                    }
+                    in[ch] = x;
+                }
+                // The loops over the lines are spelled out (-O2 keeps small loops as loops, and
+                // the arrays then live in memory).
+                float s[kLines];
+#pragma GCC unroll 8
+                for (int k = 0; k < kLines; ++k) {
+                    // Damped loop output: gain at low frequencies, less towards Nyquist.
+                    damp[k] = line[k][j] * loGain[k] * (1 - pole[k]) + pole[k] * damp[k];
+                    s[k] = damp[k];
+                }
+                const float outL = s[0] - s[1] + s[2] - s[3] + s[4] - s[5] + s[6] - s[7];
+                const float outR = s[0] + s[1] - s[2] - s[3] + s[4] + s[5] - s[6] - s[7];
+                // In-place fast Hadamard transform.
+                butterfly(s[0], s[1]);
+                butterfly(s[2], s[3]);
+                butterfly(s[4], s[5]);
+                butterfly(s[6], s[7]);
+                butterfly(s[0], s[2]);
+                butterfly(s[1], s[3]);
+                butterfly(s[4], s[6]);
+                butterfly(s[5], s[7]);
+                butterfly(s[0], s[4]);
+                butterfly(s[1], s[5]);
+                butterfly(s[2], s[6]);
+                butterfly(s[3], s[7]);
+#pragma GCC unroll 8
+                for (int k = 0; k < kLines; ++k)
+                    line[k][j] = s[k] * kNorm + in[k & 1];
+                f[0] = f[0] * inGain + mix * outL * 0.25f;
+                f[1] = f[1] * inGain + mix * outR * 0.25f;
+            }
+            for (DelayLine &l : m_lines)
+                l.advance(n);
+            for (auto &side : m_diffuser)
+                for (DelayLine &ap : side)
+                    ap.advance(n);
+            at += int(n);
+        }
+        for (int k = 0; k < kLines; ++k)
+            m_damp[k] = damp[k];
     }
 
 protected:
