@@ -26,6 +26,7 @@ ORVA3_LOGGING_CATEGORY(lcPlaylist, "orva3.playlist")
 ORVA3_LOGGING_CATEGORY(lcSkins, "orva3.skins")
 ORVA3_LOGGING_CATEGORY(lcPlugins, "orva3.plugins")
 ORVA3_LOGGING_CATEGORY(lcShell, "orva3.shell")
+ORVA3_LOGGING_CATEGORY(lcBurner, "orva3.burner")
 ORVA3_LOGGING_CATEGORY(lcTool, "orva3.tool")
 
 #undef ORVA3_LOGGING_CATEGORY

@@ -1,0 +1,310 @@
+#include "cddecoders.h"
+
+#include "audio/engine.h"
+#include "audio/media_backend.h"
+#include "converter/builtins.h"
+#include "converter/streams.h"
+#include "converter/wavfilter.h"
+#include "orva3/cd_decoder_plugin.h"
+#include "plugins/pluginregistries.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace orva3::burner {
+
+namespace {
+
+constexpr char kBaseMasks[] = "*.wav;*.mp3;*.mp2;*.mp1;*.ogg;*.mtm;*.s3m;*.umx;*.mod;*.mo3;*.it;*.xm;";
+constexpr int kBlockBytes = 10240;
+constexpr uint32_t kMaxWavData = 0xFFFFFFFFu - 36u;
+
+// One engine channel opened for decoding only: a stream, else a module.
+struct DecodeChannel {
+    audio::Handle handle = 0;
+    bool module = false;
+    explicit DecodeChannel(const QString &path)
+    {
+        audio::Engine &engine = audio::Engine::instance();
+        handle = engine.streamCreateFile(path, audio::kFlagDecode);
+        if (!handle) {
+            handle = engine.musicLoad(path, audio::kFlagDecode | audio::kMusicFlagMeasurable);
+            module = handle != 0;
+        }
+    }
+    ~DecodeChannel()
+    {
+        if (handle)
+            module ? audio::Engine::instance().musicFree(handle)
+                   : audio::Engine::instance().streamFree(handle);
+    }
+    DecodeChannel(const DecodeChannel &) = delete;
+    DecodeChannel &operator=(const DecodeChannel &) = delete;
+};
+
+QByteArray wavHeader(uint32_t dataBytes)
+{
+    QByteArray h(44, '\0');
+    auto put32 = [&](int at, uint32_t v) { qToLittleEndian(v, h.data() + at); };
+    auto put16 = [&](int at, uint16_t v) { qToLittleEndian(v, h.data() + at); };
+    std::memcpy(h.data(), "RIFF", 4);
+    put32(4, 36 + dataBytes);
+    std::memcpy(h.data() + 8, "WAVEfmt ", 8);
+    put32(16, 16);
+    put16(20, 1);
+    put16(22, 2);
+    put32(24, 44100);
+    put32(28, 176400);
+    put16(32, 4);
+    put16(34, 16);
+    std::memcpy(h.data() + 36, "data", 4);
+    put32(40, dataBytes);
+    return h;
+}
+
+bool builtinDecode(const QString &source, const QString &target, const DecodeProgress &progress)
+{
+    converter::TORVA3ReadStream in({converter::builtins::multiDecoder()}, source);
+    if (!in.ready())
+        return false;
+    converter::TORVA3WavFilter filter;
+    if (filter.setup(in.bitsPerSample(), in.sampleRate(), in.channels(), 16, 44100, 2) <= 0)
+        return false;
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    bool ok = out.write(wavHeader(0)) == 44;
+    uint64_t data = 0;
+    std::vector<uint8_t> block(kBlockBytes), converted;
+    int lastPercent = -1;
+    while (ok) {
+        const int got = in.read(block.data(), uint32_t(block.size()));
+        const bool end = got < 0 ? false : in.atEnd();
+        if (got < 0) {
+            ok = false;
+            break;
+        }
+        const int n = filter.convert(block.data(), got, end, converted);
+        if (n < 0 || (n > 0 && out.write(reinterpret_cast<const char *>(converted.data()), n) != n)) {
+            ok = false;
+            break;
+        }
+        data += uint64_t(n);
+        if (data > kMaxWavData) {
+            ok = false; // no CD holds it, and the RIFF sizes could not say it
+            break;
+        }
+        const int percent = std::clamp(in.progress(), 0, 100);
+        if (percent != lastPercent || end) {
+            lastPercent = percent;
+            if (progress && !progress(percent)) {
+                ok = false;
+                break;
+            }
+        }
+        if (end)
+            break;
+    }
+    in.close();
+    filter.close();
+    if (ok) {
+        const QByteArray header = wavHeader(uint32_t(data));
+        ok = out.seek(0) && out.write(header) == 44 && out.flush();
+    }
+    out.close();
+    if (!ok || out.error() != QFileDevice::NoError) {
+        QFile::remove(target);
+        return false;
+    }
+    return true;
+}
+
+int64_t builtinLength(const QString &path)
+{
+    DecodeChannel ch(path);
+    if (!ch.handle)
+        return 0;
+    audio::Engine &engine = audio::Engine::instance();
+    const int64_t bytes =
+        ch.module ? engine.musicGetLength(ch.handle, true) : engine.streamGetLength(ch.handle);
+    if (bytes <= 0)
+        return 0;
+    return int64_t(std::llround(engine.channelBytes2Seconds(ch.handle, bytes) * 1000.0));
+}
+
+QString builtinMasks()
+{
+    QString masks = QLatin1String(kBaseMasks);
+    if (audio::mediaBackend())
+        masks += QStringLiteral("*.wma;"); // FFmpeg reads them when the media module is there
+    return masks;
+}
+
+// Plugin decoders report progress through a C callback without context; the decoding thread
+// keeps its own target here.
+thread_local const DecodeProgress *t_progress = nullptr;
+
+void pluginProgress(int32_t percent)
+{
+    if (t_progress && *t_progress)
+        (*t_progress)(int(std::clamp(percent, 0, 100)));
+}
+
+QString textOf(const char *(*slot)())
+{
+    if (!slot)
+        return {};
+    const char *text = slot();
+    return text ? QString::fromUtf8(text, qsizetype(strnlen(text, 4096))) : QString();
+}
+
+CdDecoder pluginDecoder(const plugins::TCDITem &item)
+{
+    ORVA3CD_Header header{};
+    static_assert(sizeof header == sizeof item.Header, "the CD decoder header has seven slots");
+    std::memcpy(&header, &item.Header, sizeof header);
+    CdDecoder d;
+    d.fileName = item.FileName;
+    d.author = textOf(header.Author);
+    d.info = textOf(header.Info);
+    d.name = textOf(header.Name);
+    d.canDecode = [header](const QString &path) {
+        return header.CanDecode && header.CanDecode(QFile::encodeName(path).constData()) != 0;
+    };
+    d.masks = [header] { return textOf(header.Masks); };
+    d.decode = [header](const QString &source, const QString &target, const DecodeProgress &progress) {
+        if (!header.Decode)
+            return false;
+        const DecodeProgress *before = t_progress;
+        t_progress = &progress;
+        const int32_t r = header.Decode(QFile::encodeName(source).constData(),
+                                        QFile::encodeName(target).constData(), pluginProgress);
+        t_progress = before;
+        return r == 1;
+    };
+    d.length = [header](const QString &path) -> int64_t {
+        return header.Length ? std::max<int32_t>(header.Length(QFile::encodeName(path).constData()), 0) : 0;
+    };
+    return d;
+}
+
+} // namespace
+
+CdDecoder multiDecoder()
+{
+    CdDecoder d;
+    d.fileName = plugins::ProgramFileName();
+    d.author = QStringLiteral("O.R.V.A. 3");
+    d.info =
+        QStringLiteral("May Read: *.wav;*.mp3;*.mp2;*.mp1;*.ogg;*.umx;*.mod;*.xm;*.it;*.s3m;*.mtm;*.mo3;");
+    d.name = QStringLiteral("Multi decoder");
+    d.canDecode = [](const QString &path) { return DecodeChannel(path).handle != 0; };
+    d.masks = builtinMasks;
+    d.decode = builtinDecode;
+    d.length = builtinLength;
+    return d;
+}
+
+CdDecoderList CdDecoderList::current()
+{
+    CdDecoderList list;
+    list.entries << multiDecoder();
+    for (const plugins::TCDITem &item : plugins::pluginRegistries().CdDecoders.items())
+        list.entries << pluginDecoder(item);
+    return list;
+}
+
+QString CdDecoderList::masks() const
+{
+    QString all;
+    for (const CdDecoder &d : entries) {
+        QString m = d.masks ? d.masks() : QString();
+        while (m.endsWith(QChar(0)))
+            m.chop(1);
+        all += m;
+    }
+    return all;
+}
+
+bool CdDecoderList::accepts(const QString &path) const
+{
+    for (const CdDecoder &d : entries)
+        if (d.canDecode && d.canDecode(path))
+            return true;
+    return false;
+}
+
+int64_t CdDecoderList::length(const QString &path) const
+{
+    for (const CdDecoder &d : entries)
+        if (d.canDecode && d.canDecode(path))
+            return d.length ? d.length(path) : 0;
+    return -1;
+}
+
+bool CdDecoderList::decode(const QString &source, const QString &target, const DecodeProgress &progress) const
+{
+    for (const CdDecoder &d : entries)
+        if (d.canDecode && d.canDecode(source))
+            return d.decode && d.decode(source, target, progress);
+    return false;
+}
+
+WavData inspectWav(const QString &path)
+{
+    WavData w;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return w;
+    const int64_t fileSize = f.size();
+    const QByteArray head = f.read(12);
+    if (head.size() != 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
+        return w;
+    int64_t pos = 12;
+    bool haveFormat = false, pcmCd = false;
+    // Chunks in order; the data chunk ends the walk (its size may be a streaming placeholder).
+    while (pos + 8 <= fileSize) {
+        if (!f.seek(pos))
+            return w;
+        const QByteArray chunk = f.read(8);
+        if (chunk.size() != 8)
+            return w;
+        const uint32_t size = qFromLittleEndian<uint32_t>(chunk.constData() + 4);
+        const QByteArray id = chunk.left(4);
+        if (id == "fmt ") {
+            if (size < 16)
+                return w;
+            const QByteArray fmt = f.read(std::min<uint32_t>(size, 40));
+            if (fmt.size() < 16)
+                return w;
+            uint16_t tag = qFromLittleEndian<uint16_t>(fmt.constData());
+            const uint16_t channels = qFromLittleEndian<uint16_t>(fmt.constData() + 2);
+            const uint32_t rate = qFromLittleEndian<uint32_t>(fmt.constData() + 4);
+            const uint16_t bits = qFromLittleEndian<uint16_t>(fmt.constData() + 14);
+            // WAVE_FORMAT_EXTENSIBLE names the real format in its sub-format GUID.
+            if (tag == 0xFFFE && fmt.size() >= 26)
+                tag = qFromLittleEndian<uint16_t>(fmt.constData() + 24);
+            haveFormat = true;
+            pcmCd = tag == 1 && channels == 2 && rate == 44100 && bits == 16;
+        } else if (id == "data") {
+            if (!haveFormat)
+                return w;
+            w.offset = pos + 8;
+            const int64_t available = fileSize - w.offset;
+            const int64_t declared = (size == 0 || size == 0xFFFFFFFFu) ? available : int64_t(size);
+            w.bytes = std::min(declared, available) / 4 * 4;
+            w.valid = true;
+            w.burnable = pcmCd && w.bytes > 0;
+            return w;
+        }
+        pos += 8 + int64_t(size) + (size & 1);
+    }
+    return w;
+}
+
+} // namespace orva3::burner
