@@ -252,3 +252,18 @@ TEST_F(PluginsWindow, SettingsButtonRunsTheOptionsCommand)
 }
 
 } // namespace
+
+namespace {
+TEST_F(PluginsWindow, EnglishLanguageFileTranslatesTheWindow)
+{
+    Language::current().openFile(sourceDir() + QStringLiteral("/resources/Config/English.lng"));
+    TPluginsForm english(registries, player.get(), *settings);
+    Language::current().close();
+    EXPECT_EQ(english.LoadBtn->text(), QStringLiteral("Load"));
+    EXPECT_EQ(english.UnloadAllBtn->text(), QStringLiteral("Unload all"));
+    EXPECT_EQ(english.StdNameCheck->text(), QStringLiteral("Do not list the standard plugins"));
+    EXPECT_EQ(english.CategoryBox->itemText(9), QStringLiteral("Add-ons"));
+    EXPECT_EQ(english.LoadedList->headerItem()->text(1), QStringLiteral("Module"));
+    EXPECT_EQ(english.CategoryBox->count(), 10);
+}
+} // namespace
