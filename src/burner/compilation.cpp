@@ -150,6 +150,12 @@ TObjectItem *Compilation::appendChild(TObjectItem *folder, const QString &name,
     return raw;
 }
 
+TObjectItem *Compilation::appendNamed(TObjectItem *folder, std::unique_ptr<TObjectItem> node)
+{
+    const QString name = node->name;
+    return appendChild(folder, name, std::move(node));
+}
+
 QString Compilation::addFile(const QString &path)
 {
     if (!m_current)
@@ -190,7 +196,7 @@ TObjectItem *Compilation::addFolder(const QString &path, bool scanSub)
     auto node = std::make_unique<TObjectItem>();
     node->kind = TObjectItem::Folder;
     node->name = uniqueName(m_current, name, false);
-    TObjectItem *folder = appendChild(m_current, node->name, std::move(node));
+    TObjectItem *folder = appendNamed(m_current, std::move(node));
     std::vector<std::pair<uint64_t, uint64_t>> seen;
     m_loops.clear();
     fillFolder(folder, clean, scanSub, seen);
@@ -244,7 +250,7 @@ void Compilation::fillFolder(TObjectItem *folder, const QString &path, bool scan
         auto node = std::make_unique<TObjectItem>();
         node->kind = TObjectItem::Folder;
         node->name = uniqueName(folder, name, false);
-        TObjectItem *sub = appendChild(folder, node->name, std::move(node));
+        TObjectItem *sub = appendNamed(folder, std::move(node));
         fillFolder(sub, path + QLatin1Char('/') + name, scanSub, seen);
     }
 }
@@ -256,7 +262,7 @@ TObjectItem *Compilation::newFolder()
     auto node = std::make_unique<TObjectItem>();
     node->kind = TObjectItem::Folder;
     node->name = uniqueName(m_current, Msg(49), false);
-    return appendChild(m_current, node->name, std::move(node));
+    return appendNamed(m_current, std::move(node));
 }
 
 void Compilation::removeFromIndex(const TObjectItem *folder)
@@ -353,7 +359,7 @@ void Compilation::importSession(int index, uint64_t size, const QString &caption
     node->kind = TObjectItem::Session;
     node->size = size;
     node->name = uniqueName(m_root.get(), caption, false);
-    appendChild(m_root.get(), node->name, std::move(node));
+    appendNamed(m_root.get(), std::move(node));
     recomputeTotal();
 }
 

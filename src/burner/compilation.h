@@ -123,6 +123,8 @@ public:
 
 private:
     TObjectItem *appendChild(TObjectItem *folder, const QString &name, std::unique_ptr<TObjectItem> node);
+    // A folder or session node under its own name.
+    TObjectItem *appendNamed(TObjectItem *folder, std::unique_ptr<TObjectItem> node);
     void fillFolder(TObjectItem *folder, const QString &path, bool scanSub,
                     std::vector<std::pair<uint64_t, uint64_t>> &seen);
     void removeFromIndex(const TObjectItem *folder);

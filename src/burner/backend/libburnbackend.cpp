@@ -413,7 +413,7 @@ public:
         isoburn_igopt_set_fifo_size(opts, std::max(params.fifoBytes, 64 * 1024));
         const time_t created =
             spec.created.isValid() ? time_t(spec.created.toSecsSinceEpoch()) : time(nullptr);
-        isoburn_igopt_set_pvd_times(opts, created, created, 0, created, nullptr);
+        isoburn_igopt_set_pvd_times(opts, created, created, 0, created, cs(""));
         burn_disc *disc = nullptr;
         const int prepared = isoburn_prepare_disc(m_drive, &disc, opts);
         isoburn_igopt_destroy(&opts, 0);
@@ -435,7 +435,14 @@ public:
     {
         m_opts = burn_write_opts_new(m_drive);
         burn_write_opts_set_perform_opc(m_opts, 0);
-        burn_write_opts_set_multi(m_opts, params.multiSession ? 1 : 0);
+        // Overwritable media and image files have no sessions to leave open; libisoburn emulates
+        // them there.
+        burn_multi_caps *caps = nullptr;
+        bool canMulti = false;
+        if (burn_disc_get_multi_caps(m_drive, type, &caps, 0) > 0 && caps)
+            canMulti = caps->multi_session;
+        burn_disc_free_multi_caps(&caps);
+        burn_write_opts_set_multi(m_opts, params.multiSession && canMulti ? 1 : 0);
         burn_write_opts_set_underrun_proof(m_opts, params.underrunProtection ? 1 : 0);
         burn_write_opts_set_simulate(m_opts, params.simulate ? 1 : 0);
         burn_drive_set_speed(m_drive, 0, params.speedKBs);
