@@ -4,8 +4,6 @@
 #include "audio/effects/effectbase.h"
 #include "audio/effects/effects.h"
 
-#include <vector>
-
 namespace orva3::audio::effects {
 namespace {
 
@@ -28,9 +26,9 @@ public:
         if (m_line.empty())
             return;
         // Locals for the block: stores into `frames` could otherwise alias the float members.
-        float *const line = m_line.data();
-        const uint32_t mask = uint32_t(m_mask), preDelay = uint32_t(m_preDelay);
-        uint32_t write = uint32_t(m_write);
+        float *const line = m_line.samples.data();
+        const uint32_t mask = uint32_t(m_line.mask), preDelay = uint32_t(m_preDelay);
+        uint32_t write = uint32_t(m_line.write);
         double env = m_env;
         const double threshold = m_threshold;
         // Release when the level falls, attack when it rises: picked by index, not by a branch
@@ -52,23 +50,14 @@ public:
             write = (write + 1) & mask;
         }
         m_env = env;
-        m_write = write;
+        m_line.write = write;
     }
 
 protected:
-    void prepare() override
-    {
-        const size_t need = size_t(kMaxPreDelayMs * rate() / 1000.0) + 2;
-        size_t size = 1;
-        while (size < need)
-            size <<= 1;
-        m_line.assign(2 * size, 0.0f);
-        m_mask = size - 1;
-    }
+    void prepare() override { m_line.allocate(kMaxPreDelayMs, rate()); }
     void clear() override
     {
-        std::fill(m_line.begin(), m_line.end(), 0.0f);
-        m_write = 0;
+        m_line.clear();
         m_env = 0;
     }
     void update() override
@@ -83,8 +72,8 @@ protected:
     }
 
 private:
-    std::vector<float> m_line;
-    size_t m_mask = 0, m_write = 0, m_preDelay = 0;
+    StereoDelayLine m_line;
+    size_t m_preDelay = 0;
     double m_env = 0, m_attack = 1, m_release = 1, m_threshold = 1;
     float m_makeup = 1, m_slope = 0;
 };

@@ -2,8 +2,6 @@
 #include "audio/effects/effectbase.h"
 #include "audio/effects/effects.h"
 
-#include <vector>
-
 namespace orva3::audio::effects {
 namespace {
 
@@ -24,34 +22,25 @@ public:
     {
         if (m_line.empty())
             return;
-        const size_t size = m_mask + 1;
+        float *const line = m_line.samples.data();
+        const size_t mask = m_line.mask, size = mask + 1;
+        size_t write = m_line.write;
         for (int i = 0; i < count; ++i) {
-            const float wetL = m_line[2 * ((m_write + size - m_delay[0]) & m_mask)];
-            const float wetR = m_line[2 * ((m_write + size - m_delay[1]) & m_mask) + 1];
+            const float wetL = line[2 * ((write + size - m_delay[0]) & mask)];
+            const float wetR = line[2 * ((write + size - m_delay[1]) & mask) + 1];
             const float xL = frames[2 * i], xR = frames[2 * i + 1];
-            m_line[2 * m_write] = xL + m_feedback * (m_pan ? wetR : wetL);
-            m_line[2 * m_write + 1] = xR + m_feedback * (m_pan ? wetL : wetR);
+            line[2 * write] = xL + m_feedback * (m_pan ? wetR : wetL);
+            line[2 * write + 1] = xR + m_feedback * (m_pan ? wetL : wetR);
             frames[2 * i] = m_dry * xL + m_wet * wetL;
             frames[2 * i + 1] = m_dry * xR + m_wet * wetR;
-            m_write = (m_write + 1) & m_mask;
+            write = (write + 1) & mask;
         }
+        m_line.write = write;
     }
 
 protected:
-    void prepare() override
-    {
-        const size_t need = size_t(kMaxDelayMs * rate() / 1000.0) + 2;
-        size_t size = 1;
-        while (size < need)
-            size <<= 1;
-        m_line.assign(2 * size, 0.0f);
-        m_mask = size - 1;
-    }
-    void clear() override
-    {
-        std::fill(m_line.begin(), m_line.end(), 0.0f);
-        m_write = 0;
-    }
+    void prepare() override { m_line.allocate(kMaxDelayMs, rate()); }
+    void clear() override { m_line.clear(); }
     void update() override
     {
         m_wet = param(0) / 100.0f;
@@ -63,8 +52,7 @@ protected:
     }
 
 private:
-    std::vector<float> m_line; // two channels interleaved
-    size_t m_mask = 0, m_write = 0;
+    StereoDelayLine m_line;
     size_t m_delay[2] = {1, 1};
     float m_wet = 0, m_dry = 1, m_feedback = 0;
     bool m_pan = false;

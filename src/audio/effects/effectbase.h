@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <numbers>
 #include <span>
+#include <vector>
 
 namespace orva3::audio::effects {
 
@@ -69,6 +70,31 @@ private:
     std::span<const ParamRange> m_ranges;
     std::array<float, 8> m_p{};
     int m_rate = 44100;
+};
+
+// Two channels of delay, interleaved, in a ring whose length is a power of two so that
+// positions wrap with a mask.
+struct StereoDelayLine {
+    std::vector<float> samples;
+    size_t mask = 0, write = 0;
+
+    // Room for maxMs at this rate: the only allocation, made from prepare().
+    void allocate(double maxMs, int rate)
+    {
+        const size_t need = size_t(maxMs * rate / 1000.0) + 4;
+        size_t size = 1;
+        while (size < need)
+            size <<= 1;
+        samples.assign(2 * size, 0.0f);
+        mask = size - 1;
+        write = 0;
+    }
+    void clear()
+    {
+        std::fill(samples.begin(), samples.end(), 0.0f);
+        write = 0;
+    }
+    bool empty() const { return samples.empty(); }
 };
 
 // log2 and exp2 for the per-sample paths, inline and without libm: libm's vector-encoded

@@ -8,18 +8,12 @@ ModulatedDelay::ModulatedDelay(std::span<const ParamRange> ranges, double maxDel
 
 void ModulatedDelay::prepare()
 {
-    const size_t need = size_t((m_maxDelayMs + m_sweepMs) * rate() / 1000.0) + 4;
-    size_t size = 1;
-    while (size < need)
-        size <<= 1;
-    m_line.assign(2 * size, 0.0f);
-    m_mask = size - 1;
+    m_line.allocate(m_maxDelayMs + m_sweepMs, rate());
 }
 
 void ModulatedDelay::clear()
 {
-    std::fill(m_line.begin(), m_line.end(), 0.0f);
-    m_write = 0;
+    m_line.clear();
     m_phase = 0;
 }
 
@@ -84,9 +78,9 @@ void ModulatedDelay::process(float *frames, int count)
         return;
     // Locals for the block: stores into `frames` could otherwise alias the float members. The
     // positions wrap as 32-bit unsigned values under the mask (the line is far shorter).
-    float *const line = m_line.data();
-    const uint32_t mask = uint32_t(m_mask);
-    uint32_t write = uint32_t(m_write);
+    float *const line = m_line.samples.data();
+    const uint32_t mask = uint32_t(m_line.mask);
+    uint32_t write = uint32_t(m_line.write);
     const float feedback = m_feedback, dry = m_dry, wetGain = m_wet;
     // Linear interpolation between the two frames around the delay; at least one frame back,
     // since the current one is not written yet. The delay stays far below 2^31 frames, so a
@@ -125,7 +119,7 @@ void ModulatedDelay::process(float *frames, int count)
         m_phase += n * m_phaseStep;
         m_phase -= floorOf(m_phase);
     }
-    m_write = write;
+    m_line.write = write;
 }
 
 } // namespace orva3::audio::effects

@@ -3,8 +3,6 @@
 // oscillator, fed back into itself and mixed with the dry signal.
 #include "audio/effects/effectbase.h"
 
-#include <vector>
-
 namespace orva3::audio::effects {
 
 class ModulatedDelay : public ParamEffect {
@@ -22,8 +20,7 @@ private:
     double lfo(double phase) const;
 
     double m_maxDelayMs, m_sweepMs;
-    std::vector<float> m_line; // two channels interleaved
-    size_t m_mask = 0, m_write = 0;
+    StereoDelayLine m_line;
     float m_wet = 0, m_dry = 1, m_feedback = 0;
     double m_baseDelay = 0, m_swing = 0;                     // frames
     double m_phase = 0, m_phaseStep = 0, m_stereoOffset = 0; // cycles
