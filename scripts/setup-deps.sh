@@ -13,7 +13,7 @@ PACKAGES=(
   libopenmpt-dev libsdl2-dev libcdio-dev libcdio-paranoia-dev
   libmp3lame-dev libvorbis-dev libogg-dev zlib1g-dev
   # discs, video, hotkeys
-  libburn-dev libisofs-dev libmpv-dev libxcb1-dev libxcb-keysyms1-dev
+  libburn-dev libisofs-dev libisoburn-dev libmpv-dev libxcb1-dev libxcb-keysyms1-dev
   # the example add-on's desktop notifications
   libnotify-dev
   # tests and benchmarks
@@ -21,6 +21,8 @@ PACKAGES=(
   xvfb xauth x11-utils fonts-dejavu-core
   ffmpeg flac lame vorbis-tools mp3val sox id3v2 eyed3 python3-mutagen python3-numpy
   libtag1-dev hyperfine
+  # disc image readers for the burner tests
+  xorriso genisoimage libarchive-tools libcdio-utils bchunk util-linux
   # a notification daemon for the add-on tests
   dunst dbus
 )

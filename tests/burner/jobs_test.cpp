@@ -1,0 +1,437 @@
+// The burner's jobs on pseudo-drives and image files, read back by other programs: xorriso,
+// osirrox, isoinfo, bsdtar and blkid for data images and sessions; cd-info (libcdio), bchunk and
+// ffmpeg for audio sessions written as cue/bin. Failures: the drive's own flag, the 79-minute
+// limit, cancelling while decoding, a second job.
+#include "base/textcodec.h"
+#include "burner/discburner.h"
+#include "testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+// Readable values in failure messages.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+using namespace orva3::burner;
+using orva3::test::binaryDir;
+using orva3::test::haveTool;
+using orva3::test::makeTempDir;
+using orva3::test::readFile;
+using orva3::test::runProgram;
+using orva3::test::waitFor;
+using orva3::test::writeFile;
+
+namespace {
+
+struct JobLog {
+    bool ended = false;
+    bool success = false;
+    QStringList lines;
+    QStringList errors;
+    int decodeReports = 0;
+};
+
+void follow(DiscBurner &burner, JobLog &log)
+{
+    QObject::connect(&burner, &DiscBurner::logLine, [&log](const QString &, const QString &text, bool error) {
+        log.lines << text;
+        if (error)
+            log.errors << text;
+    });
+    QObject::connect(&burner, &DiscBurner::OnWriteDone, [&log](bool ok) { log.success = ok; });
+    QObject::connect(&burner, &DiscBurner::jobEnded, [&log] { log.ended = true; });
+    QObject::connect(&burner, &DiscBurner::decodeProgress, [&log](int, int) { ++log.decodeReports; });
+}
+
+QByteArray run(const QString &program, const QStringList &args, int *code = nullptr)
+{
+    QByteArray out, err;
+    const int rc = runProgram(program, args, &out, &err, 60000);
+    if (code)
+        *code = rc;
+    return out + err;
+}
+
+QString tone(const QString &path, double seconds, int rate, int channels, const char *codec)
+{
+    run(QStringLiteral("ffmpeg"),
+        {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("sine=frequency=%1:duration=%2").arg(220 + rate % 500).arg(seconds),
+         QStringLiteral("-ac"), QString::number(channels), QStringLiteral("-ar"), QString::number(rate),
+         QStringLiteral("-c:a"), QString::fromLatin1(codec), path});
+    return path;
+}
+
+// The PCM ffmpeg makes of a file in the CD's format.
+QByteArray cdPcm(const QString &path)
+{
+    QByteArray out, err;
+    runProgram(QStringLiteral("ffmpeg"),
+               {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-ar"), QStringLiteral("44100"),
+                QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-")},
+               &out, &err);
+    return out;
+}
+
+bool haveReaders(const QStringList &tools)
+{
+    for (const QString &t : tools)
+        if (!haveTool(t))
+            return false;
+    return true;
+}
+
+BurnerSettings settingsIn(const QString &tmp, const QString &title)
+{
+    BurnerSettings s;
+    s.title = title;
+    s.tempDir = tmp;
+    return s;
+}
+
+} // namespace
+
+TEST(BurnerJobs, DataImageReadBackByOtherTools)
+{
+    if (!haveReaders({QStringLiteral("xorriso"), QStringLiteral("osirrox"), QStringLiteral("isoinfo"),
+                      QStringLiteral("bsdtar"), QStringLiteral("blkid")}))
+        GTEST_SKIP() << "disc image readers missing (scripts/setup-deps.sh installs them)";
+    const QString src = makeTempDir(QStringLiteral("src"));
+    writeFile(src + QStringLiteral("/Музыка/Песня один.txt"), "первая\n");
+    writeFile(src + QStringLiteral("/Музыка/Вложенная/глубоко.bin"), QByteArray(70000, '\x5a'));
+    const QString readme = writeFile(src + QStringLiteral("/readme.txt"), "plain\n");
+    const QString other = writeFile(src + QStringLiteral("/other/readme.txt"), "second readme\n");
+    QByteArray large(300000, '\0');
+    for (int i = 0; i < large.size(); ++i)
+        large[i] = char((i * 7919) >> 3);
+    writeFile(src + QStringLiteral("/Музыка/large.dat"), large);
+
+    Compilation c(DiscKind::Data);
+    c.addFile(readme);
+    EXPECT_EQ(c.addFile(other), QStringLiteral("readme (0).txt")); // two files, one name
+    ASSERT_TRUE(c.addFolder(src + QStringLiteral("/Музыка"), true));
+    EXPECT_EQ(c.rename(0, QStringLiteral("Прочти меня.txt")), QStringLiteral("Прочти меня.txt"));
+    EXPECT_EQ(c.rename(2, QStringLiteral("Сборник")), QStringLiteral("Сборник"));
+
+    const QString out = makeTempDir(QStringLiteral("out"));
+    DiscBurner burner;
+    JobLog log;
+    follow(burner, log);
+    ASSERT_TRUE(
+        burner.startImage(c, out + QStringLiteral("/диск.img"), settingsIn(out, QStringLiteral("MY_TITLE"))));
+    EXPECT_FALSE(burner.startImage(c, out + QStringLiteral("/other.iso"), {})) << "a second job re-entered";
+    ASSERT_TRUE(waitFor([&] { return log.ended; }, 60000));
+    EXPECT_TRUE(log.success) << log.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(burner.busy());
+    EXPECT_TRUE(log.lines.contains(QStringLiteral("Запись завершена!")));
+    const QString iso = out + QStringLiteral("/диск.iso");
+    ASSERT_TRUE(QFile::exists(iso));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("диск.iso")})
+        << "a .part file stayed";
+
+    const QStringList expected{QStringLiteral("/Прочти меня.txt"),
+                               QStringLiteral("/readme (0).txt"),
+                               QStringLiteral("/Сборник"),
+                               QStringLiteral("/Сборник/Песня один.txt"),
+                               QStringLiteral("/Сборник/large.dat"),
+                               QStringLiteral("/Сборник/Вложенная"),
+                               QStringLiteral("/Сборник/Вложенная/глубоко.bin")};
+    const QString found =
+        QString::fromUtf8(run(QStringLiteral("xorriso"),
+                              {QStringLiteral("-indev"), iso, QStringLiteral("-find"), QStringLiteral("/")}));
+    for (const QString &path : expected)
+        EXPECT_TRUE(found.contains(QLatin1Char('\'') + path + QLatin1Char('\'')))
+            << path.toStdString() << "\n"
+            << found.toStdString();
+
+    const QString extracted = makeTempDir(QStringLiteral("x")) + QStringLiteral("/tree");
+    run(QStringLiteral("osirrox"),
+        {QStringLiteral("-indev"), iso, QStringLiteral("-extract"), QStringLiteral("/"), extracted});
+    EXPECT_EQ(readFile(extracted + QStringLiteral("/Прочти меня.txt")), QByteArray("plain\n"));
+    EXPECT_EQ(readFile(extracted + QStringLiteral("/readme (0).txt")), QByteArray("second readme\n"));
+    EXPECT_EQ(readFile(extracted + QStringLiteral("/Сборник/large.dat")), large);
+    EXPECT_EQ(readFile(extracted + QStringLiteral("/Сборник/Вложенная/глубоко.bin")),
+              QByteArray(70000, '\x5a'));
+
+    // isoinfo converts Joliet names only to its built-in code pages.
+    const QString joliet = orva3::decodeWindows1251(
+        run(QStringLiteral("isoinfo"), {QStringLiteral("-J"), QStringLiteral("-j"), QStringLiteral("cp1251"),
+                                        QStringLiteral("-l"), QStringLiteral("-i"), iso}));
+    EXPECT_TRUE(joliet.contains(QStringLiteral("Прочти меня.txt"))) << joliet.toStdString();
+    EXPECT_TRUE(joliet.contains(QStringLiteral("Directory listing of /Сборник/Вложенная/")));
+    const QString pvd =
+        QString::fromUtf8(run(QStringLiteral("isoinfo"), {QStringLiteral("-d"), QStringLiteral("-i"), iso}));
+    EXPECT_TRUE(pvd.contains(QStringLiteral("System id: O.R.V.A. 3 SYSTEM")) /* a-characters */)
+        << pvd.toStdString();
+    EXPECT_TRUE(pvd.contains(QStringLiteral("Application id: O.R.V.A. 3")));
+    EXPECT_TRUE(pvd.contains(QStringLiteral("Rock Ridge signatures version")));
+
+    const QString tar = QString::fromUtf8(run(QStringLiteral("bsdtar"), {QStringLiteral("-tf"), iso}));
+    EXPECT_TRUE(tar.contains(QStringLiteral("Сборник/Вложенная/глубоко.bin"))) << tar.toStdString();
+    const QString label =
+        QString::fromUtf8(run(QStringLiteral("blkid"), {QStringLiteral("-s"), QStringLiteral("LABEL"),
+                                                        QStringLiteral("-o"), QStringLiteral("value"), iso}))
+            .trimmed();
+    EXPECT_EQ(label, QStringLiteral("MY_TITLE"));
+}
+
+TEST(BurnerJobs, SecondSessionIsAppendedAndListed)
+{
+    if (!haveReaders({QStringLiteral("xorriso")}))
+        GTEST_SKIP() << "xorriso missing";
+    const QString dir = makeTempDir(QStringLiteral("ms"));
+    const QString image = dir + QStringLiteral("/disc.iso");
+    const QString address = QStringLiteral("stdio:") + image;
+    const QString first = writeFile(dir + QStringLiteral("/first.txt"), "one\n");
+    const QString second = writeFile(dir + QStringLiteral("/второй.txt"), "two\n");
+
+    DiscBurner burner;
+    JobLog log;
+    follow(burner, log);
+    Compilation c(DiscKind::Data);
+    c.addFile(first);
+    ASSERT_TRUE(burner.startData(c, address, settingsIn(dir, QStringLiteral("SESSION1"))));
+    ASSERT_TRUE(waitFor([&] { return log.ended; }, 60000));
+    ASSERT_TRUE(log.success) << log.errors.join(QLatin1Char('\n')).toStdString();
+
+    bool ok = false;
+    QList<SessionEntry> rows = DiscBurner::readSessions(address, &ok, nullptr);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_GT(rows[0].sizeBytes, 0);
+
+    Compilation next(DiscKind::Data);
+    next.addFile(second);
+    next.importSession(0, uint64_t(rows[0].sizeBytes), QStringLiteral("001"));
+    log = JobLog{};
+    ASSERT_TRUE(burner.startData(next, address, settingsIn(dir, QStringLiteral("SESSION2"))));
+    ASSERT_TRUE(waitFor([&] { return log.ended; }, 60000));
+    ASSERT_TRUE(log.success) << log.errors.join(QLatin1Char('\n')).toStdString();
+
+    rows = DiscBurner::readSessions(address, &ok, nullptr);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_GT(rows[1].startLba, rows[0].startLba);
+    const QString toc = QString::fromUtf8(
+        run(QStringLiteral("xorriso"), {QStringLiteral("-indev"), image, QStringLiteral("-toc")}));
+    EXPECT_TRUE(toc.contains(QStringLiteral("2 sessions"))) << toc.toStdString();
+    EXPECT_TRUE(toc.contains(QStringLiteral("SESSION1")) && toc.contains(QStringLiteral("SESSION2")));
+    // The newest session holds the imported tree and the new file.
+    const QString found =
+        QString::fromUtf8(run(QStringLiteral("xorriso"), {QStringLiteral("-indev"), image,
+                                                          QStringLiteral("-find"), QStringLiteral("/")}));
+    EXPECT_TRUE(found.contains(QStringLiteral("'/first.txt'"))) << found.toStdString();
+    EXPECT_TRUE(found.contains(QStringLiteral("'/второй.txt'")));
+}
+
+TEST(BurnerJobs, AudioSessionAsCueBinReadBack)
+{
+    if (!haveReaders({QStringLiteral("ffmpeg"), QStringLiteral("cd-info"), QStringLiteral("bchunk")}))
+        GTEST_SKIP() << "ffmpeg, cd-info or bchunk missing";
+    const QString dir = makeTempDir(QStringLiteral("audio"));
+    const QString tmp = makeTempDir(QStringLiteral("tmp"));
+    const QString cdWav = tone(dir + QStringLiteral("/one.wav"), 3.0, 44100, 2, "pcm_s16le");
+    const QString ogg = tone(dir + QStringLiteral("/two.ogg"), 2.5, 22050, 1, "libvorbis");
+    const QString hiRes = tone(dir + QStringLiteral("/three.wav"), 2.0, 48000, 2, "pcm_s24le");
+    const CdDecoderList decoders = CdDecoderList::current();
+    ASSERT_FALSE(decoders.entries.isEmpty());
+    EXPECT_EQ(decoders.entries.first().name, QStringLiteral("Multi decoder"));
+    EXPECT_TRUE(decoders.masks().startsWith(QStringLiteral("*.wav;*.mp3;")));
+    EXPECT_TRUE(inspectWav(cdWav).burnable);
+    EXPECT_FALSE(inspectWav(hiRes).burnable);
+    EXPECT_TRUE(inspectWav(hiRes).valid);
+
+    Compilation c(DiscKind::Audio);
+    c.setLengthFunction([&](const QString &p) { return decoders.length(p); });
+    ASSERT_FALSE(c.addFile(cdWav).isEmpty());
+    ASSERT_FALSE(c.addFile(ogg).isEmpty());
+    ASSERT_FALSE(c.addFile(hiRes).isEmpty());
+    EXPECT_NEAR(double(c.total()), 7500.0, 60.0);
+
+    const QString cue = dir + QStringLiteral("/cd.cue");
+    DiscBurner burner;
+    JobLog log;
+    follow(burner, log);
+    ASSERT_TRUE(burner.startAudio(c, QStringLiteral("stdio:") + cue,
+                                  settingsIn(tmp, QStringLiteral("Test Disc")), decoders));
+    ASSERT_TRUE(waitFor([&] { return log.ended; }, 60000));
+    ASSERT_TRUE(log.success) << log.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(log.decodeReports, 2);
+    EXPECT_TRUE(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+        << "decoded files stayed in TMP";
+
+    const QString info = QString::fromUtf8(run(
+        QStringLiteral("cd-info"), {QStringLiteral("--no-device-info"), QStringLiteral("--cue-file"), cue}));
+    EXPECT_TRUE(info.contains(QStringLiteral("CD-ROM Track List (1 - 3)"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("TITLE: Test Disc"))) << info.toStdString();
+    EXPECT_TRUE(QFile::exists(dir + QStringLiteral("/cd.cdt")));
+
+    // bchunk splits the image by the cue sheet; the first track is the WAV's PCM as it is.
+    const QString split = makeTempDir(QStringLiteral("split"));
+    int code = 0;
+    run(QStringLiteral("bchunk"),
+        {QStringLiteral("-w"), dir + QStringLiteral("/cd.bin"), cue, split + QStringLiteral("/t")}, &code);
+    ASSERT_EQ(code, 0);
+    const QByteArray reference = cdPcm(cdWav);
+    ASSERT_EQ(reference.size(), 529200);
+    const QByteArray track1 = cdPcm(split + QStringLiteral("/t01.wav"));
+    EXPECT_TRUE(track1 == reference) << "first track differs from the WAV's PCM";
+    // Decoded tracks: CD format, their length, whole sectors.
+    const QByteArray track2 = cdPcm(split + QStringLiteral("/t02.wav"));
+    EXPECT_NEAR(double(track2.size()) / 176400.0, 2.5, 0.03);
+    const QByteArray bin = readFile(dir + QStringLiteral("/cd.bin"));
+    EXPECT_EQ(bin.size() % 2352, 0);
+    EXPECT_TRUE(bin.startsWith(reference));
+}
+
+TEST(BurnerJobs, AudioTitleOutsideCdTextIsLoggedNotWritten)
+{
+    if (!haveReaders({QStringLiteral("ffmpeg")}))
+        GTEST_SKIP() << "ffmpeg missing";
+    const QString dir = makeTempDir(QStringLiteral("cdtext"));
+    const QString wav = tone(dir + QStringLiteral("/one.wav"), 1.0, 44100, 2, "pcm_s16le");
+    Compilation c(DiscKind::Audio);
+    c.setLengthFunction([](const QString &) { return int64_t(1000); });
+    c.addFile(wav);
+    DiscBurner burner;
+    JobLog log;
+    follow(burner, log);
+    ASSERT_TRUE(burner.startAudio(c, QStringLiteral("stdio:") + dir + QStringLiteral("/ru.cue"),
+                                  settingsIn(dir, QStringLiteral("Русский")), CdDecoderList::current()));
+    ASSERT_TRUE(waitFor([&] { return log.ended; }, 60000));
+    EXPECT_TRUE(log.success);
+    EXPECT_TRUE(log.lines.join(QLatin1Char('\n')).contains(QStringLiteral("CD-Text")));
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/ru.cdt")));
+    EXPECT_FALSE(readFile(dir + QStringLiteral("/ru.cue")).contains("TITLE"));
+    EXPECT_TRUE(DiscBurner::fitsCdText(QStringLiteral("Café 2")));
+    EXPECT_FALSE(DiscBurner::fitsCdText(QStringLiteral("a \"b\"")));
+}
+
+TEST(BurnerJobs, SeventyNineMinutesIsTheLimit)
+{
+    if (!haveReaders({QStringLiteral("ffmpeg")}))
+        GTEST_SKIP() << "ffmpeg missing";
+    const QString dir = makeTempDir(QStringLiteral("limit"));
+    const QString wav = tone(dir + QStringLiteral("/one.wav"), 1.0, 44100, 2, "pcm_s16le");
+    for (const int64_t total : {int64_t(4740000), int64_t(4740001)}) {
+        Compilation c(DiscKind::Audio);
+        c.setLengthFunction([&](const QString &) { return total; });
+        c.addFile(wav);
+        ASSERT_EQ(c.total(), uint64_t(total));
+        const QString cue = dir + QStringLiteral("/t%1.cue").arg(total);
+        DiscBurner burner;
+        JobLog log;
+        follow(burner, log);
+        // TMP must be able to hold the decoded minutes; the test folder's file system does.
+        ASSERT_TRUE(burner.startAudio(c, QStringLiteral("stdio:") + cue, settingsIn(dir, {}),
+                                      CdDecoderList::current()));
+        ASSERT_TRUE(waitFor([&] { return log.ended; }, 60000));
+        if (total == 4740000) {
+            EXPECT_TRUE(log.success) << log.errors.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(QFile::exists(cue));
+        } else {
+            EXPECT_FALSE(log.success);
+            EXPECT_TRUE(log.errors.contains(QStringLiteral("Не хватает места для записи")))
+                << log.errors.join(QLatin1Char('\n')).toStdString();
+            EXPECT_FALSE(log.lines.contains(QStringLiteral("Запись завершена!")));
+            EXPECT_FALSE(QFile::exists(cue));
+        }
+    }
+}
+
+TEST(BurnerJobs, CancelWhileDecodingWritesNothing)
+{
+    if (!haveReaders({QStringLiteral("ffmpeg")}))
+        GTEST_SKIP() << "ffmpeg missing";
+    const QString dir = makeTempDir(QStringLiteral("cancel"));
+    const QString tmp = makeTempDir(QStringLiteral("tmp"));
+    Compilation c(DiscKind::Audio);
+    const CdDecoderList decoders = CdDecoderList::current();
+    c.setLengthFunction([&](const QString &p) { return decoders.length(p); });
+    for (int i = 0; i < 4; ++i)
+        ASSERT_FALSE(
+            c.addFile(tone(dir + QStringLiteral("/t%1.ogg").arg(i), 20.0, 32000, 2, "libvorbis")).isEmpty());
+    const QString cue = dir + QStringLiteral("/never.cue");
+    DiscBurner burner;
+    JobLog log;
+    follow(burner, log);
+    QObject::connect(&burner, &DiscBurner::decodeProgress, &burner, [&](int, int file) {
+        if (file > 0 && !burner.cancelRequested())
+            burner.cancel();
+    });
+    ASSERT_TRUE(burner.startAudio(c, QStringLiteral("stdio:") + cue, settingsIn(tmp, {}), decoders));
+    ASSERT_TRUE(waitFor([&] { return log.ended; }, 60000));
+    EXPECT_FALSE(log.success);
+    EXPECT_FALSE(burner.busy());
+    EXPECT_TRUE(log.errors.contains(QStringLiteral("Идет отмена записи...")));
+    EXPECT_FALSE(log.lines.contains(QStringLiteral("Запись файлов...")));
+    EXPECT_FALSE(QFile::exists(cue));
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/never.bin")));
+    EXPECT_TRUE(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    // The job flag is clear: the next job starts.
+    JobLog next;
+    follow(burner, next);
+    Compilation empty(DiscKind::Data);
+    empty.addFile(cue.isEmpty() ? QString() : writeFile(dir + QStringLiteral("/x.txt"), "x"));
+    EXPECT_TRUE(burner.startImage(empty, dir + QStringLiteral("/after.iso"), settingsIn(tmp, {})));
+    EXPECT_TRUE(waitFor([&] { return next.ended; }, 60000));
+}
+
+// The tool in a child process whose file size limit makes the writer fail: the drive's own flag
+// decides, so there is no success text and the image file never appears.
+TEST(BurnerJobs, FailedWriteIsNoSuccess)
+{
+    const QString tool = binaryDir() + QStringLiteral("/src/tool/orva3-tool");
+    ASSERT_TRUE(QFileInfo::exists(tool));
+    const QString dir = makeTempDir(QStringLiteral("fail"));
+    QByteArray noise(2 * 1024 * 1024, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 2654435761u) >> 24);
+    writeFile(dir + QStringLiteral("/src/noise.bin"), noise);
+    for (const QString &mode : {QStringLiteral("image"), QStringLiteral("drive")}) {
+        const QString target = dir + QStringLiteral("/") + mode + QStringLiteral(".iso");
+        const QString command = mode == QLatin1String("image")
+                                    ? QStringLiteral("\"$0\" burn --iso \"$1\" \"$2\"")
+                                    : QStringLiteral("\"$0\" burn --drive \"stdio:$1\" --data \"$2\"");
+        QByteArray out, err;
+        const int code =
+            runProgram(QStringLiteral("bash"),
+                       {QStringLiteral("-c"), QStringLiteral("ulimit -f 512; trap '' XFSZ; exec ") + command,
+                        tool, target, dir + QStringLiteral("/src")},
+                       &out, &err, 60000);
+        const QString text = QString::fromUtf8(err);
+        EXPECT_EQ(code, 1) << mode.toStdString() << "\n" << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Запись завершена!"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Ошибка : "))) << text.toStdString();
+        if (mode == QLatin1String("image")) {
+            EXPECT_FALSE(QFile::exists(target));
+            EXPECT_FALSE(QFile::exists(target + QStringLiteral(".part")));
+        }
+    }
+}
+
+TEST(BurnerJobs, ToolListsPseudoDrives)
+{
+    const QString tool = binaryDir() + QStringLiteral("/src/tool/orva3-tool");
+    const QString dir = makeTempDir(QStringLiteral("list"));
+    qputenv("ORVA3_BURN_DRIVES",
+            QFile::encodeName(dir + QStringLiteral("/a.iso;stdio:") + dir + QStringLiteral("/b.iso")));
+    QByteArray out, err;
+    ASSERT_EQ(runProgram(tool, {QStringLiteral("burn"), QStringLiteral("--list")}, &out, &err), 0)
+        << err.constData();
+    qunsetenv("ORVA3_BURN_DRIVES");
+    const QString text = QString::fromUtf8(out);
+    EXPECT_TRUE(text.contains(QStringLiteral("stdio:") + dir + QStringLiteral("/a.iso\t")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("stdio:") + dir + QStringLiteral("/b.iso\t")));
+    EXPECT_TRUE(text.contains(QStringLiteral("writes CD-R CD-RW CD-DA")));
+    EXPECT_TRUE(text.trimmed().endsWith(QStringLiteral("O.R.V.A.3 Pro Iso Builder")));
+}
