@@ -21,6 +21,8 @@ PACKAGES=(
   xvfb xauth x11-utils fonts-dejavu-core
   ffmpeg flac lame vorbis-tools mp3val sox id3v2 eyed3 python3-mutagen python3-numpy
   libtag1-dev hyperfine
+  # recording: the sound server's inputs (headers for the types), a private server in tests
+  libpulse-dev pulseaudio pulseaudio-utils
   # disc image readers for the burner tests
   xorriso genisoimage libarchive-tools libcdio-utils bchunk util-linux
   # a notification daemon for the add-on tests

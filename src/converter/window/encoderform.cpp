@@ -135,6 +135,10 @@ TEncoderForm::TEncoderForm(QWidget *parent) : QWidget(parent, Qt::Window)
     PageControl1->addTab(TabSheet1, TabSheet1->property("Caption").toString());
     PageControl1->addTab(TabSheet2, TabSheet2->property("Caption").toString());
 
+    SaveTimer = new QTimer(this);
+    SaveTimer->setObjectName(QStringLiteral("SaveTimer"));
+    SaveTimer->setInterval(200);
+
     buildFilePage();
     buildRecorderPage();
 
@@ -208,10 +212,6 @@ TEncoderForm::TEncoderForm(QWidget *parent) : QWidget(parent, Qt::Window)
     main->addWidget(PageControl1, 1);
     main->addWidget(controls);
     main->addLayout(lower);
-
-    SaveTimer = new QTimer(this);
-    SaveTimer->setObjectName(QStringLiteral("SaveTimer"));
-    SaveTimer->setInterval(200);
 
     buildMenu();
 

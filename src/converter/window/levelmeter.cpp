@@ -25,10 +25,11 @@ void drawLevelMeter(QImage &image, const QStringList &history, bool multiColor, 
     if (n > 0) {
         QPainter p(&image);
         p.setPen(QColor(0, 255, 0));
+        // Two pixels per value, the newest on the last column.
         QPoint last;
         for (int a = 1; a <= n; ++a) {
             const int value = std::clamp(history[a - 1].toInt(), 0, kMeterHeight);
-            const QPoint point(2 * a - 2 * n + 317, kMeterHeight - value);
+            const QPoint point(2 * a - 2 * n + kMeterWidth - 1, kMeterHeight - value);
             if (a == 1)
                 p.drawPoint(point);
             else
