@@ -21,6 +21,7 @@
 #include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/controls/skinlabel.h"
 #include "skins/engine/controls/skinlists.h"
+#include "skins/engine/controls/skinpopupmenu.h"
 #include "skins/engine/controls/skintrackbar.h"
 #include "skins/engine/skinmanager.h"
 #include "skins/script/skinscript.h"
@@ -40,6 +41,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace orva3;
@@ -592,4 +594,61 @@ TEST_F(MainWindowTest, FullScreenVisualisationAndScreenshots)
         for (int x = 0; x < last.width() && !drawn; ++x)
             drawn = (last.pixel(x, y) & 0xffffff) != 0;
     EXPECT_TRUE(drawn);
+}
+
+// Ctrl+P opens the plugins window; "M" loads an add-on whose menu item joins the main menu and
+// whose Final runs at close; the plugin lists, the visualisations' included, are written back
+// unless ALLPLG is on.
+TEST_F(MainWindowTest, PluginsWindowAddonsAndOneWriteBackRule)
+{
+    const QString plugins = paths::pluginsFolder();
+    QDir().mkpath(plugins);
+    QFile::remove(plugins + QStringLiteral("/addon.so"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVA3_PLUGIN_FIXTURE_DIR "/addon.so"),
+                            plugins + QStringLiteral("/addon.so")));
+    const QString finalLog = dir + QStringLiteral("/final.log");
+    qputenv("ORVA3_FIXTURE_ADDON_MENU", "QELMForm.MainPopup");
+    qputenv("ORVA3_FIXTURE_ADDON_LOG", finalLog.toUtf8());
+    writeSettings("[Visual]\r\nCount=1\r\nPlugin1=gone.svp\r\n");
+    {
+        MainWindow &w = start();
+        QString seen;
+        QTimer::singleShot(300, [&] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                seen = modal->windowTitle();
+                modal->close();
+            }
+        });
+        QTest::keyClick(w.form(), Qt::Key_P, Qt::ControlModifier);
+        EXPECT_EQ(seen, QStringLiteral("O.R.V.A. Plugin Control"));
+
+        w.commandTarget().sendAddonText(QStringLiteral("addon.so"), QStringLiteral("hello"));
+        QStringList items;
+        for (QAction *a : w.form()->MainPopup->actions())
+            items << a->text();
+        EXPECT_TRUE(items.contains(QStringLiteral("Fixture add-on")));
+        QSignalSpy closed(&w, &MainWindow::closed);
+        w.form()->close();
+        ASSERT_TRUE(test::waitFor([&] { return closed.count() == 1; }));
+    }
+    const IniFile settings(paths::settingsPath());
+    EXPECT_EQ(settings.readString(QStringLiteral("ADDON"), QStringLiteral("File1")),
+              QStringLiteral("addon.so"));
+    EXPECT_EQ(settings.readInteger(QStringLiteral("Visual"), QStringLiteral("Count"), -1), 1)
+        << "only the built-in";
+    EXPECT_EQ(test::readFile(finalLog), QByteArray("Fixture add-on\n"));
+
+    // With ALLPLG on nothing of the lists is written back: not the add-ons, not the visualisations.
+    writeSettings("ALLPLG=1\r\n[Visual]\r\nCount=1\r\nPlugin1=gone.svp\r\n[ADDON]\r\nCount=0\r\n");
+    {
+        MainWindow &w = start();
+        QSignalSpy closed(&w, &MainWindow::closed);
+        w.form()->close();
+        ASSERT_TRUE(test::waitFor([&] { return closed.count() == 1; }));
+    }
+    EXPECT_EQ(settings.readString(QStringLiteral("Visual"), QStringLiteral("Plugin1")),
+              QStringLiteral("gone.svp"));
+    EXPECT_EQ(settings.readInteger(QStringLiteral("ADDON"), QStringLiteral("Count"), -1), 0);
+    qunsetenv("ORVA3_FIXTURE_ADDON_MENU");
+    qunsetenv("ORVA3_FIXTURE_ADDON_LOG");
 }
