@@ -213,6 +213,8 @@ void DiscBurner::poll()
         Q_EMIT eraseProgress(s.erasePercent);
         return;
     }
+    if (s.phase == BurnStatus::Idle)
+        return; // before the writer starts, or after it ended and reset its counters
     const int64_t start = m_startMs;
     ProgressFigures f;
     f.written = s.bytesWritten;
@@ -325,9 +327,7 @@ void DiscBurner::dataJob(std::vector<ImageNode> nodes, QString address, BurnerSe
     }
     for (const QString &path : drive->skipped())
         log(Msg(65) + path, true);
-    DiscInfo after;
-    drive->readDisc(&after);
-    if (blocks > after.freeBlocks && blocks > disc.freeBlocks) {
+    if (blocks > disc.freeBlocks) {
         drive->cancelPrepared();
         refuse(drive, 57, true);
         return finishJob(false, true);

@@ -4,6 +4,8 @@
 // limit, cancelling while decoding, a second job.
 #include "base/textcodec.h"
 #include "burner/discburner.h"
+#include "converter/builtins.h"
+#include "converter/streams.h"
 #include "testenv.h"
 
 #include <QDir>
@@ -230,6 +232,17 @@ TEST(BurnerJobs, SecondSessionIsAppendedAndListed)
                                                           QStringLiteral("-find"), QStringLiteral("/")}));
     EXPECT_TRUE(found.contains(QStringLiteral("'/first.txt'"))) << found.toStdString();
     EXPECT_TRUE(found.contains(QStringLiteral("'/второй.txt'")));
+
+    // Erasing the image leaves a blank medium without sessions.
+    bool erased = false, ended = false;
+    QObject::connect(&burner, &DiscBurner::OnEraseDone, [&](bool success) { erased = success; });
+    QObject::connect(&burner, &DiscBurner::jobEnded, [&] { ended = true; });
+    ASSERT_TRUE(burner.startErase(address, true, settingsIn(dir, {})));
+    ASSERT_TRUE(waitFor([&] { return ended; }, 60000));
+    EXPECT_TRUE(erased);
+    rows = DiscBurner::readSessions(address, &ok, nullptr);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(rows.isEmpty());
 }
 
 TEST(BurnerJobs, AudioSessionAsCueBinReadBack)
@@ -287,6 +300,20 @@ TEST(BurnerJobs, AudioSessionAsCueBinReadBack)
     // Decoded tracks: CD format, their length, whole sectors.
     const QByteArray track2 = cdPcm(split + QStringLiteral("/t02.wav"));
     EXPECT_NEAR(double(track2.size()) / 176400.0, 2.5, 0.03);
+    // libcdio through the player's own CD track reader.
+    {
+        orva3::converter::TORVA3ReadStream cd({orva3::converter::builtins::multiDecoder()},
+                                              cue + QStringLiteral("/Track01.cda"));
+        ASSERT_TRUE(cd.ready());
+        QByteArray pcm;
+        QByteArray block(10240, '\0');
+        while (!cd.atEnd()) {
+            const int n = cd.read(block.data(), uint32_t(block.size()));
+            ASSERT_GE(n, 0);
+            pcm.append(block.constData(), n);
+        }
+        EXPECT_TRUE(pcm == reference) << "libcdio read " << pcm.size() << " bytes";
+    }
     const QByteArray bin = readFile(dir + QStringLiteral("/cd.bin"));
     EXPECT_EQ(bin.size() % 2352, 0);
     EXPECT_TRUE(bin.startsWith(reference));
