@@ -27,6 +27,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
@@ -334,6 +335,25 @@ TEST_F(EncoderShellTest, AltKAndTheLettersOpenTheWindowAndTheCloseWaitsForTheBat
     EXPECT_TRUE(window->form()->isVisible());
     w->StopBtnClick();
     ASSERT_TRUE(waitIdle());
+}
+
+} // namespace
+
+namespace {
+
+TEST(EncoderWindowLanguage, EnglishTextsReachEveryPartOfTheWindow)
+{
+    Language::current().openFile(test::sourceDir() + QStringLiteral("/resources/Config/English.lng"));
+    auto *form = new TEncoderForm;
+    QCoreApplication::sendPostedEvents(form);
+    EXPECT_EQ(form->StartBtn->text(), QStringLiteral("Start"));
+    EXPECT_EQ(form->openbutton->toolTip(), QStringLiteral("Add files"));
+    EXPECT_EQ(form->PageControl1->tabText(1).trimmed(), QStringLiteral("Sound recording"));
+    EXPECT_EQ(form->FileList->headerItem()->text(0), QStringLiteral("File name"));
+    EXPECT_EQ(form->FileList->headerItem()->text(1), QStringLiteral("Information:"));
+    EXPECT_EQ(form->Status->text(), QStringLiteral("Status: ready"));
+    delete form;
+    Language::current().close();
 }
 
 } // namespace

@@ -128,12 +128,12 @@ TEncoderForm::TEncoderForm(QWidget *parent) : QWidget(parent, Qt::Window)
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     TabSheet1 = new QWidget;
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    TabSheet1->setProperty("Caption", QStringLiteral("  Преобразование аудио файлов   "));
+    TabSheet1->setWindowTitle(QStringLiteral("  Преобразование аудио файлов   ")); // its Caption
     TabSheet2 = new QWidget;
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-    TabSheet2->setProperty("Caption", QStringLiteral("  Звукозапись    "));
-    PageControl1->addTab(TabSheet1, TabSheet1->property("Caption").toString());
-    PageControl1->addTab(TabSheet2, TabSheet2->property("Caption").toString());
+    TabSheet2->setWindowTitle(QStringLiteral("  Звукозапись    "));
+    PageControl1->addTab(TabSheet1, TabSheet1->windowTitle());
+    PageControl1->addTab(TabSheet2, TabSheet2->windowTitle());
 
     SaveTimer = new QTimer(this);
     SaveTimer->setObjectName(QStringLiteral("SaveTimer"));
@@ -331,8 +331,8 @@ void TEncoderForm::buildMenu()
 void TEncoderForm::retranslate()
 {
     translateForm(this);
-    PageControl1->setTabText(0, TabSheet1->property("Caption").toString());
-    PageControl1->setTabText(1, TabSheet2->property("Caption").toString());
+    PageControl1->setTabText(0, TabSheet1->windowTitle());
+    PageControl1->setTabText(1, TabSheet2->windowTitle());
     FileList->setHeaderLabels({Msg(150), Msg(160)});
 }
 
