@@ -1,5 +1,7 @@
 #include "builtinsupport.h"
 
+#include "converter/builtins.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -88,6 +90,90 @@ const uint8_t *PcmInput::convert(const void *data, uint32_t count, bool last, si
         return nullptr;
     bytes = size_t(n);
     return n > 0 ? m_out.data() : &kNothing;
+}
+
+uint8_t runEncoder(uint8_t mode, char *fileName, ORVA3_EncFormat *format, const void *data, uint32_t count,
+                   uint32_t *produced, const EncoderOpen &open)
+{
+    if (produced)
+        *produced = 0;
+    if (!format)
+        return 0;
+    auto *s = static_cast<EncoderState *>(format->Instance);
+    switch (mode) {
+    case ORVA3_ENC_OPEN: {
+        if (!fileName)
+            return 0;
+        std::unique_ptr<EncoderState> state = open(fileName, *format);
+        if (!state)
+            return 0;
+        format->Instance = state.release();
+        return 1;
+    }
+    case ORVA3_ENC_BLOCK: {
+        if (!s || s->failed())
+            return 0;
+        size_t bytes = 0;
+        const uint8_t *pcm = s->input.convert(data, count, false, bytes);
+        return pcm && s->feed(pcm, bytes);
+    }
+    case ORVA3_ENC_CLOSE: {
+        if (!s)
+            return 0;
+        bool ok = !s->failed();
+        if (ok) {
+            size_t bytes = 0;
+            const uint8_t *pcm = s->input.convert(nullptr, 0, true, bytes);
+            ok = pcm && s->feed(pcm, bytes);
+        }
+        ok = s->finish(ok) && ok;
+        delete s;
+        format->Instance = nullptr;
+        return ok;
+    }
+    default:
+        return 0;
+    }
+}
+
+std::string formatListText(const std::vector<RateKbps> &table, const char *rateUnit, const char *kbpsUnit)
+{
+    std::string t;
+    for (const RateKbps &f : table)
+        t += std::to_string(f.rate / 1000) + rateUnit + std::to_string(f.kbps) + kbpsUnit + "|";
+    return t;
+}
+
+const RateKbps *chosenFormat(const std::vector<RateKbps> &table, const ORVA3_EncFormat &format)
+{
+    return format.FormatIndex >= 0 && size_t(format.FormatIndex) < table.size()
+               ? &table[size_t(format.FormatIndex)]
+               : nullptr;
+}
+
+const char *builtInAuthor()
+{
+    return "ORVA3";
+}
+
+const char *readsNoTypes()
+{
+    return "";
+}
+
+uint8_t readsNoFile(const char *)
+{
+    return 0;
+}
+
+EncPluginPtr encoderRecord(const char *(*name)(), const char *(*description)(), const char *(*filter)(),
+                           const char *(*formats)(), ORVA3_EncRoutine encode)
+{
+    auto record = std::make_shared<TEncPlugin>();
+    record->Header = ORVA3_EncHeader{builtInAuthor, name,        description, filter, readsNoTypes,
+                                     formats,       readsNoFile, nullptr,     encode};
+    record->FileName = programFileName();
+    return record;
 }
 
 } // namespace orva3::converter::builtins

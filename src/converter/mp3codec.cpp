@@ -77,16 +77,11 @@ const LameApi *loadLame(const QString &library)
     return g_lame;
 }
 
-struct Mp3Format {
-    int rate;
-    int kbps;
-};
-
 // MPEG-1 rates take 32-320 kbps; MPEG-2 (22.05 kHz) ends at 160.
-const std::vector<Mp3Format> &formatTable()
+const std::vector<RateKbps> &formatTable()
 {
-    static const std::vector<Mp3Format> table = [] {
-        std::vector<Mp3Format> t;
+    static const std::vector<RateKbps> table = [] {
+        std::vector<RateKbps> t;
         for (int rate : {48000, 44100, 22050})
             for (int kbps : {320, 256, 224, 192, 160, 128, 112, 96, 80, 64, 56, 48, 40, 32})
                 if (rate >= 32000 || kbps <= 160)
@@ -98,18 +93,8 @@ const std::vector<Mp3Format> &formatTable()
 
 const char *formats()
 {
-    static const std::string text = [] {
-        std::string t;
-        for (const Mp3Format &f : formatTable())
-            t += std::to_string(f.rate / 1000) + " KHz " + std::to_string(f.kbps) + " KBPS|";
-        return t;
-    }();
+    static const std::string text = formatListText(formatTable(), " KHz ", " KBPS");
     return text.c_str();
-}
-
-const char *author()
-{
-    return "ORVA3";
 }
 const char *name()
 {
@@ -123,111 +108,88 @@ const char *filter()
 {
     return "Mp3 Encoder (*.MP3)|";
 }
-const char *readTypes()
-{
-    return "";
-}
-uint8_t canRead(const char *)
-{
-    return 0;
-}
 
-struct Mp3State {
-    void *lame = nullptr;
-    OutFile file;
-    PcmInput input;
-    int channels = 2;
-    std::vector<unsigned char> out;
-    std::vector<short> mono;
-    ~Mp3State()
+class Mp3State final : public EncoderState {
+public:
+    ~Mp3State() override
     {
         if (lame)
             g_lame->close(lame);
     }
+
+    bool feed(const uint8_t *pcm, size_t bytes) override
+    {
+        const int frames = int(bytes / size_t(2 * channels));
+        if (frames == 0)
+            return true;
+        out.resize(size_t(frames) * 5 / 4 + 7200); // lame's own worst case
+        auto *samples = reinterpret_cast<short *>(const_cast<uint8_t *>(pcm));
+        const int n = channels == 2
+                          ? g_lame->encodeInterleaved(lame, samples, frames, out.data(), int(out.size()))
+                          : g_lame->encodeBuffer(lame, samples, samples, frames, out.data(), int(out.size()));
+        return n >= 0 && file.write(out.data(), size_t(n));
+    }
+
+    bool finish(bool ok) override
+    {
+        if (ok) {
+            out.resize(7200);
+            const int n = g_lame->encodeFlush(lame, out.data(), int(out.size()));
+            ok = n >= 0 && file.write(out.data(), size_t(n));
+        }
+        if (ok) {
+            // The Info frame at the start was written as a placeholder; now it knows the length.
+            unsigned char tag[2880];
+            const size_t n = g_lame->lametagFrame(lame, tag, sizeof tag);
+            ok = n == 0 || (n <= sizeof tag && file.writeAt(0, tag, n));
+        }
+        return file.close() && ok;
+    }
+
+    bool failed() const override { return file.failed(); }
+
+    void *lame = nullptr;
+    OutFile file;
+    int channels = 2;
+    std::vector<unsigned char> out;
 };
 
-bool encodePcm(Mp3State &s, const uint8_t *pcm, size_t bytes)
+std::unique_ptr<EncoderState> openMp3(char *fileName, const ORVA3_EncFormat &format)
 {
-    const int frames = int(bytes / size_t(2 * s.channels));
-    if (frames == 0)
-        return true;
-    s.out.resize(size_t(frames) * 5 / 4 + 7200); // lame's own worst case
-    auto *samples = reinterpret_cast<short *>(const_cast<uint8_t *>(pcm));
-    const int n =
-        s.channels == 2
-            ? g_lame->encodeInterleaved(s.lame, samples, frames, s.out.data(), int(s.out.size()))
-            : g_lame->encodeBuffer(s.lame, samples, samples, frames, s.out.data(), int(s.out.size()));
-    return n >= 0 && s.file.write(s.out.data(), size_t(n));
+    const RateKbps *f = chosenFormat(formatTable(), format);
+    if (!f)
+        return nullptr;
+    auto state = std::make_unique<Mp3State>();
+    state->channels = format.Channels == 1 ? 1 : 2;
+    state->lame = g_lame->init();
+    if (!state->lame)
+        return nullptr;
+    g_lame->setInSamplerate(state->lame, f->rate);
+    g_lame->setOutSamplerate(state->lame, f->rate);
+    g_lame->setNumChannels(state->lame, state->channels);
+    // Joint stereo, as lame itself defaults to: better sound at these rates than plain
+    // stereo, and plain stereo encodes 40 % slower.
+    g_lame->setMode(state->lame, state->channels == 2 ? kModeJointStereo : kModeMono);
+    g_lame->setVBR(state->lame, kVbrOff);
+    g_lame->setBrate(state->lame, f->kbps);
+    g_lame->setWriteVbrTag(state->lame, 1); // the Info frame: players learn the length from it
+    if (g_lame->initParams(state->lame) < 0 ||
+        !state->input.setup(format.BitsPerSample, format.SampleRate, format.Channels, 16, f->rate,
+                            state->channels) ||
+        !appendExtension(fileName, ".mp3") || !state->file.create(fileName))
+        return nullptr;
+    return state;
 }
 
 uint8_t encode(uint8_t mode, char *fileName, ORVA3_EncFormat *format, const void *data, uint32_t count,
                void *, uint32_t *produced, uint8_t *, int32_t *)
 {
-    if (produced)
-        *produced = 0;
-    if (!format || !g_lame)
-        return 0;
-    auto *s = static_cast<Mp3State *>(format->Instance);
-    switch (mode) {
-    case ORVA3_ENC_OPEN: {
-        const auto &table = formatTable();
-        if (!fileName || format->FormatIndex < 0 || size_t(format->FormatIndex) >= table.size())
-            return 0;
-        const Mp3Format f = table[size_t(format->FormatIndex)];
-        auto state = std::make_unique<Mp3State>();
-        state->channels = format->Channels == 1 ? 1 : 2;
-        state->lame = g_lame->init();
-        if (!state->lame)
-            return 0;
-        g_lame->setInSamplerate(state->lame, f.rate);
-        g_lame->setOutSamplerate(state->lame, f.rate);
-        g_lame->setNumChannels(state->lame, state->channels);
-        // Joint stereo, as lame itself defaults to: better sound at these rates than plain
-        // stereo, and plain stereo encodes 40 % slower.
-        g_lame->setMode(state->lame, state->channels == 2 ? kModeJointStereo : kModeMono);
-        g_lame->setVBR(state->lame, kVbrOff);
-        g_lame->setBrate(state->lame, f.kbps);
-        g_lame->setWriteVbrTag(state->lame, 1); // the Info frame: players learn the length from it
-        if (g_lame->initParams(state->lame) < 0 ||
-            !state->input.setup(format->BitsPerSample, format->SampleRate, format->Channels, 16, f.rate,
-                                state->channels) ||
-            !appendExtension(fileName, ".mp3") || !state->file.create(fileName))
-            return 0;
-        format->Instance = state.release();
-        return 1;
-    }
-    case ORVA3_ENC_BLOCK: {
-        if (!s || s->file.failed())
-            return 0;
-        size_t bytes = 0;
-        const uint8_t *pcm = s->input.convert(data, count, false, bytes);
-        return pcm && encodePcm(*s, pcm, bytes);
-    }
-    case ORVA3_ENC_CLOSE: {
-        if (!s)
-            return 0;
-        size_t bytes = 0;
-        const uint8_t *pcm = s->file.failed() ? nullptr : s->input.convert(nullptr, 0, true, bytes);
-        bool ok = pcm && encodePcm(*s, pcm, bytes);
-        if (ok) {
-            s->out.resize(7200);
-            const int n = g_lame->encodeFlush(s->lame, s->out.data(), int(s->out.size()));
-            ok = n >= 0 && s->file.write(s->out.data(), size_t(n));
-        }
-        if (ok) {
-            // The Info frame at the start was written as a placeholder; now it knows the length.
-            unsigned char tag[2880];
-            const size_t n = g_lame->lametagFrame(s->lame, tag, sizeof tag);
-            ok = n == 0 || (n <= sizeof tag && s->file.writeAt(0, tag, n));
-        }
-        ok = s->file.close() && ok;
-        delete s;
-        format->Instance = nullptr;
-        return ok;
-    }
-    default:
+    if (!g_lame) {
+        if (produced)
+            *produced = 0;
         return 0;
     }
+    return runEncoder(mode, fileName, format, data, count, produced, openMp3);
 }
 
 } // namespace
@@ -236,11 +198,7 @@ EncPluginPtr mp3Encoder(const QString &lameLibrary)
 {
     if (!loadLame(lameLibrary))
         return nullptr;
-    auto record = std::make_shared<TEncPlugin>();
-    record->Header =
-        ORVA3_EncHeader{author, name, description, filter, readTypes, formats, canRead, nullptr, encode};
-    record->FileName = programFileName();
-    return record;
+    return encoderRecord(name, description, filter, formats, encode);
 }
 
 } // namespace orva3::converter::builtins

@@ -99,15 +99,10 @@ const VorbisApi *loadVorbis(const QString &library)
     return g_vorbis;
 }
 
-struct OggFormat {
-    int rate;
-    int kbps;
-};
-
-const std::vector<OggFormat> &formatTable()
+const std::vector<RateKbps> &formatTable()
 {
-    static const std::vector<OggFormat> table = [] {
-        std::vector<OggFormat> t;
+    static const std::vector<RateKbps> table = [] {
+        std::vector<RateKbps> t;
         for (int rate : {48000, 44100, 32000})
             for (int kbps : {64, 80, 96, 112, 128, 160, 192, 224, 256, 320})
                 t.push_back({rate, kbps});
@@ -118,18 +113,8 @@ const std::vector<OggFormat> &formatTable()
 
 const char *formats()
 {
-    static const std::string text = [] {
-        std::string t;
-        for (const OggFormat &f : formatTable())
-            t += std::to_string(f.rate / 1000) + "KHz " + std::to_string(f.kbps) + " Kb/s|";
-        return t;
-    }();
+    static const std::string text = formatListText(formatTable(), "KHz ", " Kb/s");
     return text.c_str();
-}
-
-const char *author()
-{
-    return "ORVA3";
 }
 const char *name()
 {
@@ -143,18 +128,10 @@ const char *filter()
 {
     return "Vorbis Encoder (*.OGG)|";
 }
-const char *readTypes()
-{
-    return "";
-}
-uint8_t canRead(const char *)
-{
-    return 0;
-}
 
-struct OggState {
+class OggState final : public EncoderState {
+public:
     OutFile file;
-    PcmInput input;
     int channels = 2;
     vorbis_info vi{};
     vorbis_comment vc{};
@@ -163,7 +140,7 @@ struct OggState {
     ogg_stream_state os{};
     bool infoReady = false, dspReady = false, streamReady = false;
 
-    ~OggState()
+    ~OggState() override
     {
         if (streamReady)
             g_vorbis->streamClear(&os);
@@ -204,7 +181,7 @@ struct OggState {
         return true;
     }
 
-    bool feed(const uint8_t *pcm, size_t bytes)
+    bool feed(const uint8_t *pcm, size_t bytes) override
     {
         const int frames = int(bytes / size_t(2 * channels));
         if (frames == 0)
@@ -217,86 +194,72 @@ struct OggState {
         g_vorbis->analysisWrote(&vd, frames);
         return drain();
     }
+
+    bool finish(bool ok) override
+    {
+        if (ok) {
+            g_vorbis->analysisWrote(&vd, 0); // end of stream
+            ok = drain() && writePages(true);
+        }
+        return file.close() && ok;
+    }
+
+    bool failed() const override { return file.failed(); }
 };
+
+std::unique_ptr<EncoderState> openOgg(char *fileName, const ORVA3_EncFormat &format)
+{
+    const RateKbps *f = chosenFormat(formatTable(), format);
+    if (!f)
+        return nullptr;
+    auto st = std::make_unique<OggState>();
+    st->channels = format.Channels == 1 ? 1 : 2;
+    g_vorbis->infoInit(&st->vi);
+    g_vorbis->commentInit(&st->vc);
+    st->infoReady = true;
+    // Average bit rate the way oggenc -b sets it: the managed set-up picks the quality that
+    // averages the nominal rate, then the bit reservoir is switched off. The stream follows
+    // the music around that rate, and encoding runs at the speed of plain quality mode
+    // (the hard-managed mode takes four times as long).
+    if (g_vorbis->setupManaged(&st->vi, st->channels, f->rate, -1, f->kbps * 1000, -1) != 0 ||
+        g_vorbis->encodeCtl(&st->vi, OV_ECTL_RATEMANAGE2_SET, nullptr) != 0 ||
+        g_vorbis->setupInit(&st->vi) != 0)
+        return nullptr;
+    g_vorbis->commentAddTag(&st->vc, "ENCODER", "ORVA3");
+    if (g_vorbis->analysisInit(&st->vd, &st->vi) != 0)
+        return nullptr;
+    g_vorbis->blockInit(&st->vd, &st->vb);
+    st->dspReady = true;
+    static std::mt19937 serials(unsigned(std::time(nullptr)));
+    static std::mutex serialMutex; // guards serials
+    {
+        std::lock_guard lock(serialMutex);
+        g_vorbis->streamInit(&st->os, int(serials() & 0x7fffffff));
+    }
+    st->streamReady = true;
+    if (!st->input.setup(format.BitsPerSample, format.SampleRate, format.Channels, 16, f->rate,
+                         st->channels) ||
+        !appendExtension(fileName, ".ogg") || !st->file.create(fileName))
+        return nullptr;
+    ogg_packet header, comments, codebooks;
+    g_vorbis->headerOut(&st->vd, &st->vc, &header, &comments, &codebooks);
+    g_vorbis->packetIn(&st->os, &header);
+    g_vorbis->packetIn(&st->os, &comments);
+    g_vorbis->packetIn(&st->os, &codebooks);
+    if (!st->writePages(true)) // audio starts on a page of its own
+        return nullptr;
+    return st;
+}
 
 uint8_t encode(uint8_t mode, char *fileName, ORVA3_EncFormat *format, const void *data, uint32_t count,
                void *, uint32_t *produced, uint8_t *, int32_t *)
 {
-    if (produced)
-        *produced = 0;
-    if (!format || !g_vorbis)
-        return 0;
-    auto *s = static_cast<OggState *>(format->Instance);
-    switch (mode) {
-    case ORVA3_ENC_OPEN: {
-        const auto &table = formatTable();
-        if (!fileName || format->FormatIndex < 0 || size_t(format->FormatIndex) >= table.size())
-            return 0;
-        const OggFormat f = table[size_t(format->FormatIndex)];
-        auto st = std::make_unique<OggState>();
-        st->channels = format->Channels == 1 ? 1 : 2;
-        g_vorbis->infoInit(&st->vi);
-        g_vorbis->commentInit(&st->vc);
-        st->infoReady = true;
-        // Average bit rate the way oggenc -b sets it: the managed set-up picks the quality that
-        // averages the nominal rate, then the bit reservoir is switched off. The stream follows
-        // the music around that rate, and encoding runs at the speed of plain quality mode
-        // (the hard-managed mode takes four times as long).
-        if (g_vorbis->setupManaged(&st->vi, st->channels, f.rate, -1, f.kbps * 1000, -1) != 0 ||
-            g_vorbis->encodeCtl(&st->vi, OV_ECTL_RATEMANAGE2_SET, nullptr) != 0 ||
-            g_vorbis->setupInit(&st->vi) != 0)
-            return 0;
-        g_vorbis->commentAddTag(&st->vc, "ENCODER", "ORVA3");
-        if (g_vorbis->analysisInit(&st->vd, &st->vi) != 0)
-            return 0;
-        g_vorbis->blockInit(&st->vd, &st->vb);
-        st->dspReady = true;
-        static std::mt19937 serials(unsigned(std::time(nullptr)));
-        static std::mutex serialMutex; // guards serials
-        {
-            std::lock_guard lock(serialMutex);
-            g_vorbis->streamInit(&st->os, int(serials() & 0x7fffffff));
-        }
-        st->streamReady = true;
-        if (!st->input.setup(format->BitsPerSample, format->SampleRate, format->Channels, 16, f.rate,
-                             st->channels) ||
-            !appendExtension(fileName, ".ogg") || !st->file.create(fileName))
-            return 0;
-        ogg_packet header, comments, codebooks;
-        g_vorbis->headerOut(&st->vd, &st->vc, &header, &comments, &codebooks);
-        g_vorbis->packetIn(&st->os, &header);
-        g_vorbis->packetIn(&st->os, &comments);
-        g_vorbis->packetIn(&st->os, &codebooks);
-        if (!st->writePages(true)) // audio starts on a page of its own
-            return 0;
-        format->Instance = st.release();
-        return 1;
-    }
-    case ORVA3_ENC_BLOCK: {
-        if (!s || s->file.failed())
-            return 0;
-        size_t bytes = 0;
-        const uint8_t *pcm = s->input.convert(data, count, false, bytes);
-        return pcm && s->feed(pcm, bytes);
-    }
-    case ORVA3_ENC_CLOSE: {
-        if (!s)
-            return 0;
-        size_t bytes = 0;
-        const uint8_t *pcm = s->file.failed() ? nullptr : s->input.convert(nullptr, 0, true, bytes);
-        bool ok = pcm && s->feed(pcm, bytes);
-        if (ok) {
-            g_vorbis->analysisWrote(&s->vd, 0); // end of stream
-            ok = s->drain() && s->writePages(true);
-        }
-        ok = s->file.close() && ok;
-        delete s;
-        format->Instance = nullptr;
-        return ok;
-    }
-    default:
+    if (!g_vorbis) {
+        if (produced)
+            *produced = 0;
         return 0;
     }
+    return runEncoder(mode, fileName, format, data, count, produced, openOgg);
 }
 
 } // namespace
@@ -305,11 +268,7 @@ EncPluginPtr oggEncoder(const QString &vorbisEncLibrary)
 {
     if (!loadVorbis(vorbisEncLibrary))
         return nullptr;
-    auto record = std::make_shared<TEncPlugin>();
-    record->Header =
-        ORVA3_EncHeader{author, name, description, filter, readTypes, formats, canRead, nullptr, encode};
-    record->FileName = programFileName();
-    return record;
+    return encoderRecord(name, description, filter, formats, encode);
 }
 
 } // namespace orva3::converter::builtins

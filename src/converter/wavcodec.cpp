@@ -15,9 +15,16 @@ namespace {
 constexpr uint64_t kRiffLimit = 0xFFFFFFFFull - 37; // data (and pad byte) that 32-bit RIFF sizes count
 std::atomic<uint64_t> g_dataLimit{kRiffLimit};
 
-struct WavState {
+struct WavState;
+bool writePcm(WavState &s, const uint8_t *pcm, size_t bytes);
+bool finishFile(WavState &s);
+
+struct WavState final : EncoderState {
+    bool feed(const uint8_t *pcm, size_t bytes) override { return writePcm(*this, pcm, bytes); }
+    bool finish(bool) override { return finishFile(*this); }
+    bool failed() const override { return overLimit || file.failed(); }
+
     OutFile file;
-    PcmInput input;
     TWaveFormat format;
     uint64_t data = 0;
     bool overLimit = false;
@@ -73,10 +80,6 @@ bool finishFile(WavState &s)
     return s.file.close() && ok;
 }
 
-const char *author()
-{
-    return "ORVA3";
-}
 const char *name()
 {
     return "ORVA WAV Encoder";
@@ -89,71 +92,34 @@ const char *filter()
 {
     return "WAV Encoder (*.wav;)|";
 }
-const char *readTypes()
-{
-    return "";
-}
 const char *formats()
 {
     static const std::string text = TORVA3WavFilter::formatListText().toStdString();
     return text.c_str();
 }
-uint8_t canRead(const char *)
+
+std::unique_ptr<EncoderState> openWav(char *fileName, const ORVA3_EncFormat &format)
 {
-    return 0;
+    const auto &list = TORVA3WavFilter::formatList();
+    if (format.FormatIndex < 0 || size_t(format.FormatIndex) >= list.size())
+        return nullptr;
+    auto state = std::make_unique<WavState>();
+    state->format = list[size_t(format.FormatIndex)];
+    if (!appendExtension(fileName, ".wav") ||
+        !state->input.setup(format.BitsPerSample, format.SampleRate, format.Channels,
+                            state->format.BitsPerSample, state->format.SampleRate, state->format.Channels) ||
+        !state->file.create(fileName))
+        return nullptr;
+    const QByteArray h = header(state->format, 36, 0);
+    if (!state->file.write(h.constData(), size_t(h.size())))
+        return nullptr;
+    return state;
 }
 
 uint8_t encode(uint8_t mode, char *fileName, ORVA3_EncFormat *format, const void *data, uint32_t count,
                void *, uint32_t *produced, uint8_t *, int32_t *)
 {
-    if (produced)
-        *produced = 0;
-    if (!format)
-        return 0;
-    auto *s = static_cast<WavState *>(format->Instance);
-    switch (mode) {
-    case ORVA3_ENC_OPEN: {
-        const auto &list = TORVA3WavFilter::formatList();
-        if (format->FormatIndex < 0 || size_t(format->FormatIndex) >= list.size() || !fileName)
-            return 0;
-        auto state = std::make_unique<WavState>();
-        state->format = list[size_t(format->FormatIndex)];
-        if (!appendExtension(fileName, ".wav") ||
-            !state->input.setup(format->BitsPerSample, format->SampleRate, format->Channels,
-                                state->format.BitsPerSample, state->format.SampleRate,
-                                state->format.Channels) ||
-            !state->file.create(fileName))
-            return 0;
-        const QByteArray h = header(state->format, 36, 0);
-        if (!state->file.write(h.constData(), size_t(h.size())))
-            return 0;
-        format->Instance = state.release();
-        return 1;
-    }
-    case ORVA3_ENC_BLOCK: {
-        if (!s || s->overLimit || s->file.failed())
-            return 0;
-        size_t bytes = 0;
-        const uint8_t *pcm = s->input.convert(data, count, false, bytes);
-        return pcm && writePcm(*s, pcm, bytes);
-    }
-    case ORVA3_ENC_CLOSE: {
-        if (!s)
-            return 0;
-        bool ok = !s->overLimit && !s->file.failed();
-        if (ok) {
-            size_t bytes = 0;
-            const uint8_t *pcm = s->input.convert(nullptr, 0, true, bytes);
-            ok = pcm && writePcm(*s, pcm, bytes);
-        }
-        ok = finishFile(*s) && ok;
-        delete s;
-        format->Instance = nullptr;
-        return ok;
-    }
-    default:
-        return 0;
-    }
+    return runEncoder(mode, fileName, format, data, count, produced, openWav);
 }
 
 } // namespace
@@ -165,11 +131,7 @@ void setWavDataLimit(uint64_t bytes)
 
 EncPluginPtr wavEncoder()
 {
-    auto record = std::make_shared<TEncPlugin>();
-    record->Header =
-        ORVA3_EncHeader{author, name, description, filter, readTypes, formats, canRead, nullptr, encode};
-    record->FileName = programFileName();
-    return record;
+    return encoderRecord(name, description, filter, formats, encode);
 }
 
 } // namespace orva3::converter::builtins
