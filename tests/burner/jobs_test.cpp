@@ -2,10 +2,12 @@
 // osirrox, isoinfo, bsdtar and blkid for data images and sessions; cd-info (libcdio), bchunk and
 // ffmpeg for audio sessions written as cue/bin. Failures: the drive's own flag, the 79-minute
 // limit, cancelling while decoding, a second job.
+#include "base/apppaths.h"
 #include "base/textcodec.h"
 #include "burner/discburner.h"
 #include "converter/builtins.h"
 #include "converter/streams.h"
+#include "plugins/pluginregistries.h"
 #include "testenv.h"
 
 #include <QDir>
@@ -461,4 +463,45 @@ TEST(BurnerJobs, ToolListsPseudoDrives)
     EXPECT_TRUE(text.contains(QStringLiteral("stdio:") + dir + QStringLiteral("/b.iso\t")));
     EXPECT_TRUE(text.contains(QStringLiteral("writes CD-R CD-RW CD-DA")));
     EXPECT_TRUE(text.trimmed().endsWith(QStringLiteral("O.R.V.A.3 Pro Iso Builder")));
+}
+
+// A decoder plugin (kind 8) joins the list behind the built-in one and decodes its files for the
+// audio disc.
+TEST(BurnerJobs, PluginDecoderJoinsTheList)
+{
+    const QString plugins = orva3::paths::pluginsFolder();
+    QDir().mkpath(plugins);
+    QFile::remove(plugins + QStringLiteral("/cd_tone.so"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVA3_CD_TONE_PLUGIN), plugins + QStringLiteral("/cd_tone.so")));
+    ASSERT_EQ(orva3::plugins::pluginRegistries().LoadByKind(orva3::plugins::kKindCdDecoder,
+                                                            QStringLiteral("cd_tone.so")),
+              orva3::plugins::kLoadOk);
+    const CdDecoderList decoders = CdDecoderList::current();
+    ASSERT_EQ(decoders.entries.size(), 2);
+    EXPECT_EQ(decoders.entries[1].name, QStringLiteral("Tone decoder"));
+    EXPECT_TRUE(decoders.masks().endsWith(QStringLiteral("*.tone;")));
+
+    const QString dir = makeTempDir(QStringLiteral("plugin"));
+    QByteArray pcm(176400 * 2, '\0'); // two seconds
+    for (int i = 0; i < pcm.size(); ++i)
+        pcm[i] = char(i * 31 + (i >> 9));
+    const QString tone = writeFile(dir + QStringLiteral("/a.tone"), pcm);
+    const QString unknown = writeFile(dir + QStringLiteral("/b.unknown"), "nothing");
+    EXPECT_TRUE(decoders.accepts(tone));
+    EXPECT_FALSE(decoders.accepts(unknown));
+    EXPECT_EQ(decoders.length(tone), 2000);
+    EXPECT_EQ(decoders.length(unknown), -1);
+
+    Compilation c(DiscKind::Audio);
+    c.setLengthFunction([&](const QString &p) { return decoders.length(p); });
+    ASSERT_FALSE(c.addFile(tone).isEmpty());
+    EXPECT_TRUE(c.addFile(unknown).isEmpty());
+    DiscBurner burner;
+    JobLog log;
+    follow(burner, log);
+    const QString cue = dir + QStringLiteral("/p.cue");
+    ASSERT_TRUE(burner.startAudio(c, QStringLiteral("stdio:") + cue, settingsIn(dir, {}), decoders));
+    ASSERT_TRUE(waitFor([&] { return log.ended; }, 60000));
+    ASSERT_TRUE(log.success) << log.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(readFile(dir + QStringLiteral("/p.bin")), pcm);
 }
