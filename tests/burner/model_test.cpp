@@ -3,6 +3,7 @@
 // the enabling rule, the speed table and the progress texts.
 #include "burner/burnrules.h"
 #include "burner/compilation.h"
+#include "platform/disctray.h"
 #include "testenv.h"
 
 #include <QDir>
@@ -288,4 +289,23 @@ TEST(BurnerRules, ProgressTexts)
         EXPECT_EQ(t.elapsed, QString::fromUtf8(c.elapsed)) << c.data;
         EXPECT_EQ(t.remaining, QString::fromUtf8(c.remaining)) << c.data;
     }
+}
+
+TEST(BurnerRules, TrayRefusesWhatIsNoDrive)
+{
+    const QString file = writeFile(makeTempDir(QStringLiteral("tray")) + QStringLiteral("/image.iso"), "x");
+    QString error;
+    EXPECT_FALSE(orva3::platform::ejectDisc(file, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("not a drive"))) << error.toStdString();
+    EXPECT_FALSE(orva3::platform::closeDiscTray(QStringLiteral("stdio:") + file));
+    EXPECT_FALSE(orva3::platform::ejectDisc(QStringLiteral("/dev/null")));
+}
+
+TEST(BurnerRules, PseudoDrivesFromTheEnvironment)
+{
+    qputenv("ORVA3_BURN_DRIVES", " /tmp/a.iso ;stdio:/tmp/b.iso;; ");
+    EXPECT_EQ(pseudoDrivesFromEnvironment(),
+              (QStringList{QStringLiteral("stdio:/tmp/a.iso"), QStringLiteral("stdio:/tmp/b.iso")}));
+    qunsetenv("ORVA3_BURN_DRIVES");
+    EXPECT_TRUE(pseudoDrivesFromEnvironment().isEmpty());
 }
