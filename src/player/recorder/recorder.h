@@ -97,6 +97,8 @@ public:
     qint64 Drain(bool final = false);
     int BufferedBytes() const { return m_ring ? int(m_ring->size()) : 0; }
     uint64_t DroppedBytes() const { return m_ring ? m_ring->droppedBytes() : 0; }
+    // Bytes the device delivered since the start (dropped ones included).
+    uint64_t CapturedBytes() const { return m_capture.capturedBytes(); }
     qint64 PassedBytes() const { return m_passed; }
     QString LastError() const { return m_error; }
     QStringList History() const { return m_history; }
