@@ -999,7 +999,7 @@ void Engine::Impl::mixerLoop()
         if (longest > 0)
             out->write(mix.data(), longest);
         else if (!std::any_of(ended.begin(), ended.begin() + n, [](bool e) { return e; }))
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            active[0]->source->waitForData(std::chrono::milliseconds(5));
         // End procedures run after the block is out, so what they announce has been heard
         // (up to the device's own buffer).
         for (int k = 0; k < n; ++k) {

@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace orva3::audio {
 
@@ -22,6 +24,10 @@ public:
     // Never blocks for long: network sources read from their own buffer.
     virtual int read(float *out, int frames) = 0;
     virtual bool atEnd() const = 0;
+    // Called by the mixer, without any lock held, when every playing channel has stalled: waits
+    // up to `limit` for data. Sources fed by another thread return as soon as enough arrived,
+    // so an unpaced output is not held to one refill per wait.
+    virtual void waitForData(std::chrono::milliseconds limit) { std::this_thread::sleep_for(limit); }
 
     // Moves to a frame. False when the source cannot seek there.
     virtual bool seek(int64_t frame) = 0;

@@ -124,16 +124,21 @@ int32_t outWrite(OutSlot &slot, const char *buf, int32_t len)
             return 1;
         if (s->awaitingFlush)
             return 0; // written before the seek: dropped
-        const size_t take = std::min(frames - done, s->capacity - s->fill);
-        for (size_t i = 0; i < take; ++i) {
-            const unsigned char *frame = p + (done + i) * size_t(frameBytes);
-            const float left = sampleAt(frame, s->bits);
-            const float right = s->channels > 1 ? sampleAt(frame + step, s->bits) : left;
-            const size_t at = (s->readPos + s->fill) % s->capacity;
-            s->ring[2 * at] = left;
-            s->ring[2 * at + 1] = right;
-            ++s->fill;
+        // Up to the ring's end in one run (no wrap inside), then the rest on the next turn.
+        const size_t at = (s->readPos + s->fill) % s->capacity;
+        const size_t take = std::min({frames - done, s->capacity - s->fill, s->capacity - at});
+        float *out = s->ring.data() + 2 * at;
+        const unsigned char *frame = p + done * size_t(frameBytes);
+        if (s->bits == 16 && s->channels == 2) {
+            for (size_t i = 0; i < 2 * take; ++i)
+                out[i] = float(int16_t(uint16_t(frame[2 * i] | (frame[2 * i + 1] << 8)))) / 32768.0f;
+        } else {
+            for (size_t i = 0; i < take; ++i, frame += frameBytes) {
+                out[2 * i] = sampleAt(frame, s->bits);
+                out[2 * i + 1] = s->channels > 1 ? sampleAt(frame + step, s->bits) : out[2 * i];
+            }
         }
+        s->fill += take;
         done += take;
         s->written += int64_t(take);
         s->cv.notify_all();
@@ -400,17 +405,26 @@ public:
         if (s.awaitingFlush)
             return 0;
         const size_t take = std::min(size_t(std::max(frames, 0)), s.fill);
-        for (size_t i = 0; i < take; ++i) {
-            const size_t at = (s.readPos + i) % s.capacity;
-            out[2 * i] = s.ring[2 * at];
-            out[2 * i + 1] = s.ring[2 * at + 1];
-        }
+        // At most two runs: up to the ring's end, then from its start.
+        const size_t first = std::min(take, s.capacity - s.readPos);
+        std::copy_n(s.ring.data() + 2 * s.readPos, 2 * first, out);
+        std::copy_n(s.ring.data(), 2 * (take - first), out + 2 * first);
         s.readPos = (s.readPos + take) % std::max<size_t>(s.capacity, 1);
         s.fill -= take;
         s.consumed += int64_t(take);
         if (take)
             s.cv.notify_all();
         return int(take);
+    }
+
+    void waitForData(std::chrono::milliseconds limit) override
+    {
+        // The plugin's thread fills the ring: wake once a quarter of it is there (or the end),
+        // rather than after a fixed sleep that would hold an unpaced output to one refill.
+        Session &s = *m_session;
+        std::unique_lock lock(s.m);
+        s.cv.wait_for(lock, limit,
+                      [&] { return s.fill >= s.capacity / 4 || s.ended || s.closing || s.awaitingFlush; });
     }
 
     bool atEnd() const override
