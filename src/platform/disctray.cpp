@@ -47,6 +47,20 @@ bool ejectDisc(const QString &device, QString *error)
     return trayCall(device, CDROMEJECT, error);
 }
 
+bool discInDrive(const QString &device)
+{
+    const QByteArray path = QFile::encodeName(device);
+    struct stat st {};
+    if (device.isEmpty() || ::stat(path.constData(), &st) != 0 || !S_ISBLK(st.st_mode))
+        return false;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const int status = ::ioctl(fd, CDROM_DRIVE_STATUS, CDSL_CURRENT);
+    ::close(fd);
+    return status == CDS_DISC_OK;
+}
+
 bool closeDiscTray(const QString &device, QString *error)
 {
     return trayCall(device, CDROMCLOSETRAY, error);

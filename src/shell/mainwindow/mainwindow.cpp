@@ -200,6 +200,7 @@ void MainWindow::createWindows(const IniFile &settings)
         m_mediaLibForm = new forms::TMediaLibForm;
         adoptCompanion(m_mediaLibForm, {"mLLeft", "mLTOP", "mLWidth", "mLHeight", "MediaLibFormRoll"},
                        m_form->geometry().topRight() + QPoint(12, 0));
+        connectMediaLibrary(m_mediaLibForm);
         return m_mediaLibForm.data();
     });
     if (settings.readBool(kMain, QStringLiteral("MLSHOW"), false))

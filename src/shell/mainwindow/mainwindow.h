@@ -88,7 +88,9 @@ public:
     void OpenUrl();
     void OpenFolder();
     void AddAudioDisc(const QString &driveRoot);
-    void ShowFileInfo();
+    // The file information of a row of the current playlist (-1: the current entry): the media
+    // library's page or the tray balloon (with show), and the tray hint.
+    void ShowFileInfo(int row = -1, bool show = true);
     void ShowInternetRadio();
     void TogglePlaylistWindow();
     void ToggleEqualizerWindow();
@@ -175,6 +177,8 @@ private:
     void restoreState(const IniFile &settings);
     void connectControls();
     void connectPlaylistWindow();
+    // The media library's seams: playlist, counters, radio plugins, tray, converter.
+    void connectMediaLibrary(forms::TMediaLibForm *library);
     void buildMenus();
     void buildCommandTable();
     void seekStep(bool forward);

@@ -20,6 +20,7 @@
 #include "plugins/pluginregistries.h"
 #include "plugins/window/pluginsform.h"
 #include "shell/forms/mainform.h"
+#include "shell/mainwindow/playlistplayeradapter.h"
 #include "shell/mainwindow/timedisplay.h"
 #include "shell/ui/aboutbox.h"
 #include "shell/ui/windowregistry.h"
@@ -34,6 +35,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QSystemTrayIcon>
 #include <QTime>
 
 #include <cmath>
@@ -208,13 +210,21 @@ void MainWindow::AddAudioDisc(const QString &drive)
         m_playlist->AddFiles(tracks);
 }
 
-void MainWindow::ShowFileInfo()
+void MainWindow::ShowFileInfo(int row, bool show)
 {
-    // The file information lives on the media library's first page.
-    forms::TMediaLibForm *library = mediaLibraryForm();
-    library->showPage(0);
-    library->show();
-    library->raise();
+    if (row < 0)
+        row = m_playlist->CurrentEntry();
+    // Without show, a media library nobody has opened yet is not made for it: the tray hint is
+    // all that changes then.
+    if (show || m_mediaLibForm) {
+        mediaLibraryForm()->ShowFileInfo(row, show);
+        return;
+    }
+    if (m_tray && row >= 0 && row < m_playlist->rowCount()) {
+        const EntryPtr &entry = m_playlist->rows().at(row).entry;
+        if (entry && entry->InfoRead)
+            m_tray->setToolTip(m_port->FormatTitle(options().infoTags, entry->Info));
+    }
 }
 
 void MainWindow::ShowInternetRadio()

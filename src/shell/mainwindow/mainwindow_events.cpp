@@ -80,6 +80,7 @@ void MainWindow::onFileInfoChange()
     const int row = m_playlist->CurrentEntry();
     if (row >= 0 && row < m_playlist->rowCount())
         m_player->Vis().VisCommand(m_playlist->rows().at(row).text);
+    ShowFileInfo(row, false);
 }
 
 void MainWindow::scrollTick()

@@ -8,6 +8,7 @@
 #include "playlist/medialib/window/medialibform.h"
 #include "playlist/playlistmodel.h"
 #include "playlist/window/playlistform.h"
+#include "plugins/pluginregistries.h"
 #include "shell/forms/mainform.h"
 #include "skins/engine/commandbinding.h"
 #include "skins/engine/controls/skinbutton.h"
@@ -18,6 +19,8 @@
 
 #include <QAction>
 #include <QSystemTrayIcon>
+
+#include <cstring>
 
 namespace orva3::shell {
 namespace {
@@ -84,7 +87,9 @@ void MainWindow::connectPlaylistWindow()
     connect(p, &forms::TPLSForm::togglePlaylistRequested, this, [run] { run("PlsBtnClick"); });
     connect(p, &forms::TPLSForm::internetRadioRequested, this, [run] { run("Inet1Click"); });
     connect(p, &forms::TPLSForm::openUrlRequested, this, [run] { run("URL1Click"); });
-    connect(p, &forms::TPLSForm::fileInfoRequested, this, [run](int) { run("N17Click"); });
+    connect(p, &forms::TPLSForm::fileInfoRequested, this, [this](int row) { ShowFileInfo(row, true); });
+    connect(p, &forms::TPLSForm::fileInfoRefreshRequested, this,
+            [this](int row) { ShowFileInfo(row, false); });
     connect(p, &forms::TPLSForm::nextTrackRequested, this,
             [run](bool backward) { run(backward ? "PrevClick" : "NextClick"); });
     connect(p, &forms::TPLSForm::audioDiscRequested, this, &MainWindow::AddAudioDisc);
@@ -93,7 +98,44 @@ void MainWindow::connectPlaylistWindow()
     connect(p, &forms::TPLSForm::tagEditorRequested, this,
             [run](const QStringList &files) { run("OpenTagEditor", files); });
     // Every entry that starts playing counts as an opened file.
-    connect(m_playlist.get(), &TPlaylistModel::entryOpened, this, [this] { ++m_counters.files; });
+    connect(m_playlist.get(), &TPlaylistModel::entryOpened, this, [this](int row) {
+        ++m_counters.files;
+        ShowFileInfo(row, false);
+    });
+}
+
+void MainWindow::connectMediaLibrary(forms::TMediaLibForm *library)
+{
+    library->attach(m_playlist.get());
+    library->setCounters([this] {
+        const auto clamp = [](qint64 v) { return quint32(qBound<qint64>(0, v, 0xffffffffLL)); };
+        return forms::PlayCounters{clamp(m_counters.audio), clamp(m_counters.video), clamp(m_counters.files)};
+    });
+    // Radio plugins of the settings section RADIO, as the plugin registry holds them now.
+    library->setRadioHeaders([] {
+        QList<std::pair<QString, ORVA3_RadioHeader>> out;
+        for (const plugins::TRadioItem &item : plugins::pluginRegistries().Radios.items()) {
+            ORVA3_RadioHeader header{};
+            static_assert(sizeof header == sizeof item.Header.Slots);
+            std::memcpy(&header, item.Header.Slots, sizeof header);
+            out.append({item.FileName, header});
+        }
+        return out;
+    });
+    connect(library, &forms::TMediaLibForm::trayBalloon, this,
+            [this](const QString &title, const QString &text) {
+                if (m_tray && m_tray->isVisible())
+                    m_tray->showMessage(title, text, QSystemTrayIcon::Information, 10000);
+            });
+    connect(library, &forms::TMediaLibForm::trayHint, this, [this](const QString &text) {
+        if (m_tray)
+            m_tray->setToolTip(text);
+    });
+    // Rip hands the checked tracks to the converter, which shows itself.
+    connect(library, &forms::TMediaLibForm::ripRequested, this, [this](const QStringList &paths) {
+        for (const QString &path : paths)
+            m_commands.run(QStringLiteral("AddToConverter"), {path});
+    });
 }
 
 void MainWindow::buildMenus()

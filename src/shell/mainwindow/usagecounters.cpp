@@ -11,7 +11,8 @@ qint64 UsageCounters::read(const QString &name) const
 {
     bool ok = false;
     const qint64 v = m_store.read(kKey, name).value_or(QString()).toLongLong(&ok);
-    return ok && v >= 0 ? v : 0;
+    // Each counter is an unsigned 32-bit number: anything else is damage and counts 0.
+    return ok && v >= 0 && v <= 0xffffffffLL ? v : 0;
 }
 
 void UsageCounters::load(const QString &programPath)

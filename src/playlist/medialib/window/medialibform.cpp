@@ -1,8 +1,27 @@
 #include "playlist/medialib/window/medialibform.h"
 
+#include "base/apppaths.h"
+#include "base/dialogs.h"
+#include "base/inifile.h"
+#include "base/language.h"
+#include "base/options.h"
+#include "platform/disctray.h"
+#include "playlist/playlistmodel.h"
+#include "playlist/radio/radioplugin.h"
 #include "skins/engine/formparts.h"
 
+#include <QFontMetrics>
+#include <QScrollBar>
+#include <QTimer>
+
 namespace orva3::forms {
+
+namespace {
+void setCount(skins::TspSkinLabel *label, quint32 value)
+{
+    label->setText(QString::number(value));
+}
+} // namespace
 
 TMediaLibForm::TMediaLibForm(QWidget *parent)
     : skins::TSkinnedForm(QStringLiteral("MEDIALIB"), QStringLiteral("MediaLibForm"), QSize(340, 170), parent,
@@ -78,16 +97,320 @@ TMediaLibForm::TMediaLibForm(QWidget *parent)
     RadioProgress->setEnabled(false);
     StatusRadio = label(RadioPanel, "StatusRadio");
 
-    connect(TabBox, &QListWidget::currentRowChanged, this, &TMediaLibForm::showPage);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(500);
+
+    // The built-in directory plugin registers under the program's file name in upper case.
+    m_builtinRadio = new radio::BuiltinRadioPlugin(
+        QStringLiteral("ORVA3"),
+        [] { return radio::DirectorySettings::read(IniFile(paths::settingsPath())); }, this);
+    m_radio.setPlugins([this] { return radioPlugins(); });
+
+    connect(TabBox, &QListWidget::currentRowChanged, this, [this] {
+        if (!m_selectingPage)
+            TabBoxClick();
+    });
+    connect(CDBox, &QComboBox::activated, this, [this] { CDBoxChange(); });
+    connect(Timer1, &QTimer::timeout, this, &TMediaLibForm::Timer1Timer);
+    connect(RipSel, &QAbstractButton::clicked, this, &TMediaLibForm::RipSelClick);
+    connect(EjectCD, &QAbstractButton::clicked, this, &TMediaLibForm::EjectCDClick);
+    connect(ADDbtn, &QAbstractButton::clicked, this, &TMediaLibForm::ADDbtnClick);
+    connect(Scan, &QAbstractButton::clicked, this, &TMediaLibForm::ScanClick);
+    connect(Stop, &QAbstractButton::clicked, this, &TMediaLibForm::StopClick);
+    connect(Add, &QAbstractButton::clicked, this, &TMediaLibForm::AddClick);
+    connect(Find, &QAbstractButton::clicked, this, &TMediaLibForm::FindClick);
+    connect(GenreList, &QComboBox::activated, this, [this] { GenreListChange(); });
+
+    connect(&m_radio, &radio::RadioDirectory::scanStarted, this, [this] {
+        GenreList->clear();
+        RadioList->clear();
+        m_rowStations.clear();
+        Scan->setEnabled(false);
+    });
+    connect(&m_radio, &radio::RadioDirectory::progress, this, [this](int percent, const QString &text) {
+        RadioProgress->setValue(percent);
+        StatusRadio->setText(text);
+    });
+    connect(&m_radio, &radio::RadioDirectory::scanFinished, this, [this] {
+        GenreList->clear();
+        GenreList->addItems(m_radio.genreNames());
+        GenreList->setCurrentIndex(GenreList->count() > 0 ? 0 : -1);
+        GenreListChange();
+        Scan->setEnabled(true);
+    });
+
+    refreshDrives();
+
+    m_selectingPage = true;
     TabBox->setCurrentRow(0);
+    m_selectingPage = false;
     showPage(0);
     finishCreation();
+    Timer1->start();
 }
+
+TMediaLibForm::~TMediaLibForm()
+{
+    m_radio.disconnect(this);
+    m_radio.Stop();
+}
+
+void TMediaLibForm::attach(TPlaylistModel *model)
+{
+    m_model = model;
+}
+
+void TMediaLibForm::setDirectorySettings(std::function<radio::DirectorySettings()> settings)
+{
+    delete m_builtinRadio;
+    m_builtinRadio = new radio::BuiltinRadioPlugin(QStringLiteral("ORVA3"), std::move(settings), this);
+}
+
+QList<radio::RadioPlugin *> TMediaLibForm::radioPlugins()
+{
+    QList<radio::RadioPlugin *> out;
+    if (m_radioHeaders) {
+        for (const auto &[fileName, header] : m_radioHeaders()) {
+            radio::ExternalRadioPlugin *&p = m_externalRadio[fileName.toLower()];
+            if (!p)
+                p = new radio::ExternalRadioPlugin(fileName, header, this);
+            out << p;
+        }
+    }
+    out << m_builtinRadio;
+    return out;
+}
+
+// ------------------------------------------------------------------ pages
 
 void TMediaLibForm::showPage(int page)
 {
+    m_page = page;
+    if (TabBox->currentRow() != page) {
+        m_selectingPage = true;
+        TabBox->setCurrentRow(page);
+        m_selectingPage = false;
+    }
     for (skins::TspSkinPanel *p : std::as_const(m_pages))
         p->setVisible(p->property("Tag").toInt() == page);
+    if (page == 2)
+        refreshStatistics();
+}
+
+void TMediaLibForm::TabBoxClick()
+{
+    const int page = TabBox->currentRow();
+    if (page < 0)
+        return;
+    showPage(page);
+    if (page == 0 && m_model)
+        ShowFileInfo(m_model->CurrentEntry(), false);
+    if (page == 1 && CDList->count() == 0 && CDBox->currentIndex() >= 0)
+        CDBoxChange();
+}
+
+// ------------------------------------------------------------------ file information
+
+void TMediaLibForm::fillInfoLabels(const medialib::FileInfoTexts &t)
+{
+    FileNAmeL->setText(t.FileName);
+    TitleL->setText(t.Title);
+    AlbumL->setText(t.Album);
+    AuthorL->setText(t.Author);
+    GenreL->setText(t.Genre);
+    DuractionL->setText(t.Duration);
+    SizeL->setText(t.Size);
+    BitRateL->setText(t.BitRate);
+    SampleRateL->setText(t.SampleRate);
+    AudDrvL->setText(t.AudDrv);
+    VidDrvL->setText(t.VidDrv);
+}
+
+void TMediaLibForm::ShowFileInfo(int row, bool show)
+{
+    TEntryInfo info;
+    if (m_model && row >= 0 && row < m_model->rowCount()) {
+        const EntryPtr &entry = m_model->rows().at(row).entry;
+        if (entry && entry->InfoRead) {
+            info = entry->Info;
+        } else if (entry) {
+            TEntryInfo read;
+            if (m_model->player().GetFileInfo(entry->Micro.FileName, read))
+                info = read;
+        }
+    }
+    m_info = medialib::MakeFileInfoTexts(info);
+    fillInfoLabels(m_info);
+
+    if (options().showIndex == 0) {
+        showPage(0);
+        if (show) {
+            this->show();
+            raise();
+        }
+    } else if (show) {
+        Q_EMIT trayBalloon(QString::fromLatin1(medialib::kBalloonTitle),
+                           medialib::FileInfoBalloonText(m_info));
+    }
+    if (m_model)
+        Q_EMIT trayHint(m_model->player().FormatTitle(options().infoTags, info));
+}
+
+// ------------------------------------------------------------------ statistics
+
+void TMediaLibForm::refreshStatistics()
+{
+    const PlayCounters c = m_counters ? m_counters() : PlayCounters{};
+    const medialib::PlayTimeSplit a = medialib::SplitPlayTime(c.audio);
+    const medialib::PlayTimeSplit v = medialib::SplitPlayTime(c.video);
+    setCount(YA, a.years), setCount(DA, a.days), setCount(HA, a.hours), setCount(IA, a.minutes);
+    setCount(SA, a.seconds);
+    setCount(YV, v.years), setCount(DV, v.days), setCount(HV, v.hours), setCount(IV, v.minutes);
+    setCount(SV, v.seconds);
+    setCount(OpenedFiles, c.files);
+}
+
+void TMediaLibForm::Timer1Timer()
+{
+    if (Statistic->isVisible())
+        refreshStatistics();
+    // The disc is only watched while someone can see it.
+    if (!isVisible() || CDBox->currentIndex() < 0)
+        return;
+    const QString location = CDBox->currentData().toString();
+    if (m_cd.discChanged(location))
+        fillCdList();
+}
+
+// ------------------------------------------------------------------ audio CD
+
+void TMediaLibForm::refreshDrives()
+{
+    m_cd.refreshDrives();
+    CDBox->clear();
+    for (const medialib::CdDrive &d : m_cd.drives())
+        CDBox->addItem(d.text, d.location);
+    CDBox->setCurrentIndex(CDBox->count() > 0 ? 0 : -1);
+    CDList->clear();
+}
+
+void TMediaLibForm::fillCdList()
+{
+    CDList->clear();
+    const QString location = CDBox->currentData().toString();
+    for (const medialib::CdTrackRow &row : m_cd.readTracks(location)) {
+        QListWidgetItem *item = CDList->addCheckedItem(row.text, true);
+        item->setData(Qt::UserRole, row.path);
+    }
+}
+
+void TMediaLibForm::CDBoxChange()
+{
+    if (!m_cd.ready())
+        return;
+    m_cd.discChanged(CDBox->currentData().toString()); // the state now is the one listed
+    fillCdList();
+}
+
+QStringList TMediaLibForm::cdTrackPaths() const
+{
+    QStringList paths;
+    for (int i = 0; i < CDList->count(); ++i)
+        if (CDList->item(i)->checkState() == Qt::Checked)
+            paths << CDList->item(i)->data(Qt::UserRole).toString();
+    return paths;
+}
+
+void TMediaLibForm::RipSelClick()
+{
+    if (!m_cd.ready())
+        return;
+    Q_EMIT ripRequested(cdTrackPaths());
+}
+
+void TMediaLibForm::EjectCDClick()
+{
+    if (!m_cd.ready() || CDBox->currentIndex() < 0)
+        return;
+    // Only a real drive has a tray; a disc image is left alone.
+    platform::ejectDisc(CDBox->currentData().toString());
+}
+
+void TMediaLibForm::ADDbtnClick()
+{
+    if (!m_cd.ready() || !m_model)
+        return;
+    const QStringList paths = cdTrackPaths();
+    m_model->CreatePlaylist(CDBox->currentText(), true);
+    m_model->AddFiles(paths);
+}
+
+// ------------------------------------------------------------------ internet radio
+
+void TMediaLibForm::ScanClick()
+{
+    RadioProgress->setValue(0);
+    m_radio.Scan();
+}
+
+void TMediaLibForm::StopClick()
+{
+    m_radio.Stop();
+}
+
+void TMediaLibForm::GenreListChange()
+{
+    RadioList->clear();
+    m_rowStations = m_radio.stations(GenreList->currentIndex());
+    const QScrollBar *bar = RadioList->verticalScrollBar();
+    const int width =
+        radio::StationRowWidth(RadioList->width(), bar && bar->isVisible() ? bar->width() : 0,
+                               QFontMetrics(RadioList->font()).horizontalAdvance(QLatin1Char('X')));
+    QStringList texts;
+    texts.reserve(m_rowStations.size());
+    for (const radio::RadioStation &s : std::as_const(m_rowStations))
+        texts << radio::StationRowText(s, width);
+    RadioList->setUpdatesEnabled(false);
+    for (const QString &t : std::as_const(texts))
+        RadioList->addCheckedItem(t, false);
+    RadioList->setUpdatesEnabled(true);
+}
+
+void TMediaLibForm::AddClick()
+{
+    if (!m_model)
+        return;
+    QList<radio::RadioStation> checked;
+    for (int i = 0; i < RadioList->count() && i < m_rowStations.size(); ++i)
+        if (RadioList->item(i)->checkState() == Qt::Checked)
+            checked << m_rowStations[i];
+    m_model->CreatePlaylist(QStringLiteral("Radio List"), false);
+    m_model->AddFiles(radio::StationEntries(checked));
+}
+
+void TMediaLibForm::FindClick()
+{
+    const std::optional<QString> pattern =
+        dialogs().input(Msg(87, QStringLiteral("Поиск")), Msg(88, QStringLiteral("Что ищем?")), QString());
+    if (!pattern)
+        return;
+    QStringList texts;
+    for (int i = 0; i < RadioList->count(); ++i)
+        texts << RadioList->item(i)->text();
+    int at = 0;
+    while ((at = radio::FindStation(texts, m_rowStations, *pattern, at)) >= 0) {
+        const DialogButton answer =
+            dialogs().message(Msg(89, QStringLiteral("Найден инет поток : ")) + texts[at], QString(),
+                              DialogButton::Yes | DialogButton::No, DialogIcon::Information);
+        if (answer == DialogButton::Yes) {
+            RadioList->setCurrentRow(at);
+            break;
+        }
+        ++at;
+    }
+    dialogs().message(Msg(32, QStringLiteral("Поиск завершен")), QString(), DialogButton::Ok,
+                      DialogIcon::None);
 }
 
 } // namespace orva3::forms
