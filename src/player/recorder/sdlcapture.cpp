@@ -52,13 +52,17 @@ bool SdlCapture::open(const QString &deviceName, CaptureRing *ring)
     m_sdlUp = true;
     m_ring = ring;
     m_captured = 0;
+    m_peakSeenAt = 0;
+    m_lastLeft = m_lastRight = 0;
     m_peakLeft = 0;
     m_peakRight = 0;
     SDL_AudioSpec want{};
     want.freq = kRate;
     want.format = AUDIO_S16SYS;
     want.channels = kChannels;
-    want.samples = 1024;
+    // 186 ms per callback: with short periods the server overran the stream under load (a third
+    // of the sound lost at 1024 frames beside two busy cores); latency does not matter here.
+    want.samples = 8192;
     want.callback = [](void *self, Uint8 *stream, int len) { callback(self, stream, len); };
     want.userdata = this;
     SDL_AudioSpec have{};
@@ -96,8 +100,16 @@ void SdlCapture::close()
 
 void SdlCapture::takePeak(int &left, int &right)
 {
-    left = m_peakLeft.exchange(0, std::memory_order_relaxed);
-    right = m_peakRight.exchange(0, std::memory_order_relaxed);
+    // A look between two callbacks sees the last peak again rather than a dip to silence.
+    const uint64_t captured = m_captured.load(std::memory_order_relaxed);
+    if (captured == m_peakSeenAt) {
+        left = m_lastLeft;
+        right = m_lastRight;
+        return;
+    }
+    m_peakSeenAt = captured;
+    left = m_lastLeft = m_peakLeft.exchange(0, std::memory_order_relaxed);
+    right = m_lastRight = m_peakRight.exchange(0, std::memory_order_relaxed);
 }
 
 void SdlCapture::callback(void *user, uint8_t *stream, int len)

@@ -42,7 +42,8 @@ public:
     QString errorText() const { return m_error; }
     // Bytes SDL delivered since open (dropped ones included).
     uint64_t capturedBytes() const { return m_captured.load(std::memory_order_relaxed); }
-    // The largest sample magnitude (0 … 32768) of each channel since the last call.
+    // The largest sample magnitude (0 … 32768) of each channel since the last call (the last
+    // call's values when no sound arrived in between).
     void takePeak(int &left, int &right);
 
 private:
@@ -54,6 +55,8 @@ private:
     QString m_error;
     std::atomic<uint64_t> m_captured{0};
     std::atomic<int> m_peakLeft{0}, m_peakRight{0};
+    uint64_t m_peakSeenAt = 0; // owner's thread: what takePeak last saw
+    int m_lastLeft = 0, m_lastRight = 0;
 };
 
 } // namespace orva3::recorder
