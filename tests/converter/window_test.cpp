@@ -29,9 +29,12 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 #include <QTreeWidget>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace orva3;
 using forms::TEncoderForm;
@@ -100,6 +103,15 @@ protected:
                                                          : QStringLiteral(" | off"));
         }
         return rows;
+    }
+    // Paces the batch at 5 ms a block (its free-space probe), so a Stop or a close arrives
+    // while the file is still being converted however fast the machine is.
+    static void slowDown(TEncoderForm &w)
+    {
+        w.runner().setFreeSpaceProbe([](const QString &) {
+            QThread::msleep(5);
+            return std::numeric_limits<qint64>::max();
+        });
     }
     bool waitIdle(int ms = 60000)
     {
@@ -174,6 +186,7 @@ TEST_F(EncoderWindowTest, StopEndsTheFileKeepsItsPartAndTheSource)
     open();
     form->AddJobFile(longTone);
     choose(QStringLiteral("ORVA MP3 Encoder"), QStringLiteral("44 KHz 128 KBPS"));
+    slowDown(*form);
     QTest::mouseClick(form->StartBtn, Qt::LeftButton);
     ASSERT_TRUE(test::waitFor([&] { return form->Progress->value() >= 1; }));
     QTest::mouseClick(form->StopBtn, Qt::LeftButton);
@@ -238,7 +251,7 @@ TEST_F(EncoderWindowTest, ClosingWhileBusyAsksOrRefuses)
     choose(QStringLiteral("ORVA MP3 Encoder"), QStringLiteral("44 KHz 128 KBPS"));
     QPointer<TEncoderForm> guard(form);
     form->setAttribute(Qt::WA_DeleteOnClose);
-
+    slowDown(*form);
     form->StartBtnClick();
     ASSERT_TRUE(TEncoderForm::Busy());
     ASSERT_TRUE(test::waitFor([&] { return form->Progress->value() >= 1; }));
@@ -329,6 +342,7 @@ TEST_F(EncoderShellTest, AltKAndTheLettersOpenTheWindowAndTheCloseWaitsForTheBat
     const int e = w->Encoders->findText(QStringLiteral("ORVA MP3 Encoder"));
     ASSERT_GE(e, 0);
     w->Encoders->setCurrentIndex(e);
+    slowDown(*w);
     w->StartBtnClick();
     ASSERT_TRUE(TEncoderForm::Busy());
     EXPECT_FALSE(window->form()->close()); // refused while the converter works
