@@ -24,10 +24,6 @@ public:
     // Never blocks for long: network sources read from their own buffer.
     virtual int read(float *out, int frames) = 0;
     virtual bool atEnd() const = 0;
-    // Called by the mixer, without any lock held, when every playing channel has stalled: waits
-    // up to `limit` for data. Sources fed by another thread return as soon as enough arrived,
-    // so an unpaced output is not held to one refill per wait.
-    virtual void waitForData(std::chrono::milliseconds limit) { std::this_thread::sleep_for(limit); }
 
     // Moves to a frame. False when the source cannot seek there.
     virtual bool seek(int64_t frame) = 0;
@@ -53,6 +49,11 @@ public:
     virtual QByteArray metaTags(int64_t /*playedFrame*/) const { return {}; }
     // True when the stream stalls (nothing buffered but still connected).
     virtual bool stalled() const { return false; }
+
+    // Called by the mixer, without any lock held, when every playing channel has stalled: waits
+    // up to `limit` for data. Sources fed by another thread return as soon as enough arrived,
+    // so an unpaced output is not held to one refill per wait.
+    virtual void waitForData(std::chrono::milliseconds limit) { std::this_thread::sleep_for(limit); }
 };
 
 } // namespace orva3::audio
