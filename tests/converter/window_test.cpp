@@ -115,7 +115,9 @@ protected:
     }
     bool waitIdle(int ms = 60000)
     {
-        return test::waitFor([] { return !TEncoderForm::Busy(); }, ms);
+        // Not busy, and the controls back after the last figures' second on screen.
+        return test::waitFor(
+            [] { return !TEncoderForm::Busy() && TEncoderForm::Instance()->StartBtn->isEnabled(); }, ms);
     }
 
     QString dir, out;

@@ -604,6 +604,8 @@ void TEncoderForm::onProgress(const converter::BatchProgress &p)
 
 void TEncoderForm::onFinished(int, bool, qint64 elapsedMs)
 {
+    // The work is over: the main window may close even while the message below waits.
+    setBusy(false);
     if (options().showMessagesEnc) {
         const QString time =
             BatchRunner::doneText(elapsedMs).mid(QStringLiteral("Работа выполнена за ").size());
@@ -613,7 +615,6 @@ void TEncoderForm::onFinished(int, bool, qint64 elapsedMs)
     }
     // A second with the last figures on screen, then everything back to rest.
     QTimer::singleShot(1000, this, [this] {
-        g_busy = false;
         setEditing(true);
         resetCounters();
         Status->setText(Msg(45));
