@@ -38,6 +38,13 @@ constexpr MediaRow kMediaRows[] = {
     {".m2v", MediaKind::Video, InfoReader::Video, kListed},
     // Opened as video, but only an input plugin reads its information.
     {".mpe", MediaKind::Video, InfoReader::None, 0},
+    // Today's containers play through the same road; they stay out of the lists, the filter and
+    // the shell information file, whose contents other programs read as they are.
+    {".mp4", MediaKind::Video, InfoReader::Video, 0},
+    {".m4v", MediaKind::Video, InfoReader::Video, 0},
+    {".mkv", MediaKind::Video, InfoReader::Video, 0},
+    {".webm", MediaKind::Video, InfoReader::Video, 0},
+    {".mov", MediaKind::Video, InfoReader::Video, 0},
     {"http://", MediaKind::Internet, InfoReader::None, 0},
 };
 

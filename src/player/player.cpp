@@ -352,6 +352,7 @@ Handle TPlayer::createWithRetries(const std::function<Handle()> &create)
 
 void TPlayer::freeMedium()
 {
+    CloseVideo();
     Engine &engine = Engine::instance();
     if (g_channelHandle == 0 || g_channelHandle == kVideoChannelMarker) {
         // Nothing to free; no engine call, so the last error stays what the caller saw.
@@ -373,16 +374,70 @@ void TPlayer::freeMedium()
     forgetEffects();
 }
 
-bool TPlayer::openVideoRoad(const QString &FileName, bool, int &error)
+bool TPlayer::openVideoRoad(const QString &FileName, bool fullScreenWas, int &error)
 {
-    // The information is read; playback of video arrives with the video layer, so the road
-    // ends here without a channel and the open fails as for a file the graph cannot render.
     TStreamInfo info;
     GetFileInfo(FileName, info, false);
     g_streamInfo = info;
     g_channelHandle = 0;
-    error = kErrFileForm;
-    return false;
+    if (!m_graph)
+        m_graph = createVideoGraph();
+    if (!m_graph) {
+        error = kErrNotAvailable;
+        return false;
+    }
+    m_graph->onComplete = [this] {
+        if (m_streamKind == skVideo && g_channelHandle == kVideoChannelMarker)
+            VideoComplete();
+    };
+    m_graph->setView(m_videoView ? m_videoView.data() : VideoRender.data());
+    m_graph->setKeepAspect(m_keepAspect);
+    // An address the internet road gave up on gets the user's network time-out, not more.
+    const bool address = FileName.contains(QLatin1String("://"));
+    if (!m_graph->open(FileName, address ? std::max(options().timeout, 1000) : 10000)) {
+        error = kErrFileForm;
+        return false;
+    }
+    g_channelHandle = kVideoChannelMarker;
+    m_streamKind = skVideo;
+    m_mode = plmReady;
+    if (OncompliteOPen)
+        OncompliteOPen(this);
+    if (OnFileInfoChange)
+        OnFileInfoChange(this, g_streamInfo);
+    if (fullScreenWas && FullScreenCommand)
+        FullScreenCommand();
+    return true;
+}
+
+void TPlayer::CloseVideo()
+{
+    if (!m_graph || !m_graph->isOpen())
+        return;
+    if (IsFullScreen && IsFullScreen() && NormalSizeCommand)
+        NormalSizeCommand();
+    m_graph->close();
+}
+
+void TPlayer::SetVideoView(QObject *host)
+{
+    m_videoView = host;
+    if (m_graph)
+        m_graph->setView(host ? host : VideoRender.data());
+}
+
+void TPlayer::SetKeepAspect(bool keep)
+{
+    m_keepAspect = keep;
+    if (m_graph)
+        m_graph->setKeepAspect(keep);
+}
+
+QImage TPlayer::VideoFrame()
+{
+    if (m_streamKind != skVideo || !m_graph || !m_graph->isOpen())
+        return {};
+    return m_graph->screenshot();
 }
 
 int TPlayer::openInternetRoad(const QString &address)
@@ -589,6 +644,8 @@ void TPlayer::Play()
     if (OnStart)
         OnStart(this);
     if (m_streamKind == skVideo) {
+        if (m_graph)
+            m_graph->run(); // after the end it starts again from the beginning
         m_mode = plmPlaying;
         return;
     }
@@ -632,6 +689,8 @@ void TPlayer::Resume()
 void TPlayer::SetPaused(bool Paused)
 {
     if (m_streamKind == skVideo) {
+        if (m_graph)
+            Paused ? m_graph->pause() : m_graph->run();
         m_mode = Paused ? plmPaused : plmPlaying;
         return;
     }
@@ -647,6 +706,11 @@ void TPlayer::Stop()
         return;
     if (m_streamKind == skVideo) {
         m_mode = plmStopped;
+        if (m_graph)
+            m_graph->stop();
+        // Stopping a video ends its hold on the window's transparency, as for audio.
+        if (OnStop)
+            OnStop(this);
         return;
     }
     Engine::instance().channelStop(g_channelHandle);
@@ -686,6 +750,8 @@ uint32_t bytesToMs(Engine &engine, Handle h, int64_t bytes)
 
 uint32_t TPlayer::GetLength()
 {
+    if (m_streamKind == skVideo)
+        return m_graph ? m_graph->duration() : 0;
     Engine &engine = Engine::instance();
     const Handle h = g_channelHandle;
     switch (ops(m_streamKind).clock) {
@@ -703,6 +769,8 @@ uint32_t TPlayer::GetLength()
 
 uint32_t TPlayer::Position()
 {
+    if (m_streamKind == skVideo)
+        return m_graph ? m_graph->position() : 0;
     Engine &engine = Engine::instance();
     const Handle h = g_channelHandle;
     switch (ops(m_streamKind).clock) {
@@ -730,6 +798,13 @@ uint32_t TPlayer::Position()
 
 void TPlayer::SetPosition(uint32_t ms)
 {
+    if (m_streamKind == skVideo) {
+        // To the millisecond; a clip without a length cannot be sought.
+        const uint32_t length = GetLength();
+        if (m_graph && length > 0)
+            m_graph->seek(std::min(ms, length));
+        return;
+    }
     Engine &engine = Engine::instance();
     const Handle h = g_channelHandle;
     switch (ops(m_streamKind).clock) {
@@ -771,6 +846,9 @@ void TPlayer::SetVolume(int v)
 {
     if (m_streamKind == skVideo) {
         m_graphVolume = VideoGraphVolume(v);
+        // The graph's floor is −25 dB; the volume control's 0 is silence.
+        if (m_graph)
+            m_graph->setVolume(v == 0 || v < -1 ? 0 : m_graphVolume);
         return;
     }
     if (v > 100)
@@ -788,8 +866,15 @@ void TPlayer::SetVolume(int v)
 
 void TPlayer::SetSpeedAndBalance(int Speed, int Balance)
 {
-    if (m_streamKind == skVideo)
-        return; // the video layer takes rate and balance
+    if (m_streamKind == skVideo) {
+        if (!m_graph)
+            return;
+        if (Balance != -1)
+            m_graph->setBalance(Balance * 25);
+        if (Speed != -1 && Speed > 0)
+            m_graph->setRate(double(Speed) / 100.0);
+        return;
+    }
     Engine::instance().channelSetAttributes(g_channelHandle, Speed * m_speedBase, -1, Balance);
 }
 

@@ -11,6 +11,7 @@
 #include "player/fileinfo.h"
 #include "player/inputplugins.h"
 #include "player/streaminfo.h"
+#include "player/videograph.h"
 
 #include <QEvent>
 #include <QObject>
@@ -80,7 +81,18 @@ public:
     void SetSpeedAndBalance(int Speed, int Balance);
     TStreamKind GetStreamKind() const { return m_streamKind; }
     void VideoComplete();
+    // Stops the video graph and frees its file (nothing when no video is open).
+    void CloseVideo();
     void ReportBassError(const QString &Text);
+
+    // Video: the graph of the open video (nullptr before the first video), the widget its
+    // picture goes to (VideoRender unless another is given, as the full-screen window does),
+    // proportions, and the frame on screen for screenshots (null when no video is open).
+    VideoGraph *Graph() const { return m_graph.get(); }
+    void SetVideoView(QObject *host);
+    bool KeepAspect() const { return m_keepAspect; }
+    void SetKeepAspect(bool keep);
+    QImage VideoFrame();
 
     // File information and lists.
     bool GetFileInfo(const QString &FileName, TStreamInfo &Info, bool PluginOnly);
@@ -183,6 +195,9 @@ private:
     int m_streamVolume = 100;
     int m_orderCount = 0;
     int m_graphVolume = 10000;
+    bool m_keepAspect = true;
+    std::unique_ptr<VideoGraph> m_graph; // made on the first video open
+    QPointer<QObject> m_videoView;       // where the picture goes instead of VideoRender
     QString m_streamName;
     QString m_bassDllVer;
     uint32_t m_syncHandle = 0;

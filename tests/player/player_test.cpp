@@ -306,7 +306,7 @@ TEST_F(PlayerTest, InternetFailuresEndInTheErrorBox)
     }
 }
 
-TEST_F(PlayerTest, VideoFailsCleanlyButReadsItsInformation)
+TEST_F(PlayerTest, VideoOpensWithItsInformationAndAFileThatCannotBeRenderedFails)
 {
     const QString avi =
         ffmpegMake(dir + QStringLiteral("/clip.avi"),
@@ -318,17 +318,23 @@ TEST_F(PlayerTest, VideoFailsCleanlyButReadsItsInformation)
                     QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")});
     ASSERT_FALSE(avi.isEmpty());
     auto p = makePlayer(false);
-    EXPECT_FALSE(p->Open(avi));
-    EXPECT_EQ(p->ChannelHandle(), 0u);
-    ASSERT_EQ(dialogs.asked.size(), 1);
-    EXPECT_TRUE(dialogs.asked[0].text.startsWith(QStringLiteral("Не могу прочесть файл!")));
-    TStreamInfo info;
-    ASSERT_TRUE(p->GetFileInfo(avi, info, false));
+    ASSERT_TRUE(p->Open(avi));
+    EXPECT_EQ(p->ChannelHandle(), kVideoChannelMarker);
+    EXPECT_EQ(p->GetStreamKind(), skVideo);
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+    TStreamInfo info = p->StreamInfo();
     EXPECT_EQ(info.VideoCodec, QStringLiteral("XviD MPEG-4"));
     EXPECT_EQ(info.AudioCodec, QStringLiteral("PCM"));
     EXPECT_EQ(info.Channels, 1);
     EXPECT_EQ(info.SampleRate, 22050);
     EXPECT_NEAR(double(info.Duration), 2000, 120);
+
+    // Text with a video's name: no picture, the error box, no channel.
+    const QString fake = writeFile(dir + QStringLiteral("/fake.avi"), "not a video at all\n");
+    EXPECT_FALSE(p->Open(fake));
+    EXPECT_EQ(p->ChannelHandle(), 0u);
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_TRUE(dialogs.asked[0].text.startsWith(QStringLiteral("Не могу прочесть файл!")));
 }
 
 TEST_F(PlayerTest, NotReadyAndPluginFirstRoads)
