@@ -14,6 +14,8 @@ PACKAGES=(
   libmp3lame-dev libvorbis-dev libogg-dev zlib1g-dev
   # discs, video, hotkeys
   libburn-dev libisofs-dev libisoburn-dev libmpv-dev libxcb1-dev libxcb-keysyms1-dev
+  # the video benchmark runs mpv itself; the desktop check drives the program with xdotool
+  mpv xdotool imagemagick
   # the example add-on's desktop notifications
   libnotify-dev
   # tests and benchmarks
