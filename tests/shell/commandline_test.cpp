@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace orva3;
@@ -246,8 +247,11 @@ TEST(Startup, FirstStartWritesTheTemplateOnlyWhenTheFileIsMissing)
     ASSERT_FALSE(templ.isEmpty());
     EXPECT_EQ(test::readFile(home + QStringLiteral("/orva3.ini")), templ);
     EXPECT_FALSE(paths::isReadOnly());
+    // Section and key names ignore case; the template lists the two shipped visualisations.
     EXPECT_EQ(
-        IniFile(paths::settingsPath()).readInteger(QStringLiteral("visual"), QStringLiteral("count"), 0), 3);
+        IniFile(paths::settingsPath()).readInteger(QStringLiteral("visual"), QStringLiteral("count"), 0), 2);
+    // A first start has the folder the user preset and the library are kept in.
+    EXPECT_TRUE(QFileInfo(paths::configFolder()).isDir());
 
     // An existing file is never merged with the template.
     test::writeFile(home + QStringLiteral("/orva3.ini"), "[MAIN]\r\nLANGFILE=English.lng\r\n");

@@ -652,3 +652,41 @@ TEST_F(MainWindowTest, PluginsWindowAddonsAndOneWriteBackRule)
     qunsetenv("ORVA3_FIXTURE_ADDON_MENU");
     qunsetenv("ORVA3_FIXTURE_ADDON_LOG");
 }
+
+// The input plugin a first start restores plays what the engine's own list lacks: a FLAC and an
+// M4A dropped on the playlist show their lengths and play.
+TEST_F(MainWindowTest, ShippedInputPluginPlaysFlacAndM4a)
+{
+    const QString plugins = paths::pluginsFolder();
+    QDir().mkpath(plugins + QStringLiteral("/in_ffmpeg"));
+    for (const char *file : {"in_ffmpeg.so", "in_ffmpeg/in_ffmpeg_codec.so"}) {
+        const QString name = QString::fromLatin1(file);
+        QFile::remove(plugins + QLatin1Char('/') + name);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ORVA3_EXAMPLE_PLUGIN_DIR "/") + name,
+                                plugins + QLatin1Char('/') + name))
+            << file;
+    }
+    const QString flac = test::ffmpegMake(
+        dir + QStringLiteral("/a.flac"),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("sine=frequency=440:duration=3"), QStringLiteral("-ac"), QStringLiteral("2")});
+    const QString m4a = test::ffmpegMake(dir + QStringLiteral("/b.m4a"),
+                                         {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                          QStringLiteral("sine=frequency=660:duration=2"),
+                                          QStringLiteral("-c:a"), QStringLiteral("aac")});
+    ASSERT_FALSE(flac.isEmpty());
+    ASSERT_FALSE(m4a.isEmpty());
+    // What the settings template lists.
+    writeSettings("[INPUT PLG]\r\nCount=1\r\nFile1=in_ffmpeg.so\r\n");
+    MainWindow &w = start();
+    addToDefault({flac, m4a});
+    ASSERT_TRUE(test::waitFor([&] { return w.playlist().TotalDuration() >= 4900; }))
+        << w.playlist().TotalDuration();
+    EXPECT_LE(w.playlist().TotalDuration(), 5100u);
+    ASSERT_TRUE(test::waitFor([&] { return w.player().Mode() == plmPlaying; }));
+    EXPECT_TRUE(playing(w).endsWith(QStringLiteral("a.flac")));
+    EXPECT_NEAR(double(w.player().GetLength()), 3000, 30);
+    w.NextClick();
+    ASSERT_TRUE(test::waitFor([&] { return playing(w).endsWith(QStringLiteral("b.m4a")); }));
+    EXPECT_EQ(w.player().Mode(), plmPlaying);
+}

@@ -104,6 +104,9 @@ MainWindow::MainWindow(QObject *parent)
     // effect set joins the effect list and before anything opens a file.
     plugins::pluginRegistries().RestoreAll(settings);
     m_player->setInputPluginHost(&plugins::inputPlugins());
+    // The playlist's scans read file facts through a copy of the player's context: take it now
+    // that the options (PluginFirst) and the input plugins are known.
+    m_port->refreshContext();
     // The effect list: the built-in set after the plugins (none yet), with its stored state; the
     // equalizer's gains from the user preset; every effect attaches itself when playback starts.
     effects::LoadBuiltinSetState(effects::builtinSet(), settings);
