@@ -169,7 +169,7 @@ TEST_F(MainWindowTest, MenusScriptsAndKeysRunTheWindowsCommandTables)
                 << " has no command";
         }
     // Windows still to come answer in one place.
-    EXPECT_EQ(w.commands().pendingWindow(QStringLiteral("EncoderClick")), QStringLiteral("converter"));
+    EXPECT_EQ(w.commands().pendingWindow(QStringLiteral("MicroWindow")), QStringLiteral("micro window"));
     EXPECT_EQ(w.commands().pendingWindow(QStringLiteral("OpenBurner")), QStringLiteral("disc burner"));
 
     addToDefault({tone("a.wav", 20), tone("b.wav", 20)});
