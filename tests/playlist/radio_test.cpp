@@ -7,7 +7,12 @@
 #include "playlist/radio/stationprovider.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
+
 #include <QUrlQuery>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace orva3;
 using namespace orva3::radio;
@@ -448,7 +453,8 @@ TEST_F(RadioScanTest, StopInTheMiddleAndASecondScanStartsEmpty)
     EXPECT_EQ(stationNames(0), (QStringList{QStringLiteral("First"), QStringLiteral("First")}));
     const int asked = int(server.requests.size());
     for (const QByteArray &t : server.targets())
-        EXPECT_FALSE(t.startsWith("/json/stations/bytag/bluegrass")) << "the genre after the stop was asked for";
+        EXPECT_FALSE(t.startsWith("/json/stations/bytag/bluegrass"))
+            << "the genre after the stop was asked for";
     test::waitFor([] { return false; }, 300);
     EXPECT_EQ(server.requests.size(), asked) << "requests went on after Stop";
 
@@ -480,4 +486,71 @@ TEST_F(RadioScanTest, NoServerReportsAnErrorAndEnds)
     ASSERT_TRUE(scan());
     EXPECT_EQ(progress.last().text, QStringLiteral("Поиск завершен!"));
     EXPECT_EQ(directory.genreNames(), QStringList{QStringLiteral("Все жанры")});
+}
+
+// ---------------------------------------------------------------- plugin libraries
+
+namespace {
+std::atomic<bool> g_stopAsked{false};
+std::atomic<bool> g_holdUntilStop{false};
+const char *fakeName()
+{
+    return "fake \xf0\xe0\xe4\xe8\xee"; // Windows-1251 "радио"
+}
+void fakeScan(ORVA3_RadioProgress progress, ORVA3_RadioAddStation add)
+{
+    g_stopAsked = false;
+    progress(50, "half");
+    const ORVA3_RadioInfo ok{"Jazz", "Smooth\x07 One", "http://smooth.example/", nullptr};
+    const ORVA3_RadioInfo local{"Jazz", "Local", "file:///etc/passwd", ""};
+    const ORVA3_RadioInfo path{"Jazz", "Path", "/etc/passwd", ""};
+    add(&ok);
+    add(&local);
+    add(&path);
+    add(nullptr);
+    while (g_holdUntilStop && !g_stopAsked)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    progress(100, nullptr);
+}
+void fakeStop()
+{
+    g_stopAsked = true;
+}
+} // namespace
+
+TEST(RadioPlugins, LibraryScanRunsOnAWorkerAndItsStationsAreChecked)
+{
+    ORVA3_RadioHeader header{};
+    header.GetName = fakeName;
+    header.Scan = fakeScan;
+    header.Stop = fakeStop;
+    ExternalRadioPlugin plugin(QStringLiteral("libfake.so"), header);
+    EXPECT_EQ(plugin.GetName(), QStringLiteral("fake радио"));
+    EXPECT_EQ(plugin.GetAuthor(), QString()); // a missing slot is an empty text
+
+    RadioDirectory directory;
+    directory.setPlugins([&] { return QList<RadioPlugin *>{&plugin}; });
+    QStringList texts;
+    QObject::connect(&directory, &RadioDirectory::progress,
+                     [&](int p, const QString &t) { texts << QString::number(p) + u' ' + t; });
+    int finished = 0;
+    QObject::connect(&directory, &RadioDirectory::scanFinished, [&] { ++finished; });
+    directory.Scan();
+    ASSERT_TRUE(test::waitFor([&] { return finished == 1; }, 10000));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("50 half"), QStringLiteral("100 ")}));
+    ASSERT_EQ(directory.genreNames(), (QStringList{QStringLiteral("Все жанры"), QStringLiteral("Jazz")}));
+    ASSERT_EQ(directory.stations(1).size(), 1);
+    EXPECT_EQ(directory.stations(1)[0].Name, QStringLiteral("Smooth One"));
+
+    // Stop while the library holds its scan: the page ends at once, the library is told, and a
+    // new scan afterwards works.
+    g_holdUntilStop = true;
+    directory.Scan();
+    directory.Stop();
+    EXPECT_EQ(finished, 2);
+    EXPECT_TRUE(test::waitFor([] { return g_stopAsked.load(); }, 5000));
+    g_holdUntilStop = false;
+    directory.Scan();
+    ASSERT_TRUE(test::waitFor([&] { return finished == 3; }, 10000));
+    EXPECT_EQ(directory.stations(0).size(), 1);
 }

@@ -99,18 +99,23 @@ void ExternalRadioPlugin::joinWorker()
 
 void ExternalRadioPlugin::Scan()
 {
-    if (m_scanning)
-        return;
-    joinWorker();
-    if (!m_header.Scan) {
-        QMetaObject::invokeMethod(this, &RadioPlugin::finished, Qt::QueuedConnection);
-        return;
+    if (m_scanning) {
+        // The last scan was stopped but has not returned yet: it gets a last word, then ends.
+        Stop();
+        m_scanning = false;
     }
+    joinWorker();
     int generation = 0;
     {
         std::lock_guard lock(g_mutex);
-        g_scanning = this;
+        if (m_header.Scan)
+            g_scanning = this;
         generation = ++g_generation;
+    }
+    m_generation = generation;
+    if (!m_header.Scan) {
+        QMetaObject::invokeMethod(this, &RadioPlugin::finished, Qt::QueuedConnection);
+        return;
     }
     m_scanning = true;
     const auto scan = m_header.Scan;
@@ -122,7 +127,9 @@ void ExternalRadioPlugin::Scan()
         // Queued behind every station of this scan.
         QMetaObject::invokeMethod(
             this,
-            [this] {
+            [this, generation] {
+                if (generation != m_generation)
+                    return;
                 m_scanning = false;
                 Q_EMIT finished();
             },
@@ -143,7 +150,12 @@ void ExternalRadioPlugin::onProgress(int32_t percent, const char *text)
     std::lock_guard lock(g_mutex);
     if (ExternalRadioPlugin *p = g_scanning)
         QMetaObject::invokeMethod(
-            p, [p, value, copy] { Q_EMIT p->progress(value, copy); }, Qt::QueuedConnection);
+            p,
+            [p, value, copy, gen = g_generation] {
+                if (gen == p->m_generation)
+                    Q_EMIT p->progress(value, copy);
+            },
+            Qt::QueuedConnection);
 }
 
 void ExternalRadioPlugin::onStation(const ORVA3_RadioInfo *info)
@@ -160,7 +172,12 @@ void ExternalRadioPlugin::onStation(const ORVA3_RadioInfo *info)
     std::lock_guard lock(g_mutex);
     if (ExternalRadioPlugin *p = g_scanning)
         QMetaObject::invokeMethod(
-            p, [p, s] { Q_EMIT p->station(s); }, Qt::QueuedConnection);
+            p,
+            [p, s, gen = g_generation] {
+                if (gen == p->m_generation)
+                    Q_EMIT p->station(s);
+            },
+            Qt::QueuedConnection);
 }
 
 } // namespace orva3::radio

@@ -83,6 +83,7 @@ private:
     ORVA3_RadioHeader m_header{};
     std::thread m_worker;
     bool m_scanning = false;
+    int m_generation = 0; // UI thread: the scan whose reports count
 };
 
 // A plugin's text as the host reads it (UTF-8, else Windows-1251; NULL is "").
