@@ -257,11 +257,16 @@ void Compilation::fillFolder(TObjectItem *folder, const QString &path, bool scan
 
 TObjectItem *Compilation::newFolder()
 {
-    if (!m_current)
+    return newFolder(Msg(49));
+}
+
+TObjectItem *Compilation::newFolder(const QString &name)
+{
+    if (!m_current || name.isEmpty() || name.contains(QLatin1Char('/')))
         return nullptr;
     auto node = std::make_unique<TObjectItem>();
     node->kind = TObjectItem::Folder;
-    node->name = uniqueName(m_current, Msg(49), false);
+    node->name = uniqueName(m_current, name, false);
     return appendNamed(m_current, std::move(node));
 }
 

@@ -86,6 +86,9 @@ public:
     TObjectItem *addFolder(const QString &path, bool scanSub);
     // A new folder named "Новая папка" (made unique) in the current folder.
     TObjectItem *newFolder();
+    // An empty folder of that name (made unique) in the current folder; nullptr for an empty name
+    // or one with "/".
+    TObjectItem *newFolder(const QString &name);
     // Removes rows of the current folder (row numbers into its children).
     void removeRows(QList<int> rows);
     // Renames a row of the current folder; a name that is taken by another row is made unique.

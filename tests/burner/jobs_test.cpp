@@ -187,6 +187,34 @@ TEST(BurnerJobs, DataImageReadBackByOtherTools)
     EXPECT_EQ(label, QStringLiteral("MY_TITLE"));
 }
 
+// A drive scan right before a job: the scan is over when the list is back, so the write is not
+// refused as "still going on" and then finished as an empty image that claims success.
+TEST(BurnerJobs, ImageRightAfterADriveScanIsComplete)
+{
+    if (!haveTool(QStringLiteral("xorriso")))
+        GTEST_SKIP() << "xorriso missing";
+    const QString src = makeTempDir(QStringLiteral("scan"));
+    const QByteArray data(3 << 20, '\x33');
+    writeFile(src + QStringLiteral("/data.bin"), data);
+    Compilation c(DiscKind::Data);
+    ASSERT_FALSE(c.addFile(src + QStringLiteral("/data.bin")).isEmpty());
+    for (int round = 0; round < 3; ++round) {
+        DiscBurner::devices({QStringLiteral("stdio:") + src + QStringLiteral("/drive.iso")});
+        DiscBurner burner;
+        JobLog log;
+        follow(burner, log);
+        const QString iso = src + QStringLiteral("/out%1.iso").arg(round);
+        ASSERT_TRUE(burner.startImage(c, iso, settingsIn(src, QStringLiteral("T"))));
+        ASSERT_TRUE(waitFor([&] { return log.ended; }, 60000));
+        ASSERT_TRUE(log.success) << log.errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GT(QFileInfo(iso).size(), data.size()) << "round " << round;
+        const QString found =
+            QString::fromUtf8(run(QStringLiteral("xorriso"), {QStringLiteral("-indev"), iso,
+                                                              QStringLiteral("-find"), QStringLiteral("/")}));
+        EXPECT_TRUE(found.contains(QStringLiteral("'/data.bin'"))) << found.toStdString();
+    }
+}
+
 TEST(BurnerJobs, SecondSessionIsAppendedAndListed)
 {
     if (!haveReaders({QStringLiteral("xorriso")}))

@@ -34,6 +34,7 @@ namespace burn { using ::burn_disc_status; }
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -49,6 +50,7 @@ constexpr int64_t kAudioDiscSectors = 360000; // 80 minutes
 constexpr int64_t kFourGiB = int64_t(4) << 30;
 
 std::mutex g_messageMutex; // guards the libraries' message queues as we drain them
+std::mutex g_scanMutex;    // one drive scan at a time
 
 char *cs(const char *text)
 {
@@ -575,6 +577,17 @@ public:
             isoburn_disc_write(m_opts, m_disc);
         else
             burn_disc_write(m_opts, m_disc);
+        // An accepted write leaves the idle state before the call returns (libburn marks the drive
+        // as spawning its writer); a refused one stays idle with its reason in the messages, and
+        // must not be finished as if it had been written.
+        if (burn_drive_get_status(m_drive, nullptr) == BURN_DRIVE_IDLE) {
+            const QString why = drainMessages();
+            if (!why.isEmpty()) {
+                m_error = why;
+                m_writing = false;
+                return false;
+            }
+        }
         return true;
     }
 
@@ -884,7 +897,14 @@ public:
         if (initLibraries(nullptr)) {
             burn_drive_info *infos = nullptr;
             unsigned int count = 0;
-            if (burn_drive_scan(&infos, &count) > 0 && infos) {
+            // The scan runs on a worker of libburn's own and must be asked until it says it is
+            // done; a scan left running makes every later write refuse ("A drive operation is
+            // still going on").
+            std::lock_guard lock(g_scanMutex);
+            int scanned = 0;
+            while ((scanned = burn_drive_scan(&infos, &count)) == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (scanned > 0 && infos) {
                 for (unsigned int i = 0; i < count; ++i) {
                     char adr[BURN_DRIVE_ADR_LEN] = {0};
                     if (burn_drive_d_get_adr(infos[i].drive, adr) <= 0)

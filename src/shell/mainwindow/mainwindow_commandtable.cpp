@@ -2,6 +2,7 @@
 // menus bound to it by item name, the keys, and the commands whose windows are not built yet.
 #include "mainwindow.h"
 
+#include "burner/window/burnerform.h"
 #include "converter/window/encoderform.h"
 #include "player/player.h"
 #include "player/vis/visualhost.h"
@@ -72,8 +73,6 @@ const struct {
     {"N24Click", "tag editor"},
     {"OpenTagEditor", "tag editor"},
     {"PlsEditor1Click", "playlist editor"},
-    {"CD1Click", "disc burner"},
-    {"OpenBurner", "disc burner"},
     {"N23Click", "options dialog"},
     {"Lang1Click", "options dialog"},
     {"N31Click", "options dialog"},
@@ -160,6 +159,26 @@ void MainWindow::buildCommandTable()
     });
     // Skins written for the program spell this one so.
     t.alias(QStringLiteral("EncoderClikc"), QStringLiteral("EncoderClick"));
+    // The disc burner: made on first use and shown; "B" and "W" give it their disc kind and file.
+    const auto burnerWindow = [this] {
+        QWidget *w = WindowRegistry::instance().toolWindow(QStringLiteral("ORVA3CDBurner"), [this] {
+            auto *form = new forms::TORVA3CDBurner;
+            form->setOptionsOpener(
+                [this] { m_commands.run(QStringLiteral("OpenOptions"), {QStringLiteral("burner")}); });
+            return form;
+        });
+        w->show();
+        w->raise();
+        return qobject_cast<forms::TORVA3CDBurner *>(w);
+    };
+    t.add(QStringLiteral("CD1Click"), [burnerWindow] { burnerWindow(); });
+    t.add(QStringLiteral("OpenBurner"), [burnerWindow](const QStringList &args) {
+        forms::TORVA3CDBurner *form = burnerWindow();
+        if (form)
+            form->OpenWith(args.value(0) == QStringLiteral("audio") ? burner::DiscKind::Audio
+                                                                    : burner::DiscKind::Data,
+                           args.value(1));
+    });
 
     for (const auto &p : kPending)
         t.addPending(QString::fromLatin1(p.command), QString::fromLatin1(p.window));

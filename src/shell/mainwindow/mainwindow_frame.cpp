@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include "base/commandtable.h"
+#include "burner/window/burnerform.h"
 #include "converter/window/encoderform.h"
 
 #include "platform/processpriority.h"
@@ -26,10 +27,10 @@
 namespace orva3::shell {
 namespace {
 // Tool windows whose existence alone keeps the application from minimising to the tray.
-const QStringList kBlockingToolWindows{QStringLiteral("Options"),  QStringLiteral("Plugins"),
-                                       QStringLiteral("VideoZip"), QStringLiteral("ORVAAbout"),
-                                       QStringLiteral("SkinForm"), QStringLiteral("PlsEditor"),
-                                       QStringLiteral("CDBurner")};
+const QStringList kBlockingToolWindows{QStringLiteral("Options"),      QStringLiteral("Plugins"),
+                                       QStringLiteral("VideoZip"),     QStringLiteral("ORVAAbout"),
+                                       QStringLiteral("SkinForm"),     QStringLiteral("PlsEditor"),
+                                       QStringLiteral("ORVA3CDBurner")};
 } // namespace
 
 void MainWindow::ToggleTray()
@@ -179,8 +180,8 @@ void MainWindow::resizePass()
 
 bool MainWindow::CanClose() const
 {
-    // The converter and the recorder refuse a close while they work.
-    return !forms::TEncoderForm::Busy();
+    // The converter, the recorder and the disc burner refuse a close while they work.
+    return !forms::TEncoderForm::Busy() && !forms::TORVA3CDBurner::Busy();
 }
 
 bool MainWindow::handleClose()
@@ -189,6 +190,8 @@ bool MainWindow::handleClose()
         return true;
     if (!CanClose())
         return false;
+    if (QWidget *burner = WindowRegistry::instance().find(QStringLiteral("ORVA3CDBurner")))
+        burner->close();
     m_closing = true;
     SaveOnClose();
     m_closed = true;
