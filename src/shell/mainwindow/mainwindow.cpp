@@ -141,6 +141,7 @@ MainWindow::~MainWindow()
     if (!m_closed)
         m_playlist->setScanAbort(true);
     leaveFullScreenVisualisation();
+    leaveVideoFullScreen();
     announce(QStringLiteral("QELMFORM.DEINIT"));
     if (m_equaForm)
         announce(QStringLiteral("EQUAFORM.DEINIT"));
@@ -320,6 +321,7 @@ void MainWindow::restoreState(const IniFile &settings)
     m_player->SetVolume(m_form->Volumebar->value());
     m_timers[2]->setInterval(std::max(10, settings.readInteger(kMain, QStringLiteral("RUNINTERVAL"), 100)));
     m_proportional->setChecked(settings.readBool(kMain, QStringLiteral("PROPORTIONAL"), true));
+    m_player->SetKeepAspect(m_proportional->isChecked());
 
     // Speed and balance (read with the other window values; applied once a stream exists).
     m_form->Speed->setValue(settings.readInteger(kMain, QStringLiteral("SPEED"), 100));

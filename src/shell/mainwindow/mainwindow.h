@@ -45,6 +45,7 @@ class TEQUAForm;
 class TMediaLibForm;
 class TPLSForm;
 class TQELMForm;
+class TForm1;
 } // namespace forms
 } // namespace orva3
 
@@ -126,6 +127,8 @@ public:
     void FullScreen();
     void NormalScreen();
     bool fullScreenVisualisation() const { return m_fullScreen != nullptr; }
+    // The full-screen video window while a video is full screen.
+    forms::TForm1 *fullScreenVideo() const;
     // Saves the picture of the video area; the file written, or "" on failure.
     QString Screenshot();
 
@@ -136,6 +139,8 @@ public:
     void PeriodicSave();
     // A close request: false while a long job refuses it.
     bool CanClose() const;
+    // A termination signal: long jobs stop at once so that the close that follows is not refused.
+    void EndWorkForQuit();
 
     // OptionEffects
     void setAutoSaveInterval(int ms) override;
@@ -202,6 +207,8 @@ private:
     void showTrayMemory();
     void drawVideoArea(QWidget *video);
     void leaveFullScreenVisualisation();
+    void enterVideoFullScreen();
+    void leaveVideoFullScreen();
     bool renderVisualisation(QImage &target);
     // A short message for the user: a tray balloon when the tray icon shows, else the running line.
     void showNote(const QString &text);
@@ -230,6 +237,7 @@ private:
     QPointer<QWidget> m_fullScreen;
     QList<QWidget *> m_showWithMain; // the windows the settings show, until the main one shows
     QImage m_fullScreenFrame;
+    QPointer<QWidget> m_videoFull; // the TForm1 while a video is full screen
 
     // State kept by the window.
     bool m_dragging = false;

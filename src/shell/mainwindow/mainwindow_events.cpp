@@ -14,6 +14,7 @@
 #include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/controls/skinlabel.h"
 #include "skins/engine/controls/skintrackbar.h"
+#include "video/window/fullscreenform.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -37,6 +38,8 @@ void MainWindow::onStart()
     if (m_equaForm)
         m_equaForm->SetControlsEnabled(m_player->GetStreamKind() != skVideo);
     applySpeedAndBalance();
+    if (forms::TForm1 *full = fullScreenVideo())
+        full->selectEntry(m_playlist->CurrentEntry());
 }
 
 void MainWindow::onPlayEnd()
@@ -254,9 +257,14 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == f->Video || watched == f->Image) {
         if (type == QEvent::MouseButtonDblClick) {
-            fullScreenVisualisation() ? NormalScreen() : FullScreen();
+            if (forms::TForm1 *full = fullScreenVideo())
+                full->controlsShown() ? full->HideControls() : full->ShowControls();
+            else
+                fullScreenVisualisation() ? NormalScreen() : FullScreen();
             return true;
         }
+        if (forms::TForm1 *full = fullScreenVideo(); full && type == QEvent::MouseMove)
+            full->mouseMovedTo(mouse->globalPosition().toPoint());
         if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton &&
             m_player->GetStreamKind() != skVideo)
             m_player->Vis().Clicked(static_cast<QWidget *>(watched)->mapTo(f->Video, at));

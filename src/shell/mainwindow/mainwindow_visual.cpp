@@ -1,16 +1,20 @@
 // The full-screen visualisation and the screenshots of the video area.
 #include "mainwindow.h"
 
+#include "base/apppaths.h"
 #include "base/commandtable.h"
+#include "base/inifile.h"
 
 #include "base/language.h"
 #include "base/options.h"
 #include "player/player.h"
 #include "player/vis/visualhost.h"
+#include "playlist/playlistmodel.h"
 #include "shell/forms/mainform.h"
 #include "shell/startup/handover.h"
 #include "skins/engine/controls/skinlabel.h"
 #include "skins/engine/controls/skinpopupmenu.h"
+#include "video/window/fullscreenform.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -59,7 +63,7 @@ private:
 void MainWindow::FullScreen()
 {
     if (m_player->GetStreamKind() == skVideo) {
-        reportNotBuiltYet(QStringLiteral("video playback"), QStringLiteral("full screen"));
+        enterVideoFullScreen();
         return;
     }
     if (m_player->Vis().GetVisIndex() == 0 || m_fullScreen)
@@ -81,6 +85,76 @@ void MainWindow::FullScreen()
 void MainWindow::NormalScreen()
 {
     leaveFullScreenVisualisation();
+    leaveVideoFullScreen();
+}
+
+void MainWindow::enterVideoFullScreen()
+{
+    if (m_videoFull || !m_player->Graph() || !m_player->Graph()->isOpen())
+        return;
+    forms::TForm1::Hooks hooks;
+    hooks.command = [this](const QString &c) {
+        if (c == QLatin1String("Play"))
+            PlayClick();
+        else if (c == QLatin1String("Pause"))
+            PauseClick();
+        else if (c == QLatin1String("Stop"))
+            StopClick();
+        else if (c == QLatin1String("Prev"))
+            PrevClick();
+        else if (c == QLatin1String("Next"))
+            NextClick();
+        else if (c == QLatin1String("Screenshot"))
+            Screenshot();
+        else if (c == QLatin1String("Normal"))
+            QMetaObject::invokeMethod(this, &MainWindow::NormalScreen, Qt::QueuedConnection);
+    };
+    hooks.position = [this] { return m_player->Position(); };
+    hooks.length = [this] { return m_player->GetLength(); };
+    hooks.seek = [this](uint32_t ms) { m_player->SetPosition(ms); };
+    hooks.key = [this](int key, Qt::KeyboardModifiers mods) { return handleKey(key, mods); };
+    hooks.playEntry = [this](int row) { m_playlist->PlayEntry(row); };
+    // MAIN PLS_VIdeo lives in the settings file (the close-time save writes it back as it is).
+    const IniFile settings(paths::settingsPath());
+    hooks.playlistShownChanged = [](bool shown) {
+        if (!paths::isReadOnly())
+            IniFile(paths::settingsPath())
+                .writeBool(QStringLiteral("MAIN"), QStringLiteral("PLS_VIdeo"), shown);
+    };
+    QStringList entries;
+    for (const auto &row : m_playlist->rows())
+        entries << row.text;
+    auto *window =
+        new forms::TForm1(std::move(hooks), entries, m_playlist->CurrentEntry(),
+                          settings.readBool(QStringLiteral("MAIN"), QStringLiteral("PLS_VIdeo"), true));
+    window->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(window, &QWidget::customContextMenuRequested, this,
+            [this, window](const QPoint &at) { m_form->VideoMenu->popup(window->mapToGlobal(at)); });
+    if (const QScreen *screen = m_form->screen())
+        window->setGeometry(screen->geometry());
+    m_videoFull = window;
+    m_player->SetVideoView(window->videoPanel());
+    window->show();
+    window->raise();
+    window->activateWindow();
+    window->setFocus();
+}
+
+forms::TForm1 *MainWindow::fullScreenVideo() const
+{
+    return static_cast<forms::TForm1 *>(m_videoFull.data());
+}
+
+void MainWindow::leaveVideoFullScreen()
+{
+    forms::TForm1 *window = fullScreenVideo();
+    if (!window)
+        return;
+    m_videoFull = nullptr;
+    // The picture comes back to the display before the window goes.
+    m_player->SetVideoView(nullptr);
+    window->closeFromVideo();
+    window->deleteLater();
 }
 
 void MainWindow::leaveFullScreenVisualisation()
@@ -101,10 +175,15 @@ QString MainWindow::Screenshot()
     if (m_visDrawn && !m_visFrame.isNull()) {
         picture = m_visFrame.copy();
     } else {
-        picture = QImage(m_form->Video->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-        picture.fill(Qt::black);
-        if (m_player->GetStreamKind() != skVideo)
-            renderVisualisation(picture);
+        // A video's own frame at its own size; otherwise what the visualisation draws.
+        if (m_player->GetStreamKind() == skVideo)
+            picture = m_player->VideoFrame();
+        if (picture.isNull()) {
+            picture = QImage(m_form->Video->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+            picture.fill(Qt::black);
+            if (m_player->GetStreamKind() != skVideo)
+                renderVisualisation(picture);
+        }
     }
     QString folder = options().bmpFolder;
     if (folder.isEmpty() || !QDir(folder).exists())

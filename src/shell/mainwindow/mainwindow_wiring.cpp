@@ -144,6 +144,7 @@ void MainWindow::buildMenus()
     buildCommandTable();
     skins::bindMenuItems(m_form, m_commands);
     m_proportional = item(f, "N32");
+    connect(m_proportional, &QAction::toggled, this, [this](bool on) { m_player->SetKeepAspect(on); });
 
     m_cdMenu = f->CDMenu;
     connect(f->MainPopup, &QMenu::aboutToShow, this, [this] { rebuildCdMenu(m_cdMenu); });
@@ -179,7 +180,9 @@ void MainWindow::bindPlayerEvents()
     m_player->OncompliteOPen = [this](TPlayer *) { onOpenComplete(); };
     m_player->OnFileInfoChange = [this](TPlayer *, TStreamInfo &) { onFileInfoChange(); };
     m_player->OnSpeedChange = [this](TPlayer *, int) { applySpeedAndBalance(); };
-    m_player->IsFullScreen = [this] { return fullScreenVisualisation(); };
+    // The video is drawn in the display's video area (or the full-screen window's panel).
+    m_player->VideoRender = m_form->Video;
+    m_player->IsFullScreen = [this] { return fullScreenVisualisation() || m_videoFull; };
     m_player->FullScreenCommand = [this] { FullScreen(); };
     m_player->NormalSizeCommand = [this] { NormalScreen(); };
     m_player->RequestQuit = [this] { Exit(); };
