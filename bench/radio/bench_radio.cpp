@@ -98,7 +98,7 @@ void BM_ParseGenrePageAndPlaylists(benchmark::State &state)
 BENCHMARK(BM_ParseGenrePageAndPlaylists)->Unit(benchmark::kMillisecond);
 
 // A whole scan through the built-in plugin against the local server: every genre but one is
-// empty, one has the 5,000 stations.
+// empty, one ("rock" / "Jazz") has the 5,000 stations.
 void scanBench(benchmark::State &state, DirectorySettings::Provider provider)
 {
     test::FakeDirectory server;
@@ -107,7 +107,7 @@ void scanBench(benchmark::State &state, DirectorySettings::Provider provider)
     server.route = [&](const QByteArray &target) {
         if (target.startsWith("/json/stations/bytag/rock?"))
             return test::FakeAnswer{test::FakeAnswer::Ok, json};
-        if (target == "/index.phtml?sgenre=Rock")
+        if (target == "/index.phtml?sgenre=Jazz")
             return test::FakeAnswer{test::FakeAnswer::Ok, page};
         if (target.startsWith("/sbin/")) {
             const int rn = QUrlQuery(QUrl(QString::fromLatin1(target)).query())
@@ -123,6 +123,7 @@ void scanBench(benchmark::State &state, DirectorySettings::Provider provider)
     settings.provider = provider;
     settings.server = server.base();
     settings.genreHost = server.base();
+    settings.limit = kStations;
     BuiltinRadioPlugin plugin(QStringLiteral("ORVA3"), [&] { return settings; });
     RadioDirectory directory;
     directory.setPlugins([&] { return QList<RadioPlugin *>{&plugin}; });
