@@ -27,6 +27,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QThread>
@@ -351,6 +352,27 @@ TEST_F(EncoderShellTest, AltKAndTheLettersOpenTheWindowAndTheCloseWaitsForTheBat
     EXPECT_TRUE(window->form()->isVisible());
     w->StopBtnClick();
     ASSERT_TRUE(waitIdle());
+}
+
+// A termination signal (log-out) ends the batch at once, and the close that follows goes through.
+TEST_F(EncoderShellTest, AQuitSignalEndsTheBatchAndTheClose)
+{
+    QTest::keyClick(window->form(), Qt::Key_K, Qt::AltModifier);
+    auto *w = shell::WindowRegistry::instance().find<TEncoderForm>(QStringLiteral("EncoderForm"));
+    ASSERT_NE(w, nullptr);
+    const QString longTone = test::makeTone(dir + QStringLiteral("/long.wav"), 120, 440);
+    w->AddJobFile(longTone);
+    w->SetOutputFolder(out);
+    w->Encoders->setCurrentIndex(w->Encoders->findText(QStringLiteral("ORVA MP3 Encoder")));
+    slowDown(*w);
+    w->StartBtnClick();
+    ASSERT_TRUE(TEncoderForm::Busy());
+    QSignalSpy closed(window.get(), &shell::MainWindow::closed);
+    window->EndWorkForQuit();
+    EXPECT_FALSE(TEncoderForm::Busy());
+    window->Exit();
+    EXPECT_TRUE(test::waitFor([&] { return closed.count() == 1; }));
+    EXPECT_TRUE(QFile::exists(longTone)) << "the source stays";
 }
 
 } // namespace

@@ -97,6 +97,19 @@ bool TEncoderForm::Busy()
     return g_busy.load();
 }
 
+void TEncoderForm::EndWorkForQuit()
+{
+    TEncoderForm *form = Instance();
+    if (!form || !Busy())
+        return;
+    form->m_closing = true;
+    if (form->m_recording)
+        form->stopRecording();
+    form->m_runner.stop();
+    form->m_runner.wait();
+    setBusy(false);
+}
+
 void TEncoderForm::setBusy(bool busy)
 {
     g_busy = busy;

@@ -48,6 +48,9 @@ public:
     static TEncoderForm *Instance();
     // A batch or a recording runs: editing commands do nothing, the main window keeps open.
     static bool Busy();
+    // The program is ending (a termination signal): the batch and the recording stop now, after
+    // the block in hand, without asking; the source of the file in hand is kept.
+    static void EndWorkForQuit();
     // The output folder of this run of the program (never stored in the settings file).
     static QString SharedOutputFolder();
     static void SetSharedOutputFolder(const QString &folder);

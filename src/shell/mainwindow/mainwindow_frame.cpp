@@ -184,6 +184,11 @@ bool MainWindow::CanClose() const
     return !forms::TEncoderForm::Busy() && !forms::TORVA3CDBurner::Busy();
 }
 
+void MainWindow::EndWorkForQuit()
+{
+    forms::TEncoderForm::EndWorkForQuit();
+}
+
 bool MainWindow::handleClose()
 {
     if (m_closed)

@@ -69,8 +69,10 @@ struct QuitRequest {
         requested = true;
         if (dialogs)
             dialogs->closeAllAndRefuse();
-        if (window)
+        if (window) {
+            window->EndWorkForQuit();
             window->Exit();
+        }
         QCoreApplication::quit();
     }
 };
