@@ -198,6 +198,11 @@ TORVA3CDBurner::TORVA3CDBurner(QWidget *parent)
         m_eraseShown = true;
         Pages->setCurrentWidget(Process);
     });
+    // A short write can end between two polls of its figures: a finished one shows its full bar.
+    connect(b, &DiscBurner::OnWriteDone, this, [this](bool ok) {
+        if (ok)
+            ProgressBar1->setValue(100);
+    });
     connect(b, &DiscBurner::eraseProgress, this, [this](int p) { ProgressBar1->setValue(p); });
     connect(b, &DiscBurner::notRewritable, this,
             [] { dialogs().message(Msg(62), QString(), DialogButton::Ok, DialogIcon::Warning); });
