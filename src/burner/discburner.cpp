@@ -285,6 +285,18 @@ bool DiscBurner::startErase(const QString &address, bool requireRewritable, cons
     return true;
 }
 
+void DiscBurner::endForQuit()
+{
+    if (m_job == Job::None)
+        return;
+    cancel();
+    if (m_worker.joinable())
+        m_worker.join();
+    m_timer.stop();
+    m_job = Job::None;
+    m_startMs = -1;
+}
+
 void DiscBurner::cancel()
 {
     if (m_job == Job::None)

@@ -53,6 +53,9 @@ public:
     bool startErase(const QString &address, bool requireRewritable, const BurnerSettings &settings);
     // "Отмена": logs text 69, cancels the writer; an audio job stops before its next file.
     void cancel();
+    // The program is ending (a termination signal): cancel and wait for the worker here, so the
+    // close that follows is not refused. Whatever the drive held is lost, as with "Отмена".
+    void endForQuit();
 
     // The sessions of the disc in a drive (not while a job holds it). ok false: unreadable
     // (text 72); profileName names the medium.

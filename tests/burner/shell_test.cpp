@@ -143,6 +143,12 @@ TEST(BurnerShell, OpenedOnFirstUseByKeyMenuAndLettersAndTheCloseWaitsForAJob)
     EXPECT_TRUE(find());
     ASSERT_TRUE(test::waitFor([] { return !TORVA3CDBurner::Busy(); }, 60000));
     EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/out.iso")));
+    // A termination signal does not wait for a job: it is cancelled and the close goes through.
+    dialogs.saveAnswers << dir + QStringLiteral("/out2.iso");
+    w->BitBtn3Click();
+    ASSERT_TRUE(TORVA3CDBurner::Busy());
+    window->EndWorkForQuit();
+    EXPECT_FALSE(TORVA3CDBurner::Busy());
     guard = w;
     EXPECT_TRUE(window->form()->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

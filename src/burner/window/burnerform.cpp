@@ -99,6 +99,12 @@ bool TORVA3CDBurner::Busy()
     return g_instance && g_instance->m_burner->busy();
 }
 
+void TORVA3CDBurner::EndWorkForQuit()
+{
+    if (g_instance)
+        g_instance->m_burner->endForQuit();
+}
+
 TORVA3CDBurner::TORVA3CDBurner(QWidget *parent)
     : QWidget(parent, Qt::Window), m_burner(std::make_unique<DiscBurner>())
 {

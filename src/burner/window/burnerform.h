@@ -49,6 +49,8 @@ public:
     static TORVA3CDBurner *Instance();
     // A write, an image or an erase runs: the window and the player refuse to close.
     static bool Busy();
+    // A termination signal: the job in hand is cancelled and waited for.
+    static void EndWorkForQuit();
 
     // The command letters "B" and "W": a compilation of that kind when none is started yet (the
     // chooser skipped), then the file (a folder on a data disc) added to the shown folder.

@@ -187,6 +187,7 @@ bool MainWindow::CanClose() const
 void MainWindow::EndWorkForQuit()
 {
     forms::TEncoderForm::EndWorkForQuit();
+    forms::TORVA3CDBurner::EndWorkForQuit();
 }
 
 bool MainWindow::handleClose()
