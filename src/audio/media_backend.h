@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace orva3::audio {
@@ -74,6 +75,9 @@ public:
     virtual QString errorText() const = 0;
 };
 
+// A job's progress, 0 … 1 (negative while the length is unknown); false stops the job.
+using JobProgress = std::function<bool(double fraction)>;
+
 // The entry points of the module. Every open returns nullptr with lastError() set on failure.
 struct MediaBackend {
     int abiVersion;
@@ -94,6 +98,18 @@ struct MediaBackend {
     // reason in `error` when the encoder or the file cannot be opened.
     std::unique_ptr<AudioFileEncoder> (*createWmaEncoder)(const QString &path, int rate, int channels,
                                                           int bitRate, QString &error);
+    // The first video (or audio) stream of `input` copied unchanged into `output`, whose
+    // container follows its extension. False with the reason in `error`; a stopped job is a
+    // failed one. `output` may then hold a partial file: the caller writes beside and renames.
+    bool (*copyStream)(const QString &input, const QString &output, bool video, const JobProgress &progress,
+                       QString &error);
+    // "name\tdescription" of every encoder of the kind the container (a muxer name such as
+    // "avi") can hold, from the codec tables; no encoder is opened to find out.
+    QStringList (*containerEncoders)(const QString &container, bool video);
+    // `input` decoded and encoded again with the named encoders into `output` (container by its
+    // extension); an empty name leaves that kind of stream out.
+    bool (*transcode)(const QString &input, const QString &output, const QString &videoEncoder,
+                      const QString &audioEncoder, const JobProgress &progress, QString &error);
 };
 
 // What the host hands the module: error codes set inside the module must land in the host's
@@ -104,7 +120,7 @@ struct MediaHost {
 };
 
 // Bumped whenever MediaBackend or MediaHost change; a module of another version is refused.
-inline constexpr int kMediaBackendAbi = 2;
+inline constexpr int kMediaBackendAbi = 3;
 inline constexpr char kMediaBackendFile[] = "liborva3_media.so";
 inline constexpr char kMediaBackendEntry[] = "orva3_media_backend";
 using MediaBackendEntry = const MediaBackend *(*)(const MediaHost *host);

@@ -106,7 +106,8 @@ TEST_F(PlayerVideoTest, PositionSeekStopAndVolumeReadBack)
     // Seeks land on the millisecond's frame (25 fps: within 40 ms).
     for (const uint32_t target : {1234u, 3000u, 40u, 2500u}) {
         p->SetPosition(target);
-        waitFor([] { return false; }, 300);
+        waitFor([&] { return std::abs(int(p->Position()) - int(target)) <= 40; }, 3000);
+        waitFor([] { return false; }, 100); // and it stays there
         EXPECT_NEAR(double(p->Position()), double(target), 40.0) << target;
     }
     // Beyond the end: clamped to the length.
@@ -155,7 +156,8 @@ TEST_F(PlayerVideoTest, ScreenshotMatchesFfmpegFrame)
         auto p = makePlayer();
         ASSERT_TRUE(p->Open(file));
         p->SetPosition(1480);
-        waitFor([] { return false; }, 400);
+        waitFor([&] { return std::abs(int(p->Position()) - 1480) <= 40; }, 3000);
+        waitFor([] { return false; }, 200);
         const QImage shot = p->VideoFrame();
         ASSERT_FALSE(shot.isNull());
         const QString ref = dir + QStringLiteral("/ref.png");

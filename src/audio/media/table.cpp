@@ -8,6 +8,7 @@
 #include "audio/media/pcmresampler.h"
 #include "audio/media/urlsource.h"
 #include "audio/media/videodetails.h"
+#include "audio/media/videotools.h"
 #include "audio/media/wmaencoder.h"
 
 extern "C" {
@@ -29,6 +30,7 @@ constexpr MediaBackend kTable{
     kMediaBackendAbi,  openFileSource,     openUrlSource,        openModuleSource,
     openCdioSource,    cdioTrackPaths,     cdioTrackStub,        createSpectrum,
     readFfmpegDetails, createPcmResampler, createWmaFileEncoder,
+    copyMediaStream,   listContainerEncoders, transcodeMedia,
 };
 
 } // namespace

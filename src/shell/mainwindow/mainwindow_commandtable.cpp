@@ -14,6 +14,7 @@
 #include "shell/ui/windowregistry.h"
 #include "skins/engine/controls/skintrackbar.h"
 #include "skins/engine/skinmanager.h"
+#include "video/window/videozipform.h"
 
 #include <QAction>
 #include <QSystemTrayIcon>
@@ -67,8 +68,6 @@ const struct {
     const char *command;
     const char *window;
 } kPending[] = {
-    {"N7Click", "video utilities"},
-    {"N49Click", "video utilities"},
     {"N20Click", "tag editor"},
     {"N24Click", "tag editor"},
     {"OpenTagEditor", "tag editor"},
@@ -157,6 +156,18 @@ void MainWindow::buildCommandTable()
         if (form && !args.isEmpty())
             form->AddJobFile(args.first());
     });
+    // The video utilities: made on first use and shown (Alt+Z, the menu, the tray's "Окна").
+    const auto videoZip = [this] {
+        QWidget *w = WindowRegistry::instance().toolWindow(QStringLiteral("VideoZip"), [this] {
+            auto *form = new forms::TVIDEOZIP;
+            connect(form, &forms::TVIDEOZIP::announced, this, &MainWindow::announced);
+            return form;
+        });
+        w->show();
+        w->raise();
+    };
+    t.add(QStringLiteral("N7Click"), videoZip);
+    t.add(QStringLiteral("N49Click"), videoZip);
     // Skins written for the program spell this one so.
     t.alias(QStringLiteral("EncoderClikc"), QStringLiteral("EncoderClick"));
     // The disc burner: made on first use and shown; "B" and "W" give it their disc kind and file.

@@ -10,6 +10,7 @@
 #include "playlist/window/playlistform.h"
 #include "plugins/pluginregistries.h"
 #include "shell/forms/mainform.h"
+#include "shell/ui/windowregistry.h"
 #include "skins/engine/commandbinding.h"
 #include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/controls/skinlabel.h"
@@ -162,23 +163,35 @@ void MainWindow::updateWindowsMenu()
     // "Окна" lists the windows that exist and are hidden; the player itself is one of them.
     QAction *player = item(m_form, "N48");
     player->setVisible(!m_form->isVisible());
-    for (const char *name : {"N5", "N49", "N24"})
+    for (const char *name : {"N5", "N24"})
         item(m_form, name)->setVisible(false);
-    m_windowsMenu->menuAction()->setEnabled(player->isVisible());
+    QWidget *videoZip = WindowRegistry::instance().find(QStringLiteral("VideoZip"));
+    item(m_form, "N49")->setVisible(videoZip && !videoZip->isVisible());
+    m_windowsMenu->menuAction()->setEnabled(player->isVisible() || item(m_form, "N49")->isVisible());
 }
 
 void MainWindow::bindPlayerEvents()
 {
-    m_player->OnStart = [this](TPlayer *) { onStart(); };
-    m_player->OnPause = [this](TPlayer *) { announce(QStringLiteral("QELMFORM.PAUSE")); };
+    m_player->OnStart = [this](TPlayer *) {
+        onStart();
+        desktopChanged();
+    };
+    m_player->OnPause = [this](TPlayer *) {
+        announce(QStringLiteral("QELMFORM.PAUSE"));
+        desktopChanged();
+    };
     m_player->OnStop = [this](TPlayer *) {
         announce(QStringLiteral("QELMFORM.STOP"));
         onStopTransparency(false);
+        desktopChanged();
     };
     m_player->OnPlayEnd = [this](TPlayer *) { onPlayEnd(); };
     m_player->ONpreparetoOpen = [this](TPlayer *) { RefreshTimeDisplay(); };
     m_player->OncompliteOPen = [this](TPlayer *) { onOpenComplete(); };
-    m_player->OnFileInfoChange = [this](TPlayer *, TStreamInfo &) { onFileInfoChange(); };
+    m_player->OnFileInfoChange = [this](TPlayer *, TStreamInfo &) {
+        onFileInfoChange();
+        desktopChanged();
+    };
     m_player->OnSpeedChange = [this](TPlayer *, int) { applySpeedAndBalance(); };
     // The video is drawn in the display's video area (or the full-screen window's panel).
     m_player->VideoRender = m_form->Video;
