@@ -1,5 +1,7 @@
 #include "video/window/fullscreenform.h"
 
+#include "base/language.h"
+
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDBusConnection>
@@ -125,6 +127,7 @@ TForm1::TForm1(Hooks hooks, const QStringList &entries, int current, bool playli
     const QScreen *screen = QGuiApplication::primaryScreen();
     setGeometry(screen ? screen->geometry() : QRect(0, 0, 1024, 768));
     setEntries(entries, current);
+    translateForm(this);
     ShowControls();
     m_fast->start();
     m_nudge->start();
