@@ -29,6 +29,8 @@ PACKAGES=(
   xorriso genisoimage libarchive-tools libcdio-utils bchunk util-linux
   # a notification daemon for the add-on tests
   dunst dbus
+  # the desktop tests: an MPRIS2 client, another program holding a key, a mock portal
+  playerctl xbindkeys python3-dbusmock
 )
 
 missing=()

@@ -17,6 +17,7 @@
 #include "plugins/addon/addonhost.h"
 #include "plugins/pluginregistries.h"
 #include "plugins/visplugins.h"
+#include "shell/desktop/mprisservice.h"
 #include "shell/forms/mainform.h"
 #include "shell/mainwindow/maincommandtarget.h"
 #include "shell/mainwindow/playlistplayeradapter.h"
@@ -137,6 +138,7 @@ MainWindow::MainWindow(QObject *parent)
 
 MainWindow::~MainWindow()
 {
+    m_mpris.reset();
     m_tearingDown = true;
     if (!m_closed)
         m_playlist->setScanAbort(true);
@@ -348,6 +350,7 @@ void MainWindow::restoreState(const IniFile &settings)
     QTimer::singleShot(0, this, [this] {
         m_trayShown = true;
         m_tray->setVisible(m_trayWanted);
+        startDesktopServices();
     });
     m_lastMainPos = m_form->pos();
     m_lastMainPosKnown = true;

@@ -53,6 +53,8 @@ namespace orva3::shell {
 
 class CommandTarget;
 class MainCommandTarget;
+class MprisPort;
+class MprisService;
 class TPlayerPort;
 
 class MainWindow : public QObject, public OptionEffects {
@@ -151,6 +153,11 @@ public:
     void setProcessPriority(int priorityClass) override;
     void reloadHotkeys() override;
 
+    // --- desktop services (mainwindow_desktop.cpp) ---
+    // Registers the remote control (MPRIS2) on the session bus; runs once the window is up.
+    void startDesktopServices();
+    MprisService *mpris() const { return m_mpris.get(); }
+
     // For tests: the scrolling line and its tick.
     ScrollingLine &scrollingLine() { return m_line; }
     void scrollTick();
@@ -212,6 +219,8 @@ private:
     bool renderVisualisation(QImage &target);
     // A short message for the user: a tray balloon when the tray icon shows, else the running line.
     void showNote(const QString &text);
+    // The player's state may have changed: the remote control is told.
+    void desktopChanged();
 
     std::unique_ptr<TPlayer> m_player;
     std::unique_ptr<TPlayerPort> m_port;
@@ -260,6 +269,10 @@ private:
     QPoint m_edgePress;
     QRect m_edgeStart;
     QElapsedTimer m_clock;
+
+    // Desktop services, made once the window is up; they go first when the window goes.
+    std::unique_ptr<MprisPort> m_mprisPort;
+    std::unique_ptr<MprisService> m_mpris;
 };
 
 } // namespace orva3::shell

@@ -102,6 +102,7 @@ void MainWindow::scrollTick()
 
 void MainWindow::onTimeTick()
 {
+    desktopChanged();
     if (!m_form->isVisible())
         return;
     RefreshTimeDisplay();

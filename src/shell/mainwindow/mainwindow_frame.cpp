@@ -12,6 +12,7 @@
 #include "playlist/playlistmodel.h"
 #include "playlist/window/playlistform.h"
 #include "plugins/pluginregistries.h"
+#include "shell/desktop/mprisservice.h"
 #include "shell/forms/mainform.h"
 #include "shell/mainwindow/edgeresize.h"
 #include "shell/mainwindow/glue.h"
@@ -200,6 +201,7 @@ bool MainWindow::handleClose()
         burner->close();
     m_closing = true;
     SaveOnClose();
+    m_mpris.reset(); // the desktop no longer offers a closing player
     m_closed = true;
     QMetaObject::invokeMethod(this, &MainWindow::closed, Qt::QueuedConnection);
     return true;

@@ -1,0 +1,59 @@
+#include "desktoptestsupport.h"
+
+#include "testenv.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+namespace orva3::test {
+
+bool usePrivateSessionBus()
+{
+    static int state = 0; // 0 not tried, 1 running, 2 failed
+    if (state)
+        return state == 1;
+    state = 2;
+    if (!haveTool(QStringLiteral("dbus-daemon")))
+        return false;
+    // Ends with the test process.
+    static QProcess *daemon = new QProcess;
+    qAddPostRoutine([] {
+        daemon->kill();
+        daemon->waitForFinished(2000);
+        delete daemon;
+    });
+    daemon->start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                  QStringLiteral("--print-address=1")});
+    if (!daemon->waitForStarted(5000))
+        return false;
+    QByteArray address;
+    if (!waitFor(
+            [&] {
+                address += daemon->readAllStandardOutput();
+                return address.contains('\n');
+            },
+            5000))
+        return false;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address.trimmed());
+    state = 1;
+    return true;
+}
+
+int runWhileServing(const QString &program, const QStringList &args, QByteArray *out, int timeoutMs)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(5000))
+        return -1;
+    const bool done = waitFor([&] { return p.state() == QProcess::NotRunning; }, timeoutMs);
+    if (!done) {
+        p.kill();
+        p.waitForFinished(2000);
+        return -1;
+    }
+    if (out)
+        *out = p.readAllStandardOutput().trimmed();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+} // namespace orva3::test

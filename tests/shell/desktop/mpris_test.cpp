@@ -1,0 +1,254 @@
+// The remote control as the desktop uses it: playerctl (a real MPRIS2 client) on a private
+// session bus, first against a scripted player, then against the main window playing files.
+#include "audio/engine.h"
+#include "base/apppaths.h"
+#include "player/player.h"
+#include "playlist/playlistmodel.h"
+#include "shell/desktop/mprisservice.h"
+#include "shell/forms/mainform.h"
+#include "shell/mainwindow/mainwindow.h"
+#include "shell/startup/commandtarget.h"
+#include "skins/engine/controls/skinbutton.h"
+#include "skins/engine/controls/skintrackbar.h"
+#include "skins/engine/skinmanager.h"
+
+#include "../../audio/audiofixtures.h"
+#include "desktoptestsupport.h"
+#include "testenv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace orva3;
+using namespace orva3::shell;
+
+namespace {
+
+struct ScriptedPort : MprisPort {
+    MprisState s;
+    qint64 pos = 0;
+    QStringList calls;
+    MprisState state() override { return s; }
+    qint64 positionUs() override { return pos; }
+    void play() override { calls << QStringLiteral("play"), s.status = MprisState::Status::Playing; }
+    void pause() override { calls << QStringLiteral("pause"), s.status = MprisState::Status::Paused; }
+    void playPause() override { calls << QStringLiteral("playPause"); }
+    void stop() override { calls << QStringLiteral("stop"), s.status = MprisState::Status::Stopped; }
+    void next() override { calls << QStringLiteral("next"); }
+    void previous() override { calls << QStringLiteral("previous"); }
+    void setPositionUs(qint64 us) override { pos = us; }
+    void setVolume(double v) override { s.volume = v; }
+    void setShuffle(bool on) override { s.shuffle = on; }
+    void setRepeatTrack(bool on) override { s.repeatTrack = on; }
+    void raise() override { calls << QStringLiteral("raise"); }
+    void quit() override { calls << QStringLiteral("quit"); }
+};
+
+class MprisTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!test::haveTool(QStringLiteral("playerctl")))
+            GTEST_SKIP() << "playerctl missing";
+        if (!test::usePrivateSessionBus())
+            GTEST_SKIP() << "no dbus-daemon";
+    }
+    QByteArray ctl(const QStringList &args, int *rc = nullptr)
+    {
+        QByteArray out;
+        const int code = test::runWhileServing(QStringLiteral("playerctl"),
+                                               QStringList{QStringLiteral("--player=orva3")} + args, &out);
+        if (rc)
+            *rc = code;
+        return out;
+    }
+};
+
+TEST_F(MprisTest, ClientDrivesThePortAndReadsItsState)
+{
+    ScriptedPort port;
+    port.s.hasTrack = true;
+    port.s.fileName = QStringLiteral("/music/Моя песня.mp3");
+    port.s.title = QStringLiteral("Моя песня");
+    port.s.artist = QStringLiteral("Artist");
+    port.s.album = QStringLiteral("Album");
+    port.s.lengthUs = 215'000'000;
+    port.s.trackNumber = 1;
+    port.s.volume = 0.8;
+    port.pos = 12'500'000;
+    MprisService service(port);
+    ASSERT_TRUE(service.registerOnSessionBus());
+    // One name per bus: a second service (a second player) is refused.
+    ScriptedPort other;
+    MprisService second(other);
+    EXPECT_FALSE(second.registerOnSessionBus());
+
+    EXPECT_EQ(ctl({QStringLiteral("status")}), "Stopped");
+    ctl({QStringLiteral("play")});
+    EXPECT_EQ(ctl({QStringLiteral("status")}), "Playing");
+    ctl({QStringLiteral("pause")});
+    EXPECT_EQ(ctl({QStringLiteral("status")}), "Paused");
+    for (const char *verb : {"play-pause", "next", "previous", "stop"})
+        ctl({QString::fromLatin1(verb)});
+    EXPECT_EQ(port.calls, (QStringList{"play", "pause", "playPause", "next", "previous", "stop"}));
+
+    EXPECT_EQ(ctl({QStringLiteral("metadata"), QStringLiteral("--format"),
+                   QStringLiteral("{{title}}|{{artist}}|{{album}}|{{mpris:length}}|{{xesam:url}}")}),
+              QStringLiteral("Моя "
+                             "песня|Artist|Album|215000000|file:///music/"
+                             "%D0%9C%D0%BE%D1%8F%20%D0%BF%D0%B5%D1%81%D0%BD%D1%8F.mp3")
+                  .toUtf8());
+    // Clients read no position from a stopped player.
+    port.s.status = MprisState::Status::Playing;
+    // (playerctl adds the time since it asked.)
+    EXPECT_TRUE(ctl({QStringLiteral("position")}).startsWith("12.50"));
+    ctl({QStringLiteral("position"), QStringLiteral("30")});
+    EXPECT_EQ(port.pos, 30'000'000);
+    // Relative seeks; past the end is the next track.
+    ctl({QStringLiteral("position"), QStringLiteral("5-")});
+    EXPECT_EQ(port.pos, 25'000'000);
+    ctl({QStringLiteral("position"), QStringLiteral("500+")});
+    EXPECT_EQ(port.calls.last(), QStringLiteral("next"));
+    EXPECT_EQ(port.pos, 25'000'000);
+
+    EXPECT_EQ(ctl({QStringLiteral("volume")}), "0.800000");
+    ctl({QStringLiteral("volume"), QStringLiteral("0.35")});
+    EXPECT_DOUBLE_EQ(port.s.volume, 0.35);
+    ctl({QStringLiteral("volume"), QStringLiteral("3")});
+    EXPECT_DOUBLE_EQ(port.s.volume, 1.0);
+    ctl({QStringLiteral("shuffle"), QStringLiteral("On")});
+    EXPECT_TRUE(port.s.shuffle);
+    EXPECT_EQ(ctl({QStringLiteral("shuffle")}), "On");
+    ctl({QStringLiteral("loop"), QStringLiteral("Track")});
+    EXPECT_TRUE(port.s.repeatTrack);
+    EXPECT_EQ(ctl({QStringLiteral("loop")}), "Track");
+    ctl({QStringLiteral("loop"), QStringLiteral("None")});
+    EXPECT_FALSE(port.s.repeatTrack);
+}
+
+TEST_F(MprisTest, ChangesReachAFollowingClient)
+{
+    ScriptedPort port;
+    port.s.hasTrack = true;
+    port.s.fileName = QStringLiteral("/music/a.ogg");
+    port.s.title = QStringLiteral("first");
+    port.s.trackNumber = 1;
+    MprisService service(port);
+    ASSERT_TRUE(service.registerOnSessionBus());
+
+    QProcess follow;
+    follow.start(QStringLiteral("playerctl"),
+                 {QStringLiteral("--player=orva3"), QStringLiteral("--follow"), QStringLiteral("metadata"),
+                  QStringLiteral("--format"), QStringLiteral("{{status}} {{title}} {{volume}}")});
+    ASSERT_TRUE(follow.waitForStarted());
+    QByteArray seen;
+    const auto waitLine = [&](const QByteArray &line) {
+        return test::waitFor(
+            [&] {
+                seen += follow.readAllStandardOutput();
+                return seen.contains(line + '\n');
+            },
+            8000);
+    };
+    EXPECT_TRUE(waitLine("Stopped first 1.0"));
+
+    // Changes made behind the service's back arrive once it is refreshed.
+    port.s.title = QStringLiteral("second");
+    port.s.fileName = QStringLiteral("/music/b.ogg");
+    port.s.trackNumber = 2;
+    service.refresh();
+    EXPECT_TRUE(waitLine("Stopped second 1.0"));
+    port.s.status = MprisState::Status::Playing;
+    port.s.volume = 0.5;
+    service.refresh();
+    EXPECT_TRUE(waitLine("Playing second 0.5")) << seen.constData();
+    follow.kill();
+    follow.waitForFinished();
+}
+
+TEST_F(MprisTest, RootInterfaceRaisesAndQuits)
+{
+    ScriptedPort port;
+    MprisService service(port);
+    ASSERT_TRUE(service.registerOnSessionBus());
+    for (const char *method : {"Raise", "Quit"})
+        EXPECT_EQ(
+            test::runWhileServing(QStringLiteral("dbus-send"),
+                                  {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                   QStringLiteral("--dest=org.mpris.MediaPlayer2.orva3"),
+                                   QStringLiteral("/org/mpris/MediaPlayer2"),
+                                   QStringLiteral("org.mpris.MediaPlayer2.") + QString::fromLatin1(method)}),
+            0);
+    EXPECT_EQ(port.calls, (QStringList{"raise", "quit"}));
+}
+
+// The main window's own port: a real player with files.
+class MainWindowMprisTest : public MprisTest {
+protected:
+    void SetUp() override
+    {
+        MprisTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (!test::haveTool(QStringLiteral("ffmpeg")))
+            GTEST_SKIP() << "ffmpeg missing";
+        dir = test::makeTempDir(QStringLiteral("mpris"));
+        QDir(paths::configFolder()).removeRecursively();
+        skins::TSkinManager::instance().resetForTests();
+        test::writeFile(paths::settingsPath(), "[SYSTEM]\r\nFIRST=0\r\nLOGO=0\r\n");
+        audio::OutputSpec spec;
+        spec.kind = audio::OutputSpec::Null;
+        spec.realTime = true;
+        ASSERT_TRUE(audio::Engine::instance().init(1, 44100, spec));
+        window = std::make_unique<MainWindow>();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        audio::Engine::instance().free();
+    }
+    QString dir;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowMprisTest, PlayerctlControlsTheMainWindow)
+{
+    MainWindow &w = *window;
+    ASSERT_TRUE(test::waitFor([&] { return w.mpris() && w.mpris()->registered(); }, 5000));
+    const QString a = test::makeTone(dir + QStringLiteral("/a.wav"), 20, 440, 44100, 2);
+    const QString b = test::makeTone(dir + QStringLiteral("/b.wav"), 20, 440, 44100, 2);
+    ASSERT_TRUE(w.commandTarget().ensurePlaylist());
+    w.commandTarget().addFiles({a, b}, true);
+
+    ctl({QStringLiteral("play")});
+    ASSERT_TRUE(test::waitFor([&] { return w.player().Mode() == plmPlaying; }, 5000));
+    EXPECT_EQ(ctl({QStringLiteral("status")}), "Playing");
+    EXPECT_EQ(ctl({QStringLiteral("metadata"), QStringLiteral("--format"),
+                   QStringLiteral("{{xesam:url}} {{mpris:length}}")}),
+              (QUrl::fromLocalFile(a).toString() + QStringLiteral(" 20000000")).toUtf8());
+
+    ctl({QStringLiteral("pause")});
+    EXPECT_EQ(w.player().Mode(), plmPaused);
+    ctl({QStringLiteral("position"), QStringLiteral("7")});
+    EXPECT_NEAR(w.player().Position(), 7000, 50);
+    EXPECT_EQ(ctl({QStringLiteral("position")}).left(3), "7.0");
+
+    ctl({QStringLiteral("next")});
+    ASSERT_TRUE(test::waitFor([&] { return w.player().StreamInfo().FileName == b; }, 5000));
+    EXPECT_TRUE(ctl({QStringLiteral("metadata"), QStringLiteral("xesam:url")}).endsWith("/b.wav"));
+
+    ctl({QStringLiteral("volume"), QStringLiteral("0.3")});
+    EXPECT_EQ(w.form()->Volumebar->value(), 30);
+    w.form()->Volumebar->setValue(55);
+    EXPECT_EQ(ctl({QStringLiteral("volume")}), "0.550000");
+    ctl({QStringLiteral("shuffle"), QStringLiteral("On")});
+    EXPECT_TRUE(w.form()->randomtrack->isChecked());
+    EXPECT_TRUE(w.playlist().randomOrder());
+}
+
+} // namespace
