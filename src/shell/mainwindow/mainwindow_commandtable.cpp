@@ -7,6 +7,7 @@
 #include "player/player.h"
 #include "player/vis/visualhost.h"
 #include "playlist/playlistmodel.h"
+#include "playlist/tageditor/window/tageditor.h"
 #include "playlist/window/playlistform.h"
 #include "plugins/addon/addonhost.h"
 #include "shell/forms/mainform.h"
@@ -68,9 +69,6 @@ const struct {
     const char *command;
     const char *window;
 } kPending[] = {
-    {"N20Click", "tag editor"},
-    {"N24Click", "tag editor"},
-    {"OpenTagEditor", "tag editor"},
     {"PlsEditor1Click", "playlist editor"},
     {"N23Click", "options dialog"},
     {"Lang1Click", "options dialog"},
@@ -189,6 +187,22 @@ void MainWindow::buildCommandTable()
             form->OpenWith(args.value(0) == QStringLiteral("audio") ? burner::DiscKind::Audio
                                                                     : burner::DiscKind::Data,
                            args.value(1));
+    });
+
+    // The tag editor: made on first use and shown; the playlist's "Редактор тэгов" and the "T"
+    // letter hand it files.
+    const auto tagEditor = [] {
+        QWidget *w = WindowRegistry::instance().toolWindow(QStringLiteral("TagEditor"),
+                                                           [] { return new forms::TTAgEditor; });
+        w->show();
+        w->raise();
+        return qobject_cast<forms::TTAgEditor *>(w);
+    };
+    t.add(QStringLiteral("N20Click"), [tagEditor] { tagEditor(); });
+    t.add(QStringLiteral("N24Click"), [tagEditor] { tagEditor(); });
+    t.add(QStringLiteral("OpenTagEditor"), [tagEditor](const QStringList &files) {
+        if (forms::TTAgEditor *form = tagEditor())
+            form->OpenWith(files);
     });
 
     for (const auto &p : kPending)

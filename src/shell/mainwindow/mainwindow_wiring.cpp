@@ -163,11 +163,13 @@ void MainWindow::updateWindowsMenu()
     // "Окна" lists the windows that exist and are hidden; the player itself is one of them.
     QAction *player = item(m_form, "N48");
     player->setVisible(!m_form->isVisible());
-    for (const char *name : {"N5", "N24"})
-        item(m_form, name)->setVisible(false);
+    item(m_form, "N5")->setVisible(false);
     QWidget *videoZip = WindowRegistry::instance().find(QStringLiteral("VideoZip"));
     item(m_form, "N49")->setVisible(videoZip && !videoZip->isVisible());
-    m_windowsMenu->menuAction()->setEnabled(player->isVisible() || item(m_form, "N49")->isVisible());
+    QWidget *tagEditor = WindowRegistry::instance().find(QStringLiteral("TagEditor"));
+    item(m_form, "N24")->setVisible(tagEditor && !tagEditor->isVisible());
+    m_windowsMenu->menuAction()->setEnabled(player->isVisible() || item(m_form, "N49")->isVisible() ||
+                                            item(m_form, "N24")->isVisible());
 }
 
 void MainWindow::bindPlayerEvents()
