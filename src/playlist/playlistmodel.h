@@ -166,6 +166,13 @@ public:
     void Shuffle();
     void SwapRows(int a, int b);
     void DeletePlaylist(int index);
+    // The index of a playlist of the set, or -1 (deleted since it was taken).
+    int indexOfPlaylist(const TPlaylist *playlist) const;
+    // Replaces the stored rows of a playlist of the set (the playlist editor's edits). In the
+    // current playlist the current entry stays on its entry (-1 when its row is gone; the
+    // player keeps playing) and the totals follow the rows that went and came. False when the
+    // playlist is no longer in the set.
+    bool ReplaceRows(const TPlaylist *playlist, const TPlaylistRows &rows);
     bool RenamePlaylist(int index, bool ask, const QString &newName = {});
     void ShowCurrent();
     void NextPlaylist();

@@ -6,8 +6,10 @@
 #include "playlist/names.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <algorithm>
+#include <limits>
 
 namespace orva3 {
 
@@ -214,6 +216,68 @@ void TPlaylistModel::DeletePlaylist(int index)
     m_lists.erase(m_lists.begin() + index);
     Q_EMIT listsChanged();
     Q_EMIT rowsChanged();
+}
+
+int TPlaylistModel::indexOfPlaylist(const TPlaylist *playlist) const
+{
+    for (int i = 0; i < playlistCount(); ++i)
+        if (m_lists[size_t(i)].get() == playlist)
+            return i;
+    return -1;
+}
+
+bool TPlaylistModel::ReplaceRows(const TPlaylist *playlist, const TPlaylistRows &rows)
+{
+    const int index = indexOfPlaylist(playlist);
+    if (index < 0)
+        return false;
+    TPlaylistRows &list = m_lists[size_t(index)]->rows;
+    if (index != m_currentList) {
+        list = rows;
+        return true;
+    }
+    // The current entry is found again by its entry (the same entry may stand in several rows:
+    // the n-th of them stays the n-th).
+    int newCurrent = -1;
+    if (m_currentEntry >= 0 && m_currentEntry < list.size()) {
+        const TMaxInfo *current = list[m_currentEntry].entry.get();
+        int occurrence = 0;
+        for (int i = 0; i < m_currentEntry; ++i)
+            occurrence += list[i].entry.get() == current;
+        int seen = 0;
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows[i].entry.get() != current)
+                continue;
+            newCurrent = i;
+            if (seen++ == occurrence)
+                break;
+        }
+    }
+    // Totals: what the scan counted, less the rows that went, plus the rows that came.
+    QHash<const TMaxInfo *, int> balance;
+    for (const TPlaylistRow &r : list)
+        --balance[r.entry.get()];
+    for (const TPlaylistRow &r : rows)
+        ++balance[r.entry.get()];
+    qint64 duration = qint64(m_totalDuration), size = m_totalSize;
+    for (const TPlaylistRow &r : rows + list) {
+        int &n = balance[r.entry.get()];
+        if (n == 0)
+            continue;
+        const TMicroInfo &m = r.entry->Micro;
+        if (m.HasInfo) {
+            duration += qint64(n) * std::max<qint32>(0, m.Duration);
+            size += qint64(n) * m.FileSize;
+        }
+        n = 0;
+    }
+    m_totalDuration = quint32(std::clamp<qint64>(duration, 0, std::numeric_limits<quint32>::max()));
+    m_totalSize = std::max<qint64>(0, size);
+    list = rows;
+    m_currentEntry = newCurrent;
+    StoreBack();
+    ShowTotals();
+    return true;
 }
 
 bool TPlaylistModel::RenamePlaylist(int index, bool ask, const QString &newName)

@@ -170,7 +170,6 @@ TEST_F(MainWindowTest, MenusScriptsAndKeysRunTheWindowsCommandTables)
         }
     // Windows still to come answer in one place.
     EXPECT_EQ(w.commands().pendingWindow(QStringLiteral("MicroWindow")), QStringLiteral("micro window"));
-    EXPECT_EQ(w.commands().pendingWindow(QStringLiteral("PlsEditor1Click")), QStringLiteral("playlist editor"));
 
     addToDefault({tone("a.wav", 20), tone("b.wav", 20)});
     ASSERT_TRUE(test::waitFor([&] { return w.player().Mode() == plmPlaying; }));

@@ -7,6 +7,7 @@
 #include "player/player.h"
 #include "player/vis/visualhost.h"
 #include "playlist/playlistmodel.h"
+#include "playlist/plsedit/window/plsedit.h"
 #include "playlist/tageditor/window/tageditor.h"
 #include "playlist/window/playlistform.h"
 #include "plugins/addon/addonhost.h"
@@ -69,7 +70,6 @@ const struct {
     const char *command;
     const char *window;
 } kPending[] = {
-    {"PlsEditor1Click", "playlist editor"},
     {"N23Click", "options dialog"},
     {"Lang1Click", "options dialog"},
     {"N31Click", "options dialog"},
@@ -203,6 +203,17 @@ void MainWindow::buildCommandTable()
     t.add(QStringLiteral("OpenTagEditor"), [tagEditor](const QStringList &files) {
         if (forms::TTAgEditor *form = tagEditor())
             form->OpenWith(files);
+    });
+
+    // The playlist editor: made on first use (it reads the playlist set then) and shown.
+    t.add(QStringLiteral("PlsEditor1Click"), [this] {
+        QWidget *w = WindowRegistry::instance().toolWindow(QStringLiteral("PlsEditor"), [this] {
+            auto *form = new forms::TPLSEdit(*m_playlist);
+            form->setOptionsOpener([this] { m_commands.run(QStringLiteral("OpenOptions")); });
+            return form;
+        });
+        w->show();
+        w->raise();
     });
 
     for (const auto &p : kPending)

@@ -1,0 +1,83 @@
+#pragma once
+// The playlist editor window, "O.R.V.A. Pls Editor": the editor lists on the left, the new
+// playlist on the right, the commands of both halves (buttons, their menus, the context menus
+// and keys) over PlsEditModel, and the hand-over to the playlist set.
+//
+// At most one exists (Instance()); the shell makes it on first use and it frees itself when
+// closed. UI thread only.
+
+#include "playlist/plsedit/plseditmodel.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+namespace orva3::forms {
+
+class TPLSEdit : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPLSEdit(TPlaylistModel &playlists, QWidget *parent = nullptr);
+    ~TPLSEdit() override;
+
+    static TPLSEdit *Instance();
+    PlsEditModel &model() { return m_model; }
+    void setOptionsOpener(std::function<void()> open) { m_openOptions = std::move(open); }
+
+    // Handlers, by their names (tag: 0 left / cut, 1 right / copy).
+    void SpeedButton1Click();
+    void N2Click(int tag);
+    void N4Click();
+    void SpeedButton3Click();
+    void N31Click();
+    void N39Click();
+    void LeftRemoval(PlsEditModel::Removal kind);
+    void RightRemoval(PlsEditModel::Removal kind);
+    void SpeedButton9Click(int tag);
+    void SpeedButton11Click();
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void N43Click();
+    void N44Click();
+    void ComboBox1Change();
+
+    // Components, by their names.
+    QGroupBox *GroupBox1, *GroupBox2;
+    QListWidget *ORVA3CheckList1, *ORVA3CheckList2;
+    QComboBox *ComboBox1;
+    QLineEdit *Edit1;
+    QToolButton *SpeedButton1, *SpeedButton2, *SpeedButton3, *SpeedButton5, *SpeedButton6, *SpeedButton7,
+        *SpeedButton9, *SpeedButton10, *SpeedButton11, *SpeedButton12, *SpeedButton13;
+    QPushButton *Button1;
+    QMenu *LeftPopup, *RightPopup, *ListsMenu, *OpenMenu, *DeleteMenu, *AddMenu;
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void build();
+    QAction *item(QMenu *menu, const char *name, const QString &caption, const QString &keys,
+                  const std::function<void()> &run);
+    void showRows(PlsEditModel::Side side);
+    void showLists();
+    QListWidget *focusedHalf() const;
+    QSet<int> selectedRows(QListWidget *half) const;
+    bool handOver(bool play);
+    void saveRows(bool right);
+
+    PlsEditModel m_model;
+    std::function<void()> m_openOptions;
+    bool m_filling = false;
+};
+
+} // namespace orva3::forms
