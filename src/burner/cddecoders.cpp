@@ -298,6 +298,8 @@ WavData inspectWav(const QString &path)
             const int64_t available = fileSize - w.offset;
             const int64_t declared = (size == 0 || size == 0xFFFFFFFFu) ? available : int64_t(size);
             w.bytes = std::min(declared, available) / 4 * 4;
+            w.declaredBytes = declared;
+            w.truncated = declared > available;
             w.valid = true;
             w.burnable = pcmCd && w.bytes > 0;
             return w;

@@ -53,7 +53,9 @@ struct WavData {
     bool valid = false;    // a RIFF/WAVE file with a format and a data chunk
     bool burnable = false; // valid and in the CD's own format
     int64_t offset = 0;
-    int64_t bytes = 0; // whole frames, never past the end of the file
+    int64_t bytes = 0;         // whole frames, never past the end of the file
+    int64_t declaredBytes = 0; // what the data chunk says it holds
+    bool truncated = false;    // it says more than the file holds
 };
 WavData inspectWav(const QString &path);
 

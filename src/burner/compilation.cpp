@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <set>
 
 namespace orva3::burner {
@@ -32,6 +34,19 @@ bool isAncestorOrSelf(const TObjectItem *ancestor, const TObjectItem *node)
         if (node == ancestor)
             return true;
     return false;
+}
+
+QString kindText(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a pipe, not a regular file");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket, not a regular file");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device, not a regular file");
+    if (S_ISDIR(mode))
+        return QStringLiteral("a link to a folder, not followed");
+    return QStringLiteral("not a regular file");
 }
 
 } // namespace
@@ -60,6 +75,7 @@ void Compilation::reset(DiscKind kind)
     m_sessionIndex = -1;
     m_importedSize = 0;
     m_loops.clear();
+    m_leftOut.clear();
 }
 
 QString Compilation::pathOf(const TObjectItem *folder) const
@@ -199,6 +215,7 @@ TObjectItem *Compilation::addFolder(const QString &path, bool scanSub)
     TObjectItem *folder = appendNamed(m_current, std::move(node));
     std::vector<std::pair<uint64_t, uint64_t>> seen;
     m_loops.clear();
+    m_leftOut.clear();
     fillFolder(folder, clean, scanSub, seen);
     return folder;
 }
@@ -226,17 +243,23 @@ void Compilation::fillFolder(TObjectItem *folder, const QString &path, bool scan
         const QString full = path + QLatin1Char('/') + name;
         const QByteArray encoded = QFile::encodeName(full);
         struct stat st {};
-        if (::lstat(encoded.constData(), &st) != 0)
+        if (::lstat(encoded.constData(), &st) != 0) {
+            m_leftOut << full + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
             continue;
+        }
         if (S_ISDIR(st.st_mode)) {
             subfolders << name;
             continue;
         }
         // A link counts as what it points to, except that folder links are never followed.
-        if (S_ISLNK(st.st_mode) && (::stat(encoded.constData(), &st) != 0 || !S_ISREG(st.st_mode)))
+        if (S_ISLNK(st.st_mode) && ::stat(encoded.constData(), &st) != 0) {
+            m_leftOut << full + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
             continue;
-        if (!S_ISREG(st.st_mode))
+        }
+        if (!S_ISREG(st.st_mode)) {
+            m_leftOut << full + QStringLiteral(": ") + kindText(st.st_mode);
             continue;
+        }
         auto node = std::make_unique<TObjectItem>();
         node->kind = TObjectItem::File;
         node->name = full;

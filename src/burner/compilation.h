@@ -121,8 +121,11 @@ public:
     };
     QList<Track> audioTracks() const;
 
-    // Folders met twice while adding (loops through bind mounts); informational.
+    // Folders met twice by the last addFolder (loops through bind mounts); informational.
     QStringList loopsSkipped() const { return m_loops; }
+    // Entries the last addFolder left out as no regular file (pipes, sockets, devices, links to
+    // nowhere or in a loop, folder links); each "path: reason" for the user.
+    QStringList leftOut() const { return m_leftOut; }
 
 private:
     TObjectItem *appendChild(TObjectItem *folder, const QString &name, std::unique_ptr<TObjectItem> node);
@@ -143,6 +146,7 @@ private:
     uint64_t m_importedSize = 0;
     LengthFunction m_length;
     QStringList m_loops;
+    QStringList m_leftOut;
 };
 
 // "Диск" + " (" + … + ")" for a folder that has no name of its own (the file system root).

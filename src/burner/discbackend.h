@@ -141,8 +141,8 @@ public:
     // afterwards.
     virtual void release(bool eject) = 0;
 
-    // Disc paths of the files prepareData could not add (unreadable, a name taken by the
-    // imported session); the rest of the image is written.
+    // The files prepareData could not add, each "disc path (reason)" (gone, unreadable, a name
+    // taken by the imported session); the rest of the image is written.
     virtual QStringList skipped() const = 0;
     // Why the last call failed: the libraries' own messages, newest last.
     virtual QString lastError() const = 0;

@@ -11,8 +11,13 @@
 #include <QTemporaryDir>
 #include <QTime>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 namespace orva3::burner {
@@ -47,7 +52,32 @@ std::vector<ImageNode> resolvedNodes(const Compilation &c)
     return nodes;
 }
 
+std::mutex g_probeMutex; // guards g_freeSpaceProbe
+DiscBurner::FreeSpaceProbe g_freeSpaceProbe;
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
 } // namespace
+
+void DiscBurner::setFreeSpaceProbe(FreeSpaceProbe probe)
+{
+    std::lock_guard lock(g_probeMutex);
+    g_freeSpaceProbe = std::move(probe);
+}
+
+int64_t DiscBurner::freeSpace(const QString &path)
+{
+    {
+        std::lock_guard lock(g_probeMutex);
+        if (g_freeSpaceProbe)
+            return g_freeSpaceProbe(path);
+    }
+    const QStorageInfo storage(path);
+    return storage.isValid() ? storage.bytesAvailable() : -1;
+}
 
 DiscBurner::DiscBurner(QObject *parent) : QObject(parent)
 {
@@ -161,6 +191,10 @@ void DiscBurner::refuse(const std::shared_ptr<DiscDrive> &drive, int text, bool 
     setPolled(nullptr);
     if (drive)
         drive->release(eject);
+    if (text == 65) {
+        log(Msg(65) + extra, true); // the error text and its reason on one line
+        return;
+    }
     log(text > 0 ? Msg(text) : extra, true);
     if (text > 0 && !extra.isEmpty())
         log(Msg(65) + extra, true);
@@ -372,9 +406,20 @@ void DiscBurner::imageJobRun(std::vector<ImageNode> nodes, QString target, Burne
     // Written beside the target and renamed when complete: a failed run keeps the old file.
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
-    std::shared_ptr<DiscDrive> drive = openDrive(QLatin1String(kStdioPrefix) + part);
-    if (!drive)
+    // Made here first, so a folder that takes no files says so (and not "no space" from a file
+    // system that reports none, such as /proc).
+    const QByteArray partName = QFile::encodeName(part);
+    const int fd = ::open(partName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        log(Msg(65) + part + QStringLiteral(": ") + systemError(errno), true);
         return finishJob(false, true);
+    }
+    ::close(fd);
+    std::shared_ptr<DiscDrive> drive = openDrive(QLatin1String(kStdioPrefix) + part);
+    if (!drive) {
+        QFile::remove(part);
+        return finishJob(false, true);
+    }
     WriteParams params;
     params.fifoBytes = std::clamp(settings.bufferMb, 1, 1024) * 1048576;
     DataImage image;
@@ -394,10 +439,11 @@ void DiscBurner::imageJobRun(std::vector<ImageNode> nodes, QString target, Burne
         log(Msg(65) + path, true);
     log(Msg(55));
     m_startMs = nowMs();
-    const QStorageInfo storage(QFileInfo(target).absolutePath());
-    if (storage.bytesAvailable() < blocks * 2048) {
+    if (freeSpace(QFileInfo(target).absolutePath()) < blocks * 2048) {
         drive->cancelPrepared();
-        refuse(drive, 57, false);
+        refuse(drive, 57, false,
+               formatSize(uint64_t(blocks * 2048)) + QStringLiteral(" > ") +
+                   formatSize(uint64_t(std::max<int64_t>(freeSpace(QFileInfo(target).absolutePath()), 0))));
         QFile::remove(part);
         return finishJob(false, true);
     }
@@ -414,15 +460,18 @@ void DiscBurner::imageJobRun(std::vector<ImageNode> nodes, QString target, Burne
     setPolled(nullptr);
     const QString error = drive->lastError();
     drive->release(false);
+    QString why = error;
     if (ok) {
-        QFile::remove(target);
-        ok = QFile::rename(part, target);
+        // rename() replaces an old image in one step; it stays as it was when the rename fails.
+        ok = ::rename(partName.constData(), QFile::encodeName(target).constData()) == 0;
+        if (!ok)
+            why = target + QStringLiteral(": ") + systemError(errno);
     }
     if (ok) {
         log(Msg(67));
     } else {
         QFile::remove(part);
-        log(Msg(65) + (error.isEmpty() ? target : error), true);
+        log(Msg(65) + (why.isEmpty() ? target : why), true);
     }
     finishJob(ok, true);
 }
@@ -430,9 +479,8 @@ void DiscBurner::imageJobRun(std::vector<ImageNode> nodes, QString target, Burne
 void DiscBurner::audioJob(QList<Compilation::Track> tracks, uint64_t totalMs, QString address,
                           BurnerSettings settings, CdDecoderList decoders)
 {
-    const QStorageInfo storage(settings.tempDir);
     const double need = double(totalMs) * 44.1 * 4.0;
-    if (!QDir(settings.tempDir).exists() || double(storage.bytesAvailable()) < need) {
+    if (!QDir(settings.tempDir).exists() || double(freeSpace(settings.tempDir)) < need) {
         log(Msg(59), true);
         return finishJob(false, true);
     }
@@ -487,6 +535,10 @@ void DiscBurner::audioJob(QList<Compilation::Track> tracks, uint64_t totalMs, QS
         post([this, bar] { Q_EMIT decodeProgress(bar, 0); });
         const Compilation::Track &t = tracks[m - 1];
         const WavData wav = inspectWav(t.source);
+        if (wav.truncated)
+            log(QString::asprintf("%s: файл короче, чем сказано в заголовке; записано %.1f с из %.1f с",
+                                  qUtf8Printable(QFileInfo(t.source).fileName()),
+                                  double(wav.bytes) / 176400.0, double(wav.declaredBytes) / 176400.0));
         if (wav.burnable) {
             session.tracks.push_back({t.source, wav.offset, wav.bytes});
             continue;
@@ -506,7 +558,10 @@ void DiscBurner::audioJob(QList<Compilation::Track> tracks, uint64_t totalMs, QS
         if (out.burnable)
             session.tracks.push_back({target, out.offset, out.bytes});
         else if (!m_cancel)
-            log(Msg(65) + QFileInfo(t.source).fileName(), true);
+            log(Msg(65) + QFileInfo(t.source).fileName() +
+                    (QFileInfo::exists(t.source) ? QStringLiteral(": не декодируется")
+                                                 : QStringLiteral(": файл не найден")),
+                true);
     }
     if (m_cancel) {
         setPolled(nullptr);
@@ -517,8 +572,12 @@ void DiscBurner::audioJob(QList<Compilation::Track> tracks, uint64_t totalMs, QS
     params.speedKBs = speedKBs(SpeedFigure(settings.speedIndex, false));
     params.fifoBytes = std::clamp(settings.bufferMb, 1, 1024) * 1048576;
     int64_t sectors = 0;
-    if (session.tracks.empty() || !drive->prepareAudio(session, params, &sectors)) {
-        refuse(drive, 65, true, session.tracks.empty() ? Msg(61) : drive->lastError());
+    if (session.tracks.empty()) {
+        refuse(drive, 65, false, QStringLiteral("нет дорожек для записи"));
+        return finishJob(false, true);
+    }
+    if (!drive->prepareAudio(session, params, &sectors)) {
+        refuse(drive, 65, true, drive->lastError());
         return finishJob(false, true);
     }
     if (sectors > drive->audioCapacitySectors()) {

@@ -66,6 +66,13 @@ public:
     bool openTray(const QString &address);
     bool closeTray(const QString &address);
 
+    // Free bytes of the file system that holds a path (the image target's folder, TMP). Tests
+    // put a full disk in its place; an empty function restores the real figure. Read by the
+    // job threads: set it only while no job runs.
+    using FreeSpaceProbe = std::function<int64_t(const QString &path)>;
+    static void setFreeSpaceProbe(FreeSpaceProbe probe);
+    static int64_t freeSpace(const QString &path);
+
     // The name the image job writes for a chosen file name.
     static QString imageTarget(const QString &chosen);
     // True when a title can go into CD-Text (ISO-8859-1 without control characters or quotes).

@@ -137,12 +137,22 @@ int runBurn(const QStringList &args, ToolIo &io)
                 io.err << "orva3-tool burn: cannot add " << input << '\n';
                 return 1;
             }
+            for (const QString &loop : compilation.loopsSkipped())
+                io.err << "orva3-tool burn: folder met twice, not entered again: " << loop << '\n';
+            for (const QString &entry : compilation.leftOut())
+                io.err << "orva3-tool burn: not added: " << entry << '\n';
         } else if (compilation.addFile(info.absoluteFilePath()).isEmpty()) {
-            io.err << "orva3-tool burn: not added (no such file, or no decoder reads it): " << input << '\n';
+            const char *why = !info.exists()
+                                  ? (info.isSymLink() ? "a link to nowhere or in a loop" : "no such file")
+                              : !info.isFile() ? "not a regular file"
+                                               : "no decoder reads it";
+            io.err << "orva3-tool burn: not added (" << why << "): " << input << '\n';
         }
     }
-    for (const QString &loop : compilation.loopsSkipped())
-        io.err << "orva3-tool burn: folder met twice, not entered again: " << loop << '\n';
+    if (!erase && compilation.root()->children.empty()) {
+        io.err << "orva3-tool burn: nothing to write\n";
+        return 1;
+    }
     if (session >= 0) {
         bool ok = false;
         const QList<SessionEntry> rows = DiscBurner::readSessions(drive, &ok, nullptr);

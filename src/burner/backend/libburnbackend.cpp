@@ -393,9 +393,15 @@ public:
             const QByteArray name = node.discPath.last().toUtf8();
             const QByteArray source = QFile::encodeName(node.source);
             IsoNode *added = nullptr;
-            if (!parent ||
-                iso_tree_add_new_node(image, parent, name.constData(), source.constData(), &added) < 0) {
-                m_skipped << node.discPath.join(QLatin1Char('/'));
+            const int result =
+                parent ? iso_tree_add_new_node(image, parent, name.constData(), source.constData(), &added)
+                       : -1;
+            if (result < 0) {
+                // The disc path and why (gone since it was added, unreadable, a name taken).
+                m_skipped << node.discPath.join(QLatin1Char('/')) + QStringLiteral(" (") +
+                                 (parent ? QString::fromUtf8(iso_error_to_msg(result))
+                                         : QStringLiteral("its folder could not be made")) +
+                                 QLatin1Char(')');
                 continue;
             }
             struct stat st {};
