@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 using namespace orva3;
@@ -84,6 +85,7 @@ QMap<QString, QString> mutagenTags(const QString &file)
 {
     static const char *script = R"(
 import sys, mutagen
+from mutagen.mp4 import MP4
 from mutagen.id3 import ID3
 f = mutagen.File(sys.argv[1])
 out = {}
@@ -92,6 +94,9 @@ if isinstance(f.tags, ID3):
         if frame in f.tags: out[key] = str(f.tags[frame].text[0])
     comms = f.tags.getall('COMM')
     if comms: out['comment'] = comms[0].text[0]
+elif isinstance(f, MP4):
+    for key, atom in (('title','\xa9nam'),('artist','\xa9ART'),('album','\xa9alb'),('date','\xa9day'),('genre','\xa9gen'),('comment','\xa9cmt')):
+        if atom in f.tags: out[key] = f.tags[atom][0]
 else:
     for key in ('title','artist','album','date','genre','comment'):
         if key in f.tags: out[key] = f.tags[key][0]
@@ -486,4 +491,70 @@ TEST(TagEditor, OneWindowAtATimeAndItsPlaceIsKept)
     EXPECT_EQ(TTAgEditor::Instance(), nullptr);
     TTAgEditor again;
     EXPECT_EQ(again.pos(), QPoint(123, 77));
+}
+
+// The TagLib plugin (examples/plugins/info_taglib) ahead of the built-in one: FLAC, Opus and
+// M4A tags shown as ffmpeg wrote them, saved and read back by mutagen and ffprobe.
+TEST(TagEditor, TagLibPluginReadsAndWritesFlacOpusM4a)
+{
+    if (!haveTools({QStringLiteral("ffmpeg"), QStringLiteral("ffprobe")}))
+        GTEST_SKIP() << "ffmpeg missing";
+    const QString so = test::binaryDir() + QStringLiteral("/src/lib/orva3/Plugins/info_taglib.so");
+    void *lib = dlopen(so.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(lib) << dlerror();
+    auto entry = reinterpret_cast<TInfoGetHeaderProc>(dlsym(lib, ORVA3_INFO_ENTRY_POINT2));
+    ASSERT_TRUE(entry);
+    TInfoHeader h{};
+    entry(&h);
+    tageditor::InfoPluginList list;
+    list.append(tageditor::InfoPlugin(QStringLiteral("info_taglib.so"), h));
+    const tageditor::InfoPluginList builtin = tageditor::InfoPluginList::builtinOnly();
+    for (const auto &p : builtin.plugins())
+        list.append(p);
+
+    struct Case {
+        const char *ext, *codec, *encoder;
+    };
+    for (const Case &c :
+         {Case{"flac", "flac", "FLAC"}, Case{"opus", "libopus", "Opus"}, Case{"m4a", "aac", "AAC"}}) {
+        SCOPED_TRACE(c.ext);
+        const QString file = test::makeTempDir() + QStringLiteral("/song.") + QLatin1String(c.ext);
+        ASSERT_EQ(test::runProgram(QStringLiteral("ffmpeg"),
+                                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                                    QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=d=2"),
+                                    QStringLiteral("-c:a"), QLatin1String(c.codec),
+                                    QStringLiteral("-metadata"), QStringLiteral("title=Ff Title"),
+                                    QStringLiteral("-metadata"), QStringLiteral("artist=Ff Artist"),
+                                    QStringLiteral("-metadata"), QStringLiteral("genre=Rock"), file}),
+                  0);
+        ScriptedDialogs dialogs;
+        TTAgEditor w;
+        w.setPlugins(list);
+        w.OpenWith({file});
+        ASSERT_TRUE(w.Panel2->isVisibleTo(&w));
+        EXPECT_EQ(w.Edit1->text(), QStringLiteral("Ff Title"));
+        EXPECT_EQ(w.Edit3->text(), QStringLiteral("Ff Artist"));
+        EXPECT_EQ(w.ComboBox2->currentText(), QStringLiteral("Rock"));
+        EXPECT_EQ(w.EncoderValue->text(), QString::fromLatin1(c.encoder));
+        EXPECT_EQ(w.LengthValue->text(), QStringLiteral("00:00:02"));
+
+        w.Edit1->setText(QStringLiteral("Новое имя"));
+        w.Edit2->setText(QStringLiteral("New Album"));
+        w.Edit4->setText(QStringLiteral("2010"));
+        w.Button4->click();
+        EXPECT_TRUE(dialogs.asked.isEmpty());
+        const auto m = mutagenTags(file);
+        EXPECT_EQ(m.value(QStringLiteral("title")), QStringLiteral("Новое имя"));
+        EXPECT_EQ(m.value(QStringLiteral("album")), QStringLiteral("New Album"));
+        const auto f = ffprobeTags(file);
+        EXPECT_EQ(f.value(QStringLiteral("title")), QStringLiteral("Новое имя"));
+        EXPECT_EQ(f.value(QStringLiteral("artist")), QStringLiteral("Ff Artist"));
+        // Read-only: untouched, one error.
+        ::chmod(file.toLocal8Bit().constData(), 0444);
+        const QByteArray before = test::readFile(file);
+        w.Edit1->setText(QStringLiteral("Other"));
+        w.Button4->click();
+        EXPECT_EQ(test::readFile(file), before);
+        EXPECT_EQ(dialogs.asked.size(), 1);
+    }
 }
