@@ -17,6 +17,8 @@
 #include "plugins/addon/addonhost.h"
 #include "plugins/pluginregistries.h"
 #include "plugins/visplugins.h"
+#include "platform/hotkeybackend.h"
+#include "shell/desktop/hotkeytable.h"
 #include "shell/desktop/mprisservice.h"
 #include "shell/forms/mainform.h"
 #include "shell/mainwindow/maincommandtarget.h"

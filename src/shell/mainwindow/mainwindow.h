@@ -40,6 +40,9 @@ class TPlaylistModel;
 namespace plugins {
 class AddonHost;
 }
+namespace platform {
+class HotkeyBackend;
+}
 namespace forms {
 class TEQUAForm;
 class TMediaLibForm;
@@ -53,6 +56,7 @@ namespace orva3::shell {
 
 class CommandTarget;
 class MainCommandTarget;
+class HotkeyTable;
 class MprisPort;
 class MprisService;
 class TPlayerPort;
@@ -154,9 +158,13 @@ public:
     void reloadHotkeys() override;
 
     // --- desktop services (mainwindow_desktop.cpp) ---
-    // Registers the remote control (MPRIS2) on the session bus; runs once the window is up.
-    void startDesktopServices();
+    // Registers the remote control (MPRIS2) on the session bus and the system-wide hotkeys
+    // (HOTKEY) with hotkeys, or the session's own backend; runs once the window is up.
+    void startDesktopServices(std::unique_ptr<platform::HotkeyBackend> hotkeys = nullptr);
     MprisService *mpris() const { return m_mpris.get(); }
+    HotkeyTable *hotkeys() const { return m_hotkeys.get(); }
+    // The command of a hotkey slot (1–33).
+    void runHotkeyCommand(int slot);
 
     // For tests: the scrolling line and its tick.
     ScrollingLine &scrollingLine() { return m_line; }
@@ -273,6 +281,9 @@ private:
     // Desktop services, made once the window is up; they go first when the window goes.
     std::unique_ptr<MprisPort> m_mprisPort;
     std::unique_ptr<MprisService> m_mpris;
+    std::unique_ptr<platform::HotkeyBackend> m_hotkeyBackend;
+    std::unique_ptr<HotkeyTable> m_hotkeys; // goes before its backend
+    bool m_trayBusy = false;                // a drive tray command runs
 };
 
 } // namespace orva3::shell

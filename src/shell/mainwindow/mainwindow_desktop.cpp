@@ -1,8 +1,17 @@
-// The main window among the desktop's services: the remote control over MPRIS2 (started once
-// the window is up, so D-Bus costs the start nothing).
+// The main window among the desktop's services: the remote control over MPRIS2 and the
+// system-wide hotkeys, both started once the window is up, so D-Bus and the display connection
+// cost the start nothing.
 #include "mainwindow.h"
 
+#include "base/apppaths.h"
+#include "base/inifile.h"
+#include "platform/disctray.h"
+#include "platform/hotkeybackend.h"
+#include "platform/opticaldrives.h"
 #include "player/player.h"
+#include "playlist/playlistmodel.h"
+#include "playlist/window/playlistform.h"
+#include "shell/desktop/hotkeytable.h"
 #include "shell/desktop/mprisservice.h"
 #include "shell/forms/mainform.h"
 #include "skins/engine/controls/skinbutton.h"
@@ -10,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 #include <cmath>
 
@@ -86,10 +96,21 @@ private:
     int m_track = 0;
 };
 
-void MainWindow::startDesktopServices()
+void MainWindow::startDesktopServices(std::unique_ptr<platform::HotkeyBackend> hotkeys)
 {
     if (m_mpris || m_closing)
         return;
+    // Keys are grabbed on the display the windows are on; other platforms (offscreen, Wayland)
+    // have none to grab, so the keys stay wanted but unavailable.
+    if (!hotkeys)
+        hotkeys = QGuiApplication::platformName() == QLatin1String("xcb")
+                      ? platform::createHotkeyBackend()
+                      : platform::createNullHotkeyBackend();
+    m_hotkeyBackend = std::move(hotkeys);
+    m_hotkeys = std::make_unique<HotkeyTable>(*m_hotkeyBackend, [this](int slot) { runHotkeyCommand(slot); });
+    m_hotkeys->Suspend(options().hotOff);
+    m_hotkeys->LoadHotkeys(IniFile(paths::settingsPath()).load());
+
     m_mprisPort = std::make_unique<MainWindowMprisPort>(*this);
     m_mpris = std::make_unique<MprisService>(*m_mprisPort);
     if (!m_mpris->registerOnSessionBus())
@@ -104,6 +125,115 @@ void MainWindow::desktopChanged()
 {
     if (m_mpris)
         m_mpris->refresh();
+}
+
+namespace {
+// Slider steps go through the slider, so its limits and its change handler apply.
+void step(QAbstractSlider *slider, int by)
+{
+    slider->setValue(slider->value() + by);
+}
+} // namespace
+
+void MainWindow::runHotkeyCommand(int slot)
+{
+    forms::TQELMForm *f = m_form;
+    switch (slot) {
+    case 1:
+        m_playlist->PrevPlaylist();
+        break;
+    case 2:
+        m_playlist->NextPlaylist();
+        break;
+    case 3:
+        m_playlist->PlayLast();
+        break;
+    case 4:
+        m_playlist->PlayFirst();
+        break;
+    case 5:
+        m_playlist->JumpTen(false);
+        break;
+    case 6:
+        m_playlist->JumpTen(true);
+        break;
+    case 7:
+        TogglePlaylistWindow();
+        m_trayMemory.playlist = m_plsForm->isVisible();
+        break;
+    case 8:
+        ToggleTray();
+        break;
+    case 9:
+        OpenFiles();
+        break;
+    case 10:
+        PlayPauseToggle();
+        break;
+    case 11:
+        step(f->Volumebar, -10);
+        break;
+    case 12:
+        step(f->Volumebar, 10);
+        break;
+    case 13:
+        step(f->Speed, -10);
+        break;
+    case 14:
+        step(f->Speed, 10);
+        break;
+    case 15:
+        step(f->Balance, -10);
+        break;
+    case 16:
+        step(f->Balance, 10);
+        break;
+    case 17:
+    case 18:
+        f->replay->setChecked(slot == 17);
+        SetRepeat(slot == 17);
+        break;
+    case 19:
+    case 20:
+        f->randomtrack->setChecked(slot == 19);
+        SetShuffle(slot == 19);
+        break;
+    case 21:
+        ShowFileInfo();
+        break;
+    case 22:
+        Screenshot();
+        break;
+    case 23:
+        PrevClick();
+        break;
+    case 24:
+        NextClick();
+        break;
+    case 25:
+        Exit();
+        break;
+    case 26:
+    case 27:
+    case 28:
+    case 29:
+    case 30:
+    case 31: {
+        const QList<platform::OpticalDrive> drives = platform::listOpticalDrives();
+        const int drive = (slot - 26) / 2;
+        if (drive >= drives.size() || m_trayBusy)
+            return;
+        m_trayBusy = true;
+        if ((slot - 26) % 2 == 0)
+            platform::ejectDisc(drives[drive].device);
+        else
+            platform::closeDiscTray(drives[drive].device);
+        m_trayBusy = false;
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 } // namespace orva3::shell

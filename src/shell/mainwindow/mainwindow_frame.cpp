@@ -12,6 +12,9 @@
 #include "playlist/playlistmodel.h"
 #include "playlist/window/playlistform.h"
 #include "plugins/pluginregistries.h"
+#include "base/apppaths.h"
+#include "base/inifile.h"
+#include "shell/desktop/hotkeytable.h"
 #include "shell/desktop/mprisservice.h"
 #include "shell/forms/mainform.h"
 #include "shell/mainwindow/edgeresize.h"
@@ -219,8 +222,9 @@ void MainWindow::setScanSubfolders(bool on)
 
 void MainWindow::setHotkeysSuspended(bool suspended)
 {
-    reportNotBuiltYet(QStringLiteral("system-wide hotkeys"),
-                      suspended ? QStringLiteral("suspended") : QStringLiteral("active"));
+    // Before the hotkeys are loaded, the load applies HotOFf itself.
+    if (m_hotkeys)
+        m_hotkeys->Suspend(suspended);
 }
 
 void MainWindow::registerAllPlugins()
@@ -241,6 +245,11 @@ void MainWindow::setProcessPriority(int priorityClass)
 }
 
 void MainWindow::reloadHotkeys()
-{}
+{
+    if (!m_hotkeys)
+        return;
+    m_hotkeys->clear();
+    m_hotkeys->LoadHotkeys(IniFile(paths::settingsPath()).load());
+}
 
 } // namespace orva3::shell

@@ -16,6 +16,7 @@
 #include "playlist/window/playlistform.h"
 #include "plugins/addon/addonhost.h"
 #include "plugins/pluginregistries.h"
+#include "shell/desktop/hotkeytable.h"
 #include "shell/forms/mainform.h"
 #include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/controls/skintrackbar.h"
@@ -113,6 +114,8 @@ void MainWindow::SaveOnClose()
     w.put(QStringLiteral("POS"), int(m_player->Position()));
     w.put(QStringLiteral("RANDOM"), m_playlist->randomOrder());
     w.put(QStringLiteral("Replay"), m_playlist->replay());
+    if (m_hotkeys)
+        m_hotkeys->SaveHotkeys(doc);
     if (!settings.save(doc))
         return; // any failure ends the sequence quietly
     presets::saveUserPreset(m_player->EqualizerGains());

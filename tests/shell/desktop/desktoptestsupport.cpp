@@ -39,6 +39,51 @@ bool usePrivateSessionBus()
     return true;
 }
 
+QString privateDisplay()
+{
+    static QString display;
+    static bool tried = false;
+    if (tried)
+        return display;
+    tried = true;
+    if (!haveTool(QStringLiteral("Xvfb")))
+        return {};
+    static QProcess *server = new QProcess;
+    qAddPostRoutine([] {
+        server->kill();
+        server->waitForFinished(2000);
+        delete server;
+    });
+    server->start(QStringLiteral("Xvfb"),
+                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                   QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                   QStringLiteral("tcp")});
+    if (!server->waitForStarted(5000))
+        return {};
+    QByteArray number;
+    if (!waitFor(
+            [&] {
+                number += server->readAllStandardOutput();
+                return number.contains('\n');
+            },
+            10000))
+        return {};
+    display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    return display;
+}
+
+int xdotool(const QStringList &args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), privateDisplay());
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForStarted(5000) || !p.waitForFinished(10000))
+        return -1;
+    return p.exitCode();
+}
+
 int runWhileServing(const QString &program, const QStringList &args, QByteArray *out, int timeoutMs)
 {
     QProcess p;

@@ -17,4 +17,10 @@ bool usePrivateSessionBus();
 int runWhileServing(const QString &program, const QStringList &args, QByteArray *out = nullptr,
                     int timeoutMs = 10000);
 
+// A display of this test process (Xvfb, started once): its name (":5"), "" when Xvfb is missing.
+QString privateDisplay();
+
+// Runs xdotool on that display with args; its exit code.
+int xdotool(const QStringList &args);
+
 } // namespace orva3::test
