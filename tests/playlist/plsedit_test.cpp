@@ -1,15 +1,20 @@
 // The playlist editor: its model over the playlist set, and the window's commands, keys and
 // close question driven through QTest.
+#include "base/language.h"
 #include "modeltest.h"
 #include "playlist/playlistio.h"
 #include "playlist/plsedit/window/plsedit.h"
+#include "playlist/tageditor/window/tageditor.h"
+#include "testenv.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -218,4 +223,21 @@ TEST_F(PlsEdit, KeysActOnTheFocusedHalf)
     EXPECT_EQ(w.ORVA3CheckList1->count(), 0);
     dialogs.buttonAnswers << DialogButton::No;
     EXPECT_TRUE(w.close());
+}
+
+// English.lng reaches both editors' captions, menu items and hints.
+TEST_F(PlsEdit, EnglishTextsReachBothEditors)
+{
+    Language::current().open(test::sourceDir() + QStringLiteral("/resources/Config"),
+                             QStringLiteral("English.lng"));
+    TPLSEdit pls(model);
+    forms::TTAgEditor tags;
+    QCoreApplication::processEvents(); // each window translates itself once created
+    EXPECT_EQ(pls.GroupBox2->title(), QStringLiteral("New playlist"));
+    EXPECT_EQ(pls.findChild<QAction *>(QStringLiteral("N43"))->text(),
+              QStringLiteral("Add and start playing"));
+    EXPECT_EQ(pls.SpeedButton5->toolTip(), QStringLiteral("Move the selected rows"));
+    EXPECT_EQ(tags.Button3->text(), QStringLiteral("Remove tag"));
+    EXPECT_EQ(tags.GroupBox1->title(), QStringLiteral("Extra information"));
+    Language::current().close();
 }
