@@ -187,6 +187,7 @@ TEST_F(PlsEdit, KeysActOnTheFocusedHalf)
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     ASSERT_EQ(w.ORVA3CheckList1->count(), 3);
+    EXPECT_EQ(w.ORVA3CheckList1->item(0)->checkState(), Qt::Checked) << "marks from the entries";
     EXPECT_EQ(w.windowTitle(), QStringLiteral("O.R.V.A. Pls Editor"));
 
     // No half focused: copy does nothing.
