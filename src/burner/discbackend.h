@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -105,6 +106,22 @@ struct BurnStatus {
     int erasePercent = 0;
     int track = 0; // 1-based track being written
 };
+
+// The progress figures, shared by the module and the jobs. Sizes past 4 GiB (an image with a
+// multi-extent file, a DVD) are normal, so everything is 64-bit: a writer's sector count times
+// 2048 passes 2^31 at 2 GiB and 2^32 at 4 GiB.
+inline int64_t writtenBytes(int64_t sectors, int sectorBytes, int64_t total)
+{
+    const int64_t bytes = std::max<int64_t>(sectors, 0) * int64_t(sectorBytes);
+    return total > 0 ? std::min(bytes, total) : bytes;
+}
+// Whole percent of written in total, 0–100 (0 while the total is unknown).
+inline int progressPercent(int64_t written, int64_t total)
+{
+    if (total <= 0)
+        return 0;
+    return int(std::clamp<int64_t>(written, 0, total) * 100 / total);
+}
 
 class DiscDrive {
 public:

@@ -257,7 +257,7 @@ void DiscBurner::poll()
     if (m_job == Job::Image) {
         f.imageJob = true;
         f.total = m_imageBytes;
-        f.percent = s.bytesTotal > 0 ? int(s.bytesWritten * 100 / s.bytesTotal) : 0;
+        f.percent = progressPercent(s.bytesWritten, s.bytesTotal);
         Q_EMIT OnISOBuild(f.percent, m_imageFile);
         Q_EMIT statusText(Msg(71) + QStringLiteral(" [") + m_imageFile + QLatin1Char(']'));
     } else if (s.phase == BurnStatus::Writing) {

@@ -291,6 +291,45 @@ TEST(BurnerRules, ProgressTexts)
     }
 }
 
+// The writer's sector count to bytes and percent, where 32-bit figures break: past 2 GiB
+// (sectors × 2048 > 2^31) and 4 GiB (an image holding a multi-extent file), at 4.2 GB, 4.2 GiB
+// and 5 GiB, for the data and the audio sector sizes; then the bar of an image job from them.
+TEST(BurnerRules, ProgressPastFourGib)
+{
+    struct Case {
+        int64_t sectors;
+        int sectorBytes;
+        int64_t total;
+        int64_t bytes;
+        int percent;
+    };
+    const int64_t gb42 = 4200000000ll / 2048 * 2048, gib42 = 4509841408ll, gib5 = int64_t(5) << 30;
+    const Case cases[] = {
+        {0, 2048, gib42, 0, 0},
+        {1048576, 2048, gib42, 2147483648ll, 47},  // 2 GiB: one past INT32_MAX
+        {1025390, 2048, gb42, 2099998720ll, 49},   // half of a 4.2 GB image
+        {2097152, 2048, gib42, 4294967296ll, 95},  // 4 GiB: 0 in 32 bits
+        {2202071, 2048, gib42, 4509841408ll, 100}, // the end
+        {2300000, 2048, gib42, gib42, 100},        // past the end: the total
+        {1310720, 2048, gib5, 2684354560ll, 50},
+        {2000000, 2352, int64_t(2400000) * 2352, 4704000000ll, 83},
+        {-1, 2048, gib5, 0, 0},      // before the writer counts
+        {1000, 2048, 0, 2048000, 0}, // no total yet
+    };
+    for (const Case &c : cases) {
+        const int64_t bytes = writtenBytes(c.sectors, c.sectorBytes, c.total);
+        EXPECT_EQ(bytes, c.bytes) << c.sectors;
+        EXPECT_EQ(progressPercent(bytes, c.total), c.percent) << c.sectors;
+        ProgressFigures f;
+        f.total = c.total;
+        f.elapsedMs = 10000;
+        f.imageJob = true;
+        f.percent = progressPercent(bytes, c.total);
+        EXPECT_EQ(progressTexts(f).percent, c.percent) << c.sectors;
+    }
+    EXPECT_EQ(progressPercent(int64_t(3) << 30, int64_t(6) << 30), 50);
+}
+
 TEST(BurnerRules, TrayRefusesWhatIsNoDrive)
 {
     const QString file = writeFile(makeTempDir(QStringLiteral("tray")) + QStringLiteral("/image.iso"), "x");

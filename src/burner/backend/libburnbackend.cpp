@@ -826,13 +826,13 @@ public:
             break;
         }
         if (m_erasing) {
-            s.erasePercent = p.sectors > 0 ? int(int64_t(p.sector) * 100 / p.sectors) : 0;
+            s.erasePercent = progressPercent(p.sector, p.sectors);
             if (st != BURN_DRIVE_IDLE && s.phase != BurnStatus::Erasing)
                 s.phase = BurnStatus::Erasing;
             return s;
         }
         s.track = p.track + 1;
-        s.bytesWritten = std::min<int64_t>(int64_t(std::max(p.sector, 0)) * m_sectorBytes, m_total);
+        s.bytesWritten = writtenBytes(p.sector, m_sectorBytes, m_total);
         if (m_sectorBytes == kDataBlockBytes) {
             int size = 0, freeBytes = 0;
             char *text = nullptr;
