@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 
 #include <sys/resource.h>
@@ -16,7 +18,8 @@ double cpuSeconds()
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 } // namespace
 
@@ -44,20 +47,28 @@ int main(int argc, char **argv)
     graph->setView(&window);
     if (!graph->open(file))
         return 1;
-    while (graph->framesShown() == 0 && clock.elapsed() < 5000)
-        app.processEvents(QEventLoop::WaitForMoreEvents, 5);
+    // Waiting sleeps in the event loop (processEvents with a time limit never sleeps: a loop of
+    // it would spin and be measured as the graph's cost).
+    {
+        QEventLoop wait;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
+            if (graph->framesShown() > 0 || clock.elapsed() > 5000)
+                wait.quit();
+        });
+        poll.start(1);
+        wait.exec();
+    }
     const qint64 firstFrameMs = clock.elapsed();
-    const uint64_t before = graph->framesShown();
-    bool done = false;
-    graph->onComplete = [&] { done = true; };
+    QEventLoop playing;
+    graph->onComplete = [&] { playing.quit(); };
+    QTimer::singleShot(60000, &playing, &QEventLoop::quit);
     QElapsedTimer play;
     play.start();
     graph->run();
-    while (!done && play.elapsed() < 60000)
-        app.processEvents(QEventLoop::WaitForMoreEvents, 5);
+    playing.exec();
     std::printf("first_frame_ms %lld\nframes_shown %llu\nplay_seconds %.2f\ncpu_seconds %.2f\n",
                 static_cast<long long>(firstFrameMs), static_cast<unsigned long long>(graph->framesShown()),
                 double(play.elapsed()) / 1000.0, cpuSeconds() - cpu0);
-    (void)before;
     return 0;
 }

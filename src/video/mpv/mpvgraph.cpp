@@ -4,6 +4,8 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QFile>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -50,9 +52,9 @@ VideoView::VideoView(MpvGraph &graph, QWidget *host) : QWidget(host), m_graph(gr
     lower(); // the host's own children (a logo) stay above when they show
 }
 
-void VideoView::paintEvent(QPaintEvent *)
+void VideoView::paintEvent(QPaintEvent *event)
 {
-    m_graph.paint(this);
+    m_graph.paint(this, event->region());
 }
 
 bool VideoView::eventFilter(QObject *watched, QEvent *event)
@@ -491,11 +493,11 @@ void MpvGraph::setKeepAspect(bool keep)
         m_view->update();
 }
 
-bool MpvGraph::renderFrame(uchar *pixels, QSize size, size_t stride)
+bool MpvGraph::renderFrame(uchar *pixels, QSize size, size_t stride, const char *pixelFormat)
 {
     int wh[2] = {size.width(), size.height()};
     int block = 0; // never wait for the frame's display time on this thread
-    char format[] = "bgr0";
+    char *format = const_cast<char *>(pixelFormat);
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_SW_SIZE, wh},
         {MPV_RENDER_PARAM_SW_FORMAT, format},
@@ -532,7 +534,7 @@ void MpvGraph::renderUpdate()
         consumeFrame();
 }
 
-void MpvGraph::paint(QWidget *target)
+void MpvGraph::paint(QWidget *target, const QRegion &region)
 {
     QPainter p(target);
     const QSize size = target->size();
@@ -540,17 +542,43 @@ void MpvGraph::paint(QWidget *target)
         p.fillRect(target->rect(), Qt::black);
         return;
     }
-    if (size != m_bufferSize) {
-        m_bufferStride = (size_t(size.width()) * 4 + 63) & ~size_t(63);
-        m_buffer.reset(static_cast<uchar *>(std::aligned_alloc(64, m_bufferStride * size_t(size.height()))));
-        m_bufferSize = m_buffer ? size : QSize();
+    // The usual case: the whole view is to be painted into the window's raster backing store
+    // (an XShm image in X11's pixel format). mpv draws straight into it at the view's place:
+    // no buffer of ours, no copy. Siblings above the view within the region are painted after.
+    QPaintDevice *device = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    if (device && device->devType() == QInternal::Image && region.contains(target->rect())) {
+        auto *image = static_cast<QImage *>(device);
+        const QTransform t = p.deviceTransform();
+        const QRect place = t.mapRect(QRectF(target->rect())).toAlignedRect();
+        // bgr0 is RGB32's byte order on little-endian machines; bgra, opaque, the premultiplied
+        // ARGB32 that Qt's X11 backing store uses.
+        const bool opaque = image->format() == QImage::Format_RGB32;
+        const bool alpha = image->format() == QImage::Format_ARGB32_Premultiplied ||
+                           image->format() == QImage::Format_ARGB32;
+        if ((opaque || alpha) && t.type() <= QTransform::TxScale && image->rect().contains(place) &&
+            !place.isEmpty()) {
+            uchar *at =
+                image->bits() + qsizetype(place.y()) * image->bytesPerLine() + qsizetype(place.x()) * 4;
+            if (renderFrame(at, place.size(), size_t(image->bytesPerLine()), alpha ? "bgra" : "bgr0")) {
+                return;
+            }
+        }
     }
-    if (!m_buffer || !renderFrame(m_buffer.get(), size, m_bufferStride)) {
+    const qreal dpr = target->devicePixelRatioF();
+    const QSize pixels = (QSizeF(size) * dpr).toSize();
+    if (pixels != m_bufferSize) {
+        m_bufferStride = (size_t(pixels.width()) * 4 + 63) & ~size_t(63);
+        m_buffer.reset(
+            static_cast<uchar *>(std::aligned_alloc(64, m_bufferStride * size_t(pixels.height()))));
+        m_bufferSize = m_buffer ? pixels : QSize();
+    }
+    if (!m_buffer || !renderFrame(m_buffer.get(), pixels, m_bufferStride)) {
         p.fillRect(target->rect(), Qt::black);
         return;
     }
-    const QImage frame(m_buffer.get(), size.width(), size.height(), qsizetype(m_bufferStride),
-                       QImage::Format_RGB32);
+    QImage frame(m_buffer.get(), pixels.width(), pixels.height(), qsizetype(m_bufferStride),
+                 QImage::Format_RGB32);
+    frame.setDevicePixelRatio(dpr);
     p.drawImage(0, 0, frame);
 }
 

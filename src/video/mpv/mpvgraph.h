@@ -63,8 +63,8 @@ public:
     void setKeepAspect(bool keep) override;
     uint64_t framesShown() const override { return m_framesShown; }
 
-    // Draws the current frame over the whole of `target` (the view's paint event).
-    void paint(QWidget *target);
+    // Draws the current frame over the whole of `target` (the view's paint event for region).
+    void paint(QWidget *target, const QRegion &region);
 
     // mpv's percent volume (its curve is cubic) for a level in the graph's units.
     static double mpvVolume(int units);
@@ -86,7 +86,7 @@ private:
     void setDouble(const char *name, double value);
     void setString(const char *name, const QByteArray &value);
     void command(std::initializer_list<const char *> args, uint64_t id = 0);
-    bool renderFrame(uchar *pixels, QSize size, size_t stride);
+    bool renderFrame(uchar *pixels, QSize size, size_t stride, const char *pixelFormat = "bgr0");
     // A frame nobody shows is still taken, or mpv waits for it and playback stalls.
     void consumeFrame();
     void updateViewVisibility();
