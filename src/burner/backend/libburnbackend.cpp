@@ -453,6 +453,10 @@ public:
         burn_write_opts_set_multi(m_opts, params.multiSession && canMulti ? 1 : 0);
         burn_write_opts_set_underrun_proof(m_opts, params.underrunProtection ? 1 : 0);
         burn_write_opts_set_simulate(m_opts, params.simulate ? 1 : 0);
+        // An image file is synced once at its end, not every 16 MB (libburn's default), which
+        // held the writer to about the disk's synced rate while the data was still in flight.
+        if (isStdio(m_address))
+            burn_write_opts_set_stdio_fsync(m_opts, 1);
         burn_drive_set_speed(m_drive, 0, params.speedKBs);
         if (type == BURN_WRITE_NONE) {
             char reasons[BURN_REASONS_LEN] = {0};
