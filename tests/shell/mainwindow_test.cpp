@@ -169,7 +169,7 @@ TEST_F(MainWindowTest, MenusScriptsAndKeysRunTheWindowsCommandTables)
                 << " has no command";
         }
     // Windows still to come answer in one place.
-    EXPECT_EQ(w.commands().pendingWindow(QStringLiteral("MicroWindow")), QStringLiteral("micro window"));
+    EXPECT_EQ(w.commands().pendingWindow(QStringLiteral("OpenOptions")), QStringLiteral("options dialog"));
 
     addToDefault({tone("a.wav", 20), tone("b.wav", 20)});
     ASSERT_TRUE(test::waitFor([&] { return w.player().Mode() == plmPlaying; }));

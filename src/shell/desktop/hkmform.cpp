@@ -36,7 +36,9 @@ QStringList hotkeyCommandNames(const QStringList &drives)
     return names;
 }
 
-namespace forms {
+} // namespace orva3::shell
+
+namespace orva3::forms {
 
 THKMForm::THKMForm(HotkeyTable &table, const QStringList &drives, QWidget *parent)
     : QDialog(parent), m_table(table)
@@ -47,7 +49,7 @@ THKMForm::THKMForm(HotkeyTable &table, const QStringList &drives, QWidget *paren
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     ComboBox1 = new QComboBox(GroupBox1);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->addItems(hotkeyCommandNames(drives));
+    ComboBox1->addItems(shell::hotkeyCommandNames(drives));
     (new QVBoxLayout(GroupBox1))->addWidget(ComboBox1);
 
     GroupBox2 = new QGroupBox(QStringLiteral(" Горячая клавиша "), this);
@@ -102,7 +104,9 @@ void THKMForm::OkClick()
     accept();
 }
 
-} // namespace forms
+} // namespace orva3::forms
+
+namespace orva3::shell {
 
 bool EditHotkey(HotkeyTable &table, const QStringList &drives, int slot, QWidget *parent)
 {

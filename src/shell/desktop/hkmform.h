@@ -12,10 +12,12 @@ class QGroupBox;
 class QPushButton;
 
 namespace orva3::shell {
-
 class HotkeyTable;
+}
 
-namespace forms {
+namespace orva3::forms {
+
+using shell::HotkeyTable;
 
 class THKMForm : public QDialog {
     Q_OBJECT
@@ -48,7 +50,9 @@ private:
     int m_editSlot = 0;
 };
 
-} // namespace forms
+} // namespace orva3::forms
+
+namespace orva3::shell {
 
 // The command names of the dialog and the options page: slots 1–25, then open and close for
 // each drive given (at most three).

@@ -165,6 +165,10 @@ public:
     HotkeyTable *hotkeys() const { return m_hotkeys.get(); }
     // The command of a hotkey slot (1–33).
     void runHotkeyCommand(int slot);
+    // The micro window: made and shown (at most one), and closed (its bounds saved).
+    void ShowMicroWindow();
+    void closeMicroWindow();
+    QWidget *microWindow() const;
 
     // For tests: the scrolling line and its tick.
     ScrollingLine &scrollingLine() { return m_line; }
@@ -229,6 +233,8 @@ private:
     void showNote(const QString &text);
     // The player's state may have changed: the remote control is told.
     void desktopChanged();
+    // The visualisation into the micro window while it shows.
+    void drawMicroWindow();
 
     std::unique_ptr<TPlayer> m_player;
     std::unique_ptr<TPlayerPort> m_port;

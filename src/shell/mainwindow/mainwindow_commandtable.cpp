@@ -74,7 +74,6 @@ const struct {
     {"Lang1Click", "options dialog"},
     {"N31Click", "options dialog"},
     {"OpenOptions", "options dialog"},
-    {"MicroWindow", "micro window"},
 };
 // clang-format on
 } // namespace
@@ -95,6 +94,7 @@ void MainWindow::buildCommandTable()
     t.add(QStringLiteral("EquaClick"), [this] { ToggleEqualizerWindow(); });
     t.add(QStringLiteral("MediaLibClick"), [this] { ToggleMediaLibraryWindow(); });
     t.add(QStringLiteral("TrayIconClick"), [this] { ToggleTray(); });
+    t.add(QStringLiteral("MicroWindow"), [this] { ShowMicroWindow(); });
     t.add(QStringLiteral("NextVis"), [this] { m_player->Vis().NextVis(); });
     t.add(QStringLiteral("BackVis"), [this] { m_player->Vis().PrevVis(); });
     t.add(QStringLiteral("SeekForward"), [this] { seekStep(true); });

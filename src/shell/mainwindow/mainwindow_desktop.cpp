@@ -4,17 +4,22 @@
 #include "mainwindow.h"
 
 #include "base/apppaths.h"
+#include "base/inidocument.h"
 #include "base/inifile.h"
 #include "platform/disctray.h"
 #include "platform/hotkeybackend.h"
 #include "platform/opticaldrives.h"
 #include "player/player.h"
+#include "player/vis/visualhost.h"
 #include "playlist/playlistmodel.h"
 #include "playlist/window/playlistform.h"
 #include "shell/desktop/hotkeytable.h"
+#include "shell/desktop/microform.h"
 #include "shell/desktop/mprisservice.h"
 #include "shell/forms/mainform.h"
+#include "shell/ui/windowregistry.h"
 #include "skins/engine/controls/skinbutton.h"
+#include "skins/engine/controls/skinlabel.h"
 #include "skins/engine/controls/skintrackbar.h"
 
 #include <QAbstractButton>
@@ -125,6 +130,79 @@ void MainWindow::desktopChanged()
 {
     if (m_mpris)
         m_mpris->refresh();
+}
+
+namespace {
+const QString kMicroName = QStringLiteral("ORVA3MicroForm");
+} // namespace
+
+QWidget *MainWindow::microWindow() const
+{
+    return WindowRegistry::instance().find(kMicroName);
+}
+
+void MainWindow::ShowMicroWindow()
+{
+    QWidget *w = WindowRegistry::instance().toolWindow(kMicroName, [this]() -> QWidget * {
+        MicroPort port;
+        port.prev = [this] { PrevClick(); };
+        port.next = [this] { NextClick(); };
+        port.stop = [this] { StopClick(); };
+        port.pause = [this] { PauseClick(); };
+        port.play = [this] { PlayClick(); };
+        port.nextVis = [this] {
+            m_player->Vis().NextVis();
+            m_form->Image->update();
+        };
+        port.prevVis = [this] {
+            m_player->Vis().PrevVis();
+            m_form->Image->update();
+        };
+        port.fullScreen = [this] { FullScreen(); };
+        port.visClick = [this](const QPoint &at) { m_player->Vis().Clicked(at); };
+        port.length = [this] { return m_player->GetLength(); };
+        port.position = [this] { return m_player->Position(); };
+        port.setPosition = [this](uint32_t ms) {
+            m_player->SetPosition(ms);
+            RefreshTimeDisplay();
+        };
+        port.closing = [this] {
+            if (m_player->GetStreamKind() != skVideo && fullScreenVisualisation())
+                NormalScreen();
+        };
+        auto *form = new forms::TORVA3MicroForm(port, IniFile(paths::settingsPath()).load());
+        connect(form, &forms::TORVA3MicroForm::closedWithBounds, this, [form](const QRect &) {
+            // Gone at once for the program, though deleted later: the next trip makes a new one.
+            WindowRegistry::instance().forget(kMicroName);
+            if (paths::isReadOnly())
+                return;
+            const IniFile settings(paths::settingsPath());
+            IniDocument doc = settings.load();
+            form->SaveBounds(doc);
+            settings.save(doc);
+        });
+        return form;
+    });
+    w->show();
+    w->raise();
+}
+
+void MainWindow::closeMicroWindow()
+{
+    if (QWidget *w = microWindow())
+        w->close();
+}
+
+void MainWindow::drawMicroWindow()
+{
+    auto *micro = qobject_cast<forms::TORVA3MicroForm *>(microWindow());
+    if (!micro || !micro->isVisible() || m_player->GetStreamKind() == skVideo)
+        return;
+    const TPlayerMode mode = m_player->Mode();
+    if (mode != plmStopped && mode != plmPlaying && mode != plmPaused)
+        return;
+    if (renderVisualisation(micro->Bitmap()))
+        micro->ShowBitmap();
 }
 
 namespace {

@@ -119,6 +119,7 @@ bool MainWindow::renderVisualisation(QImage &target)
 
 void MainWindow::onVisualTick()
 {
+    drawMicroWindow();
     const bool visible = m_form->isVisible() || m_fullScreen;
     if (!visible)
         return;

@@ -65,6 +65,7 @@ void MainWindow::ToggleTray()
             m_commands.run(QStringLiteral("MicroWindow"));
         return;
     }
+    closeMicroWindow();
     showTrayMemory();
     m_form->showNormal();
     m_form->activateWindow();
@@ -203,6 +204,7 @@ bool MainWindow::handleClose()
     if (QWidget *burner = WindowRegistry::instance().find(QStringLiteral("ORVA3CDBurner")))
         burner->close();
     m_closing = true;
+    closeMicroWindow();
     SaveOnClose();
     m_mpris.reset(); // the desktop no longer offers a closing player
     m_closed = true;

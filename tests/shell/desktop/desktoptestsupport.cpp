@@ -5,7 +5,19 @@
 #include <QCoreApplication>
 #include <QProcess>
 
+#include <gtest/gtest.h>
+
 namespace orva3::test {
+namespace {
+// Every test of this program talks to the private bus: Qt connects to the session bus once
+// per process, so the bus must be there before any main window asks for it.
+class PrivateBusEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { usePrivateSessionBus(); }
+};
+[[maybe_unused]] ::testing::Environment *const g_busEnvironment =
+    ::testing::AddGlobalTestEnvironment(new PrivateBusEnvironment);
+} // namespace
 
 bool usePrivateSessionBus()
 {
@@ -57,7 +69,7 @@ QString privateDisplay()
     server->start(QStringLiteral("Xvfb"),
                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                    QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                   QStringLiteral("tcp")});
+                   QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!server->waitForStarted(5000))
         return {};
     QByteArray number;
