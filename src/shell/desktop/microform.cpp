@@ -200,6 +200,7 @@ TORVA3MicroForm::TORVA3MicroForm(MicroPort port, const IniDocument &settings, QW
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, &TORVA3MicroForm::TimerTick);
     Timer1->start();
+    ShowBitmap(); // black until the visualisation draws
     translateForm(this);
 }
 
