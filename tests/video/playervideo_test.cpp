@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QOpenGLContext>
+#include <QScreen>
 #include <QWidget>
 
 #include <cmath>
@@ -172,6 +174,41 @@ TEST_F(PlayerVideoTest, ScreenshotMatchesFfmpegFrame)
     // Nothing open, or an audio file: no frame.
     auto p = makePlayer();
     EXPECT_TRUE(p->VideoFrame().isNull());
+}
+
+// What the view shows on screen (the window's pixels, through either the software renderer or
+// OpenGL) is the file's frame at the view's size. ORVA3_VIDEO_RENDER=gl, where a context can be
+// made, must put the picture on its OpenGL surface.
+TEST_F(PlayerVideoTest, TheViewShowsTheFrameOnScreen)
+{
+    const QString file = makeVideo(dir, VideoKind::Mp4, 3.0);
+    QWidget view;
+    view.resize(640, 480); // twice the video's size: the renderer scales it
+    view.show();
+    auto p = makePlayer();
+    p->VideoRender = &view;
+    ASSERT_TRUE(p->Open(file));
+    QWidget *shown = view.findChild<QWidget *>(QStringLiteral("VideoView"));
+    ASSERT_NE(shown, nullptr);
+    if (qgetenv("ORVA3_VIDEO_RENDER") == "gl") {
+        QOpenGLContext probe;
+        if (probe.create()) {
+            EXPECT_NE(shown->findChild<QWidget *>(QStringLiteral("VideoSurface")), nullptr);
+        }
+    }
+    p->SetPosition(1480);
+    waitFor([&] { return std::abs(int(p->Position()) - 1480) <= 40; }, 3000);
+    waitFor([] { return false; }, 300);
+    const QImage screen =
+        view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(screen.size(), QSize(640, 480));
+    const QString ref = dir + QStringLiteral("/ref.png");
+    ASSERT_FALSE(ffmpegMake(ref, {QStringLiteral("-ss"), QStringLiteral("1.48"), QStringLiteral("-i"), file,
+                                  QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-vf"),
+                                  QStringLiteral("scale=640:480")})
+                     .isEmpty());
+    EXPECT_GT(psnr(screen, QImage(ref).convertToFormat(QImage::Format_RGB32)), 22.0);
+    EXPECT_GT(p->Graph()->framesShown(), 0u);
 }
 
 // mpv's sound written to a WAV file: the level at volume v against full level, and the two

@@ -4,10 +4,15 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QFile>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
+
+#include <mpv/render_gl.h>
 
 #include <clocale>
 #include <cmath>
@@ -52,15 +57,38 @@ VideoView::VideoView(MpvGraph &graph, QWidget *host) : QWidget(host), m_graph(gr
     lower(); // the host's own children (a logo) stay above when they show
 }
 
+GlSurface::GlSurface(MpvGraph &graph) : m_graph(graph)
+{
+    setSurfaceType(QSurface::OpenGLSurface);
+    setFlag(Qt::WindowTransparentForInput);
+}
+
+void GlSurface::exposeEvent(QExposeEvent *)
+{
+    if (isExposed())
+        m_graph.renderGl();
+}
+
+void GlSurface::resizeEvent(QResizeEvent *)
+{
+    if (isExposed())
+        m_graph.renderGl();
+}
+
 void VideoView::paintEvent(QPaintEvent *event)
 {
+    if (m_graph.usesOpenGL())
+        return; // the surface covers the view
     m_graph.paint(this, event->region());
 }
 
 bool VideoView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parent() && event->type() == QEvent::Resize)
+    if (watched == parent() && event->type() == QEvent::Resize) {
         setGeometry(static_cast<QWidget *>(watched)->rect());
+        for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            child->setGeometry(rect());
+    }
     return false;
 }
 
@@ -104,13 +132,18 @@ MpvGraph::MpvGraph()
     mpv_observe_property(m_mpv, kObsTimePos, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(m_mpv, kObsEof, "eof-reached", MPV_FORMAT_FLAG);
 
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW)},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    if (mpv_render_context_create(&m_render, m_mpv, params) < 0) {
-        m_render = nullptr;
-        return;
+    const QByteArray render = qgetenv("ORVA3_VIDEO_RENDER");
+    if (render != "sw" && !createGlRender(render == "gl") && render == "gl")
+        qWarning("video: no OpenGL context for the video, software rendering instead");
+    if (!m_render) {
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW)},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        if (mpv_render_context_create(&m_render, m_mpv, params) < 0) {
+            m_render = nullptr;
+            return;
+        }
     }
     // Both callbacks run on mpv's threads: they only post to this object's thread.
     mpv_set_wakeup_callback(
@@ -127,13 +160,88 @@ MpvGraph::MpvGraph()
         this);
 }
 
+bool MpvGraph::createGlRender(bool forced)
+{
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setSwapInterval(0); // a swap never waits for the screen on this thread
+    format.setAlphaBufferSize(0);
+    m_gl = std::make_unique<QOpenGLContext>();
+    m_gl->setFormat(format);
+    m_glIdle = std::make_unique<QOffscreenSurface>();
+    m_glIdle->setFormat(format);
+    m_glIdle->create();
+    if (!m_gl->create() || !m_glIdle->isValid() || !m_gl->makeCurrent(m_glIdle.get())) {
+        m_gl.reset();
+        m_glIdle.reset();
+        return false;
+    }
+    QOpenGLFunctions *f = m_gl->functions();
+    // A rasteriser on the processor costs more than mpv's own software renderer.
+    const QByteArray renderer = reinterpret_cast<const char *>(f->glGetString(GL_RENDERER));
+    const bool software = renderer.contains("llvmpipe") || renderer.contains("softpipe") ||
+                          renderer.contains("swrast") || renderer.isEmpty();
+    bool ok = forced || !software;
+    if (ok) {
+        mpv_opengl_init_params init{[](void *, const char *name) -> void * {
+                                        QOpenGLContext *current = QOpenGLContext::currentContext();
+                                        return current
+                                                   ? reinterpret_cast<void *>(current->getProcAddress(name))
+                                                   : nullptr;
+                                    },
+                                    nullptr};
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL)},
+            {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &init},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        ok = mpv_render_context_create(&m_render, m_mpv, params) >= 0;
+        if (!ok)
+            m_render = nullptr;
+    }
+    if (ok) {
+        // The target of frames taken while no view shows.
+        f->glGenRenderbuffers(1, &m_idleColor);
+        f->glBindRenderbuffer(GL_RENDERBUFFER, m_idleColor);
+        f->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA4, 16, 16);
+        f->glGenFramebuffers(1, &m_idleFbo);
+        f->glBindFramebuffer(GL_FRAMEBUFFER, m_idleFbo);
+        f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_idleColor);
+        f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    m_gl->doneCurrent();
+    if (!ok) {
+        m_gl.reset();
+        m_glIdle.reset();
+    }
+    return ok;
+}
+
+void MpvGraph::releaseGl()
+{
+    if (!m_gl)
+        return;
+    if (m_gl->makeCurrent(m_glIdle.get())) {
+        if (m_render) {
+            mpv_render_context_free(m_render);
+            m_render = nullptr;
+        }
+        QOpenGLFunctions *f = m_gl->functions();
+        f->glDeleteFramebuffers(1, &m_idleFbo);
+        f->glDeleteRenderbuffers(1, &m_idleColor);
+        m_gl->doneCurrent();
+    }
+    m_gl.reset();
+    m_glIdle.reset();
+}
+
 MpvGraph::~MpvGraph()
 {
-    delete m_view;
-    if (m_render) {
+    if (m_render)
         mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
+    releaseGl(); // frees the render context with its OpenGL context current
+    delete m_view;
+    if (m_render)
         mpv_render_context_free(m_render);
-    }
     if (m_mpv) {
         mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
         mpv_terminate_destroy(m_mpv);
@@ -468,10 +576,29 @@ void MpvGraph::setView(QObject *host)
     auto *widget = qobject_cast<QWidget *>(host);
     if (widget == m_host && m_view)
         return;
+    if (m_view && widget && m_surface) {
+        // The surface keeps its context's work: the view moves to the new host.
+        m_host = widget;
+        m_host->installEventFilter(m_view);
+        m_view->setParent(widget);
+        m_view->setGeometry(widget->rect());
+        m_view->lower();
+        updateViewVisibility();
+        return;
+    }
     delete m_view;
+    m_surface = nullptr;
     m_host = widget;
-    if (widget)
+    if (widget) {
         m_view = new VideoView(*this, widget);
+        if (m_gl) {
+            m_surface = new GlSurface(*this);
+            QWidget *container = QWidget::createWindowContainer(m_surface, m_view);
+            container->setObjectName(QStringLiteral("VideoSurface"));
+            container->setAttribute(Qt::WA_TransparentForMouseEvents);
+            container->setGeometry(m_view->rect());
+        }
+    }
     updateViewVisibility();
 }
 
@@ -480,7 +607,9 @@ void MpvGraph::updateViewVisibility()
     if (!m_view)
         return;
     m_view->setVisible(m_open);
-    if (m_open)
+    if (m_open && m_surface)
+        renderGl();
+    else if (m_open)
         m_view->update();
 }
 
@@ -489,7 +618,9 @@ void MpvGraph::setKeepAspect(bool keep)
     m_keepAspect = keep;
     if (m_mpv)
         setFlag("keepaspect", keep);
-    if (m_view)
+    if (m_surface)
+        renderGl();
+    else if (m_view)
         m_view->update();
 }
 
@@ -516,6 +647,22 @@ bool MpvGraph::renderFrame(uchar *pixels, QSize size, size_t stride, const char 
 
 void MpvGraph::consumeFrame()
 {
+    if (m_gl) {
+        if (!m_gl->makeCurrent(m_glIdle.get()))
+            return;
+        mpv_opengl_fbo fbo{int(m_idleFbo), 16, 16, 0};
+        int block = 0;
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+            {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        if (mpv_render_context_render(m_render, params) >= 0 && m_framePending) {
+            m_framePending = false;
+            ++m_framesShown; // as the software path counts it
+        }
+        return;
+    }
     alignas(64) static uchar scratch[16 * 16 * 4];
     renderFrame(scratch, QSize(16, 16), 16 * 4);
 }
@@ -528,10 +675,39 @@ void MpvGraph::renderUpdate()
     if (!(flags & MPV_RENDER_UPDATE_FRAME))
         return;
     m_framePending = true;
-    if (m_view && m_view->isVisible() && !m_view->size().isEmpty())
+    if (m_surface && m_view && m_view->isVisible() && m_surface->isExposed())
+        renderGl();
+    else if (!m_gl && m_view && m_view->isVisible() && !m_view->size().isEmpty())
         m_view->repaint(); // now: a frame waiting for the next paint holds mpv's video thread
     else
         consumeFrame();
+}
+
+void MpvGraph::renderGl()
+{
+    if (!m_gl || !m_surface || !m_open || !m_gl->makeCurrent(m_surface)) {
+        if (m_framePending)
+            consumeFrame();
+        return;
+    }
+    const QSize size = m_surface->size() * m_surface->devicePixelRatio();
+    mpv_opengl_fbo fbo{int(m_gl->defaultFramebufferObject()), size.width(), size.height(), 0};
+    int flip = 1; // the window's framebuffer has its origin at the bottom
+    int block = 0;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+        {MPV_RENDER_PARAM_FLIP_Y, &flip},
+        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    if (mpv_render_context_render(m_render, params) < 0)
+        return;
+    m_gl->swapBuffers(m_surface);
+    mpv_render_context_report_swap(m_render);
+    if (m_framePending) {
+        m_framePending = false;
+        ++m_framesShown;
+    }
 }
 
 void MpvGraph::paint(QWidget *target, const QRegion &region)

@@ -12,9 +12,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <mpv/client.h>
 #include <mpv/render.h>
+
+class QOffscreenSurface;
+class QOpenGLContext;
 
 #include <cstdlib>
 
@@ -36,12 +40,29 @@ private:
     MpvGraph &m_graph;
 };
 
+// The OpenGL target: a native child window of the view that mpv draws into with the graph's
+// context; it lets the mouse through to the window below.
+class GlSurface final : public QWindow {
+public:
+    explicit GlSurface(MpvGraph &graph);
+
+protected:
+    void exposeEvent(QExposeEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    MpvGraph &m_graph;
+};
+
 class MpvGraph final : public QObject, public VideoGraph {
     Q_OBJECT
 public:
     MpvGraph();
     ~MpvGraph() override;
     bool ready() const { return m_mpv && m_render; }
+    // The frames go through OpenGL (else mpv's software renderer). ORVA3_VIDEO_RENDER=gl or sw
+    // forces either; without it OpenGL is taken when a context can be made on a GPU.
+    bool usesOpenGL() const { return m_gl != nullptr; }
 
     bool open(const QString &path, int timeoutMs) override;
     void close() override;
@@ -65,6 +86,8 @@ public:
 
     // Draws the current frame over the whole of `target` (the view's paint event for region).
     void paint(QWidget *target, const QRegion &region);
+    // Draws the current frame into the OpenGL surface and shows it.
+    void renderGl();
 
     // mpv's percent volume (its curve is cubic) for a level in the graph's units.
     static double mpvVolume(int units);
@@ -89,6 +112,8 @@ private:
     bool renderFrame(uchar *pixels, QSize size, size_t stride, const char *pixelFormat = "bgr0");
     // A frame nobody shows is still taken, or mpv waits for it and playback stalls.
     void consumeFrame();
+    bool createGlRender(bool forced);
+    void releaseGl();
     void updateViewVisibility();
     QByteArray balanceFilter() const;
 
@@ -96,6 +121,10 @@ private:
     mpv_render_context *m_render = nullptr;
     QPointer<QWidget> m_host;
     QPointer<VideoView> m_view;
+    std::unique_ptr<QOpenGLContext> m_gl;
+    std::unique_ptr<QOffscreenSurface> m_glIdle; // current while frames nobody shows are taken
+    unsigned m_idleFbo = 0, m_idleColor = 0;
+    GlSurface *m_surface = nullptr;               // in m_view, which owns its container
     std::unique_ptr<uchar, AlignedFree> m_buffer; // 64-byte aligned rows for the renderer
     QSize m_bufferSize;
     size_t m_bufferStride = 0;
