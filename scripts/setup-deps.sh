@@ -8,6 +8,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache git clang clang-format
   # Qt 6 and what its CMake packages look for
   qt6-base-dev qt6-base-dev-tools libgl-dev libvulkan-dev
+  # OpenGL video without a GPU (Mesa's llvmpipe under Xvfb)
+  libgl1-mesa-dri
   # media
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
   libopenmpt-dev libsdl2-dev libcdio-dev libcdio-paranoia-dev

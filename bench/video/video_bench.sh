@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The video graph's software rendering against mpv's own X11 output, both on one 6-second
+# The video graph's software and OpenGL rendering against mpv's own X11 output, both on one 6-second
 # 720p30 H.264 file shown at 1920×1080 on a private Xvfb display, each run three times.
 #   bench/video/video_bench.sh <build dir>
 set -euo pipefail
@@ -17,7 +17,9 @@ run() {
 }
 for i in 1 2 3; do
   echo "--- orva3 video graph (software render), run $i"
-  run "$build/bench/video/bench_video" "$file" 1920 1080
+  ORVA3_VIDEO_RENDER=sw run "$build/bench/video/bench_video" "$file" 1920 1080
+  echo "--- orva3 video graph (OpenGL render), run $i"
+  ORVA3_VIDEO_RENDER=gl run "$build/bench/video/bench_video" "$file" 1920 1080
   echo "--- mpv --vo=x11, run $i"
   run /usr/bin/time -f "cpu_seconds %U+%S wall %e" mpv --no-config --really-quiet --vo=x11 --ao=null \
     --geometry=1920x1080+0+0 --no-border --hwdec=no "$file" 2>&1 | tail -1
