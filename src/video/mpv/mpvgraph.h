@@ -1,6 +1,7 @@
 #pragma once
 // The video graph on libmpv: one mpv core per graph, its render API drawing into a widget of
-// ours (software rendering into a QImage), its events handed to the user-interface thread.
+// ours (software rendering into the window's backing store, or OpenGL into a child surface),
+// its events handed to the user-interface thread.
 //
 // Threads: the graph and its view live on the user-interface thread. mpv calls two callbacks on
 // its own threads (new events, a new frame); both only post a queued call to the graph. mpv is
