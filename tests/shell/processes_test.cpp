@@ -105,8 +105,11 @@ TEST(Processes, AgentRetiresWhenAPlayerAppears)
     Sandbox box;
     QProcess agent;
     box.start(agent, {QStringLiteral("AGENT")});
-    EXPECT_FALSE(agent.waitForFinished(1500)); // stays while no player runs
-    EXPECT_FALSE(box.instanceRunning());       // and is not an instance itself
+    // Stays while no player runs; when it ends anyway, the failure says how.
+    EXPECT_FALSE(agent.waitForFinished(1500))
+        << "exit " << agent.exitCode() << " status " << int(agent.exitStatus()) << "\n"
+        << agent.readAllStandardError().toStdString();
+    EXPECT_FALSE(box.instanceRunning()); // and is not an instance itself
 
     QProcess player;
     box.start(player, {});
