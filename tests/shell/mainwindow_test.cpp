@@ -168,8 +168,6 @@ TEST_F(MainWindowTest, MenusScriptsAndKeysRunTheWindowsCommandTables)
                 << qPrintable(win.form->objectName()) << "." << qPrintable(a->objectName())
                 << " has no command";
         }
-    // Windows still to come answer in one place.
-    EXPECT_EQ(w.commands().pendingWindow(QStringLiteral("OpenOptions")), QStringLiteral("options dialog"));
 
     addToDefault({tone("a.wav", 20), tone("b.wav", 20)});
     ASSERT_TRUE(test::waitFor([&] { return w.player().Mode() == plmPlaying; }));

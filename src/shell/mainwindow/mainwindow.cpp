@@ -4,6 +4,7 @@
 
 #include "base/apppaths.h"
 #include "base/inifile.h"
+#include "platform/hotkeybackend.h"
 #include "platform/registrystore.h"
 #include "player/effects/builtinset.h"
 #include "player/effects/effectlist.h"
@@ -17,12 +18,12 @@
 #include "plugins/addon/addonhost.h"
 #include "plugins/pluginregistries.h"
 #include "plugins/visplugins.h"
-#include "platform/hotkeybackend.h"
 #include "shell/desktop/hotkeytable.h"
 #include "shell/desktop/mprisservice.h"
 #include "shell/forms/mainform.h"
 #include "shell/mainwindow/maincommandtarget.h"
 #include "shell/mainwindow/playlistplayeradapter.h"
+#include "shell/options/optionform.h"
 #include "shell/ui/appicon.h"
 #include "shell/ui/windowregistry.h"
 #include "skins/engine/commandbinding.h"
@@ -147,6 +148,7 @@ MainWindow::~MainWindow()
     leaveFullScreenVisualisation();
     leaveVideoFullScreen();
     announce(QStringLiteral("QELMFORM.DEINIT"));
+    delete optionForm(); // it acts on this window through its host
     if (m_equaForm)
         announce(QStringLiteral("EQUAFORM.DEINIT"));
     // The forms go before the player their controls talk to, and no longer report to this

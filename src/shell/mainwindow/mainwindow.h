@@ -46,6 +46,7 @@ class HotkeyBackend;
 namespace forms {
 class TEQUAForm;
 class TMediaLibForm;
+class TOptionForm;
 class TPLSForm;
 class TQELMForm;
 class TForm1;
@@ -57,7 +58,9 @@ namespace orva3::shell {
 class CommandTarget;
 class MainCommandTarget;
 class HotkeyTable;
+class MainOptionsHost;
 class MprisPort;
+class OptionsHost;
 class MprisService;
 class TPlayerPort;
 
@@ -109,6 +112,11 @@ public:
     void ShowPluginsWindow();
     void SetShuffle(bool on);
     void SetRepeat(bool on);
+    // The options dialog: made on the first request, one at a time; page names a page to show
+    // ("converter", "burner", "plugins", "playlist", "player", "language"; "" keeps the page of
+    // a dialog already open and opens a new one on its first page).
+    void OpenOptions(const QString &page = {});
+    forms::TOptionForm *optionForm() const;
     void Exit();
     // Adds every media file below folder to the current playlist (folder scan rules).
     void ScanFolder(const QString &folder);
@@ -290,6 +298,8 @@ private:
     std::unique_ptr<platform::HotkeyBackend> m_hotkeyBackend;
     std::unique_ptr<HotkeyTable> m_hotkeys; // goes before its backend
     bool m_trayBusy = false;                // a drive tray command runs
+    friend class MainOptionsHost;
+    std::unique_ptr<OptionsHost> m_optionsHost; // made with the options dialog
 };
 
 } // namespace orva3::shell

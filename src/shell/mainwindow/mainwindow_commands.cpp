@@ -287,7 +287,7 @@ void MainWindow::ShowPluginsWindow()
     const IniFile settings(paths::settingsPath());
     plugins::TPluginsForm form(
         plugins::pluginRegistries(), m_player.get(), settings,
-        [this] { m_commands.run(QStringLiteral("OpenOptions")); }, m_form);
+        [this] { m_commands.run(QStringLiteral("OpenOptions"), {QStringLiteral("plugins")}); }, m_form);
     form.exec();
     if (m_equaForm)
         m_equaForm->FillEffects();

@@ -63,19 +63,6 @@ const KeyRow kKeys[] = {
     {Qt::Key_U, kAlt, kCtrl, "URL1Click"},
 };
 
-// Commands of windows that come with later parts of the program: running one says so.
-// One row per line, whatever the count.
-// clang-format off
-const struct {
-    const char *command;
-    const char *window;
-} kPending[] = {
-    {"N23Click", "options dialog"},
-    {"Lang1Click", "options dialog"},
-    {"N31Click", "options dialog"},
-    {"OpenOptions", "options dialog"},
-};
-// clang-format on
 } // namespace
 
 void MainWindow::buildCommandTable()
@@ -114,6 +101,12 @@ void MainWindow::buildCommandTable()
             m_addons->SendText(a[0], a[1]);
     });
     t.add(QStringLiteral("Dsjl1Click"), [this] { Exit(); });
+    // The options dialog: "Настройки", "Язык интерфейса", "Настройки скриншотов", and its
+    // openers in other windows with the page they want.
+    t.add(QStringLiteral("N23Click"), [this] { OpenOptions(); });
+    t.add(QStringLiteral("Lang1Click"), [this] { OpenOptions(QStringLiteral("language")); });
+    t.add(QStringLiteral("N31Click"), [this] { OpenOptions(QStringLiteral("player")); });
+    t.add(QStringLiteral("OpenOptions"), [this](const QStringList &a) { OpenOptions(a.value(0)); });
     t.add(QStringLiteral("N28Click"), [this] { FullScreen(); });
     t.add(QStringLiteral("N29Click"), [this] { NormalScreen(); });
     t.add(QStringLiteral("N25Click"), [this] { Screenshot(); });
@@ -140,7 +133,8 @@ void MainWindow::buildCommandTable()
                 m_tray->showMessage(title, text);
                 return true;
             });
-            form->setOptionsOpener([this] { m_commands.run(QStringLiteral("OpenOptions")); });
+            form->setOptionsOpener(
+                [this] { m_commands.run(QStringLiteral("OpenOptions"), {QStringLiteral("converter")}); });
             return form;
         });
         w->show();
@@ -215,9 +209,6 @@ void MainWindow::buildCommandTable()
         w->show();
         w->raise();
     });
-
-    for (const auto &p : kPending)
-        t.addPending(QString::fromLatin1(p.command), QString::fromLatin1(p.window));
 }
 
 bool MainWindow::handleKey(int key, Qt::KeyboardModifiers modifiers)

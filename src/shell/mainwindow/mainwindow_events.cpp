@@ -254,7 +254,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     if (watched == f->TimeLabel && type == QEvent::MouseButtonDblClick) {
-        m_commands.run(QStringLiteral("OpenOptions"));
+        m_commands.run(QStringLiteral("OpenOptions"), {QStringLiteral("player")});
         return false;
     }
     if (watched == f->Video || watched == f->Image) {

@@ -95,7 +95,7 @@ void MainWindow::connectPlaylistWindow()
             [run](bool backward) { run(backward ? "PrevClick" : "NextClick"); });
     connect(p, &forms::TPLSForm::audioDiscRequested, this, &MainWindow::AddAudioDisc);
     connect(p, &forms::TPLSForm::optionsRequested, this,
-            [run](int page) { run("OpenOptions", {QString::number(page)}); });
+            [run](int) { run("OpenOptions", {QStringLiteral("playlist")}); });
     connect(p, &forms::TPLSForm::tagEditorRequested, this,
             [run](const QStringList &files) { run("OpenTagEditor", files); });
     // Every entry that starts playing counts as an opened file.

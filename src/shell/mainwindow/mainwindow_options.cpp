@@ -1,0 +1,97 @@
+// The options dialog's side of the main window: the dialog is made on its first request (one at
+// a time; a later request shows it on the page asked for) and changes the program through the
+// host below.
+#include "mainwindow.h"
+
+#include "base/apppaths.h"
+#include "base/inifile.h"
+#include "base/language.h"
+#include "base/options.h"
+#include "converter/window/encoderform.h"
+#include "platform/opticaldrives.h"
+#include "playlist/playlistmodel.h"
+#include "shell/mainwindow/playlistplayeradapter.h"
+#include "shell/options/optionform.h"
+#include "shell/ui/windowregistry.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+
+namespace orva3::shell {
+
+class MainOptionsHost final : public OptionsHost {
+public:
+    explicit MainOptionsHost(MainWindow &w) : m_w(w) {}
+
+    OptionEffects &effects() override { return m_w; }
+    bool shuffle() const override { return m_w.m_playlist->randomOrder(); }
+    bool repeat() const override { return m_w.m_playlist->replay(); }
+    void setShuffle(bool on) override { m_w.SetShuffle(on); }
+    void setRepeat(bool on) override { m_w.SetRepeat(on); }
+    int scrollInterval() const override { return m_w.m_timers[2]->interval(); }
+    void setScrollInterval(int ms) override { m_w.m_timers[2]->setInterval(std::max(10, ms)); }
+    int displayInterval() const override { return m_w.m_timers[0]->interval(); }
+    void setDisplayInterval(int ms) override { m_w.m_timers[0]->setInterval(std::max(10, ms)); }
+    void applyTransparency() override { m_w.applyTransparency(); }
+    void setHiddenFromTaskbar(bool) override {}
+    void pluginsChanged() override { m_w.m_port->refreshContext(); }
+    void converterFolderChanged(const QString &folder) override
+    {
+        if (auto *encoder =
+                WindowRegistry::instance().find<forms::TEncoderForm>(QStringLiteral("EncoderForm")))
+            encoder->SetOutputFolder(folder);
+    }
+    HotkeyTable *hotkeys() override { return m_w.hotkeys(); }
+    QStringList drives() const override
+    {
+        QStringList names;
+        for (const platform::OpticalDrive &d : platform::listOpticalDrives())
+            names << d.name;
+        return names;
+    }
+    void resetOptions() override
+    {
+        const IniFile settings(paths::settingsPath());
+        ResetOptions(settings, m_w);
+    }
+    void switchLanguage(const QString &fileName) override
+    {
+        const IniFile settings(paths::settingsPath());
+        orva3::switchLanguage(paths::configFolder(), fileName, settings);
+        options().langFile = fileName;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QCoreApplication::postEvent(w, new QEvent(QEvent::Type(QEvent::User + kMsgTranslate)));
+    }
+
+private:
+    MainWindow &m_w;
+};
+
+void MainWindow::OpenOptions(const QString &page)
+{
+    if (!m_optionsHost)
+        m_optionsHost = std::make_unique<MainOptionsHost>(*this);
+    const bool existed = WindowRegistry::instance().find(QStringLiteral("OptionForm")) != nullptr;
+    QWidget *w = WindowRegistry::instance().toolWindow(
+        QStringLiteral("OptionForm"), [this] { return new forms::TOptionForm(*m_optionsHost); });
+    auto *form = qobject_cast<forms::TOptionForm *>(w);
+    if (!form)
+        return;
+    if (!page.isEmpty() || !existed)
+        form->ShowPage(optionPageByName(page));
+    // Asked from a modal window (the plugins window): the dialog must be usable above it.
+    if (!existed && QApplication::activeModalWidget())
+        form->setWindowModality(Qt::ApplicationModal);
+    form->show();
+    form->raise();
+    form->activateWindow();
+}
+
+forms::TOptionForm *MainWindow::optionForm() const
+{
+    return WindowRegistry::instance().find<forms::TOptionForm>(QStringLiteral("OptionForm"));
+}
+
+} // namespace orva3::shell

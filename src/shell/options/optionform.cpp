@@ -1,0 +1,929 @@
+#include "shell/options/optionform.h"
+
+#include "audio/engine.h"
+#include "base/apppaths.h"
+#include "base/dialogs.h"
+#include "base/language.h"
+#include "base/options.h"
+#include "converter/window/encoderform.h"
+#include "platform/hotkeykeys.h"
+#include "player/streaminfo.h"
+#include "playlist/window/ignorydialog.h"
+#include "shell/desktop/hkmform.h"
+#include "shell/desktop/hotkeytable.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace orva3::shell {
+
+OptionPage optionPageByName(const QString &name)
+{
+    static const struct {
+        const char *name;
+        OptionPage page;
+    } kPages[] = {
+        {"converter", OptionPage::Converter}, {"recorder", OptionPage::Recorder},
+        {"burner", OptionPage::Burner},       {"playlist", OptionPage::Playlist},
+        {"player", OptionPage::Player},       {"hotkeys", OptionPage::Hotkeys},
+        {"filetypes", OptionPage::FileTypes}, {"system", OptionPage::System},
+        {"plugins", OptionPage::System},      {"language", OptionPage::Language},
+    };
+    for (const auto &p : kPages)
+        if (name.compare(QLatin1String(p.name), Qt::CaseInsensitive) == 0)
+            return p.page;
+    return OptionPage::Converter;
+}
+
+} // namespace orva3::shell
+
+namespace orva3::forms {
+
+namespace {
+
+// Where each page lives: the outer tab and the inner tab.
+struct PagePlace {
+    OptionPage page;
+    int outer, inner;
+};
+constexpr PagePlace kPlaces[] = {
+    {OptionPage::Converter, 0, 0}, {OptionPage::Recorder, 0, 1}, {OptionPage::Burner, 0, 2},
+    {OptionPage::Playlist, 1, 0},  {OptionPage::Player, 2, 0},   {OptionPage::Hotkeys, 2, 1},
+    {OptionPage::FileTypes, 2, 2}, {OptionPage::System, 3, 0},   {OptionPage::Language, 3, 3},
+};
+
+// The speed factors of the burner's list; the sixth entry is the drive's maximum.
+constexpr int kSpeedFactors[] = {1, 2, 4, 10, 12};
+
+QString withSeparator(QString folder)
+{
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+template <class W> W *named(W *w, const char *name)
+{
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+QCheckBox *check(QWidget *, const char *name, const char *text, QLayout *into)
+{
+    auto *c = named(new QCheckBox(QString::fromUtf8(text)), name);
+    into->addWidget(c);
+    return c;
+}
+
+QWidget *column(QLayout *&layout)
+{
+    auto *w = new QWidget;
+    layout = new QVBoxLayout(w);
+    return w;
+}
+
+QGroupBox *group(const char *name, const char *title, QLayout *&layout)
+{
+    auto *g = named(new QGroupBox(QString::fromUtf8(title)), name);
+    layout = new QVBoxLayout(g);
+    return g;
+}
+
+QString folderIn(const QString &current, int message)
+{
+    const QString folder = dialogs().chooseFolder(Msg(message), current);
+    return folder.isEmpty() ? current : withSeparator(folder);
+}
+
+} // namespace
+
+TOptionForm::TOptionForm(OptionsHost &host, QWidget *parent) : QDialog(parent), m_host(host)
+{
+    setObjectName(QStringLiteral("OptionForm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto *root = new QVBoxLayout(this);
+    PageControl = named(new QTabWidget, "PageControl1");
+    root->addWidget(PageControl);
+    buildUtilities();
+    buildPlaylist();
+    buildPlayer();
+    buildSystem();
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    ApplyBtn = named(new QPushButton(QStringLiteral("Применить")), "ApplyBtn");
+    DefaultBtn = named(new QPushButton(QStringLiteral("По умолчанию")), "DefaultBtn");
+    buttons->addWidget(ApplyBtn);
+    buttons->addWidget(DefaultBtn);
+    root->addLayout(buttons);
+    connect(ApplyBtn, &QPushButton::clicked, this, &TOptionForm::ApplyClick);
+    connect(DefaultBtn, &QPushButton::clicked, this, &TOptionForm::DefaultClick);
+
+    translateForm(this);
+    FillControls();
+}
+
+void TOptionForm::buildUtilities()
+{
+    UtilTabs = named(new QTabWidget, "UtilTabs");
+    PageControl->addTab(UtilTabs, QStringLiteral("Утилиты"));
+
+    QLayout *l;
+    QWidget *conv = column(l);
+    EncMessages = check(this, "EncMessages", "Показывать сообщения конвертера об ошибках", l);
+    ShowMessagesEnc = check(this, "ShowMessagesEnc", "Показывать сообщения конвертера ", l);
+    ShowFromTray = named(new QComboBox, "ShowFromTray");
+    ShowFromTray->addItems(
+        {QStringLiteral("Показывать подсказку в трее"), QStringLiteral("Показывать диалоговое окно")});
+    l->addWidget(ShowFromTray);
+    SavePath = check(this, "SavePath", "Помнить адрес папки для сохранения", l);
+    auto *row = new QHBoxLayout;
+    OutFolder = named(new QLineEdit, "OutFolder");
+    OutFolderBtn = named(new QPushButton(QStringLiteral("...")), "OutFolderBtn");
+    row->addWidget(OutFolder);
+    row->addWidget(OutFolderBtn);
+    static_cast<QVBoxLayout *>(l)->addLayout(row);
+    DelInEnd = check(this, "DelInEnd", "Удалять входной файл после успешного завершения", l);
+    DelAlways = check(this, "DelAlways", "Считать успешным завершением отмену", l);
+    static_cast<QVBoxLayout *>(l)->addStretch();
+    UtilTabs->addTab(conv, QStringLiteral("Конвертер"));
+    connect(ShowMessagesEnc, &QCheckBox::toggled, ShowFromTray, &QWidget::setEnabled);
+    connect(SavePath, &QCheckBox::toggled, OutFolder, &QWidget::setEnabled);
+    connect(SavePath, &QCheckBox::toggled, OutFolderBtn, &QWidget::setEnabled);
+    connect(DelInEnd, &QCheckBox::toggled, DelAlways, &QWidget::setEnabled);
+    connect(OutFolderBtn, &QPushButton::clicked, this,
+            [this] { OutFolder->setText(folderIn(OutFolder->text(), 3)); });
+
+    QWidget *rec = column(l);
+    RecMessages = check(this, "RecMessages", "Показывать сообщения звукозаписи", l);
+    RecError = check(this, "RecError", "Показывать сообщения об ошибках звукозаписи", l);
+    MultiColor = check(this, "MultiColor", "Многоцветовая палитра дисплея", l);
+    OverWrite = check(this, "OverWrite", "Перезаписывать существующие файлы", l);
+    row = new QHBoxLayout;
+    row->addWidget(named(new QLabel(QStringLiteral("Частота обновления параметров:")), "RecRateLabel"));
+    RecRate = named(new QSpinBox, "RecRate");
+    RecRate->setRange(1, 10);
+    RecRate->setSuffix(QStringLiteral(" Гц"));
+    row->addWidget(RecRate);
+    static_cast<QVBoxLayout *>(l)->addLayout(row);
+    BufferLimit = check(this, "BufferLimit", "Ограничение буфера звукозаписи (рекомендуется)", l);
+    static_cast<QVBoxLayout *>(l)->addStretch();
+    UtilTabs->addTab(rec, QStringLiteral("Звукозапись"));
+
+    // The disc burner: general settings above an inner set of tabs.
+    QWidget *burn = column(l);
+    QLayout *gl;
+    QGroupBox *eject = group("EjectGroup", " Извлечение ", gl);
+    EjectBurn = check(this, "EjectBurn", "После записи", gl);
+    EjectErase = check(this, "EjectErase", "После очистки", gl);
+    l->addWidget(eject);
+    ScanSub = check(this, "ScanSub", "Поиск во вложенных папках", l);
+    ShowMsg = check(this, "ShowMsg", "Показывать сообщения", l);
+    QGroupBox *title = group("TitleGroup", " Заголовок ", gl);
+    DiscTitle = named(new QLineEdit, "DiscTitle");
+    gl->addWidget(DiscTitle);
+    l->addWidget(title);
+    BurnTabs = named(new QTabWidget, "BurnTabs");
+    l->addWidget(BurnTabs);
+
+    QLayout *wl;
+    QWidget *write = column(wl);
+    QGroupBox *disc = group("DiscGroup", " Диск ", gl);
+    FinalCD = check(this, "FinalCD", "Финализировать", gl);
+    Protect = check(this, "Protect", "Underrun Protection", gl);
+    JFS = check(this, "JFS", "Файловая сис. JFS", gl);
+    OPC = check(this, "OPC", "Perform OPC", gl);
+    wl->addWidget(disc);
+    QGroupBox *speed = group("SpeedGroup", " Скорость и объем буфера ", gl);
+    row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Скорость:")));
+    SpeedBox = named(new QComboBox, "SpeedBox");
+    for (int f : kSpeedFactors)
+        SpeedBox->addItem(QStringLiteral("%1x").arg(f));
+    SpeedBox->addItem(QStringLiteral("MAX"));
+    row->addWidget(SpeedBox);
+    SpeedLabel = named(new QLabel, "SpeedLabel");
+    row->addWidget(SpeedLabel);
+    static_cast<QVBoxLayout *>(gl)->addLayout(row);
+    row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Буфер:")));
+    BurnBuffer = named(new QSlider(Qt::Horizontal), "BurnBuffer");
+    BurnBuffer->setRange(2, 64);
+    row->addWidget(BurnBuffer);
+    BufferLabel = named(new QLabel, "BufferLabel");
+    row->addWidget(BufferLabel);
+    static_cast<QVBoxLayout *>(gl)->addLayout(row);
+    wl->addWidget(speed);
+    BurnTabs->addTab(write, QStringLiteral("Запись"));
+    connect(SpeedBox, &QComboBox::currentIndexChanged, this,
+            [this](int i) { SpeedLabel->setText(speedText(i)); });
+    connect(BurnBuffer, &QSlider::valueChanged, this,
+            [this](int v) { BufferLabel->setText(QString::number(v) + QStringLiteral(" Mbyte")); });
+
+    QWidget *tmp = column(wl);
+    wl->addWidget(new QLabel(QStringLiteral("Путь к временной папке (нужно до 700 Mb свободного места) :")));
+    row = new QHBoxLayout;
+    TmpFolder = named(new QLineEdit, "TmpFolder");
+    TmpFolderBtn = named(new QPushButton(QStringLiteral("...")), "TmpFolderBtn");
+    row->addWidget(TmpFolder);
+    row->addWidget(TmpFolderBtn);
+    static_cast<QVBoxLayout *>(wl)->addLayout(row);
+    static_cast<QVBoxLayout *>(wl)->addStretch();
+    BurnTabs->addTab(tmp, QStringLiteral("Временная папка"));
+    connect(TmpFolderBtn, &QPushButton::clicked, this,
+            [this] { TmpFolder->setText(folderIn(TmpFolder->text(), 90)); });
+
+    // The disc-access layer in use: the burner writes through libburn.
+    QWidget *aspi = column(wl);
+    AspiModule = named(new QLabel(QStringLiteral("libburn")), "AspiModule");
+    AspiText = named(new QLabel(QStringLiteral("Standart O.R.V.A. Burn ASPI")), "AspiText");
+    wl->addWidget(AspiModule);
+    wl->addWidget(AspiText);
+    static_cast<QVBoxLayout *>(wl)->addStretch();
+    BurnTabs->addTab(aspi, QStringLiteral("ASPI"));
+    UtilTabs->addTab(burn, QStringLiteral("Запись CD"));
+}
+
+void TOptionForm::buildPlaylist()
+{
+    PlaylistTabs = named(new QTabWidget, "PlaylistTabs");
+    PageControl->addTab(PlaylistTabs, QStringLiteral("Плэйлист"));
+
+    QLayout *l, *gl;
+    QWidget *search = column(l);
+    QGroupBox *dirs = group("SearchGroup", " Поиск в каталогах ", gl);
+    const auto ignoreRow = [&](QLineEdit *&edit, const char *name, const char *label) {
+        gl->addWidget(new QLabel(QString::fromUtf8(label)));
+        auto *row = new QHBoxLayout;
+        edit = named(new QLineEdit, name);
+        edit->setReadOnly(true);
+        auto *button = new QPushButton(QStringLiteral("..."));
+        button->setObjectName(QLatin1String(name) + QStringLiteral("Btn"));
+        row->addWidget(edit);
+        row->addWidget(button);
+        static_cast<QVBoxLayout *>(gl)->addLayout(row);
+        QLineEdit *target = edit;
+        connect(button, &QPushButton::clicked, this,
+                [this, target] { target->setText(TIgnoryDialog::Edit(target->text(), this)); });
+    };
+    ignoreRow(IgnoreExts, "IgnoreExts", "Игнорировать поисковиком файлы:");
+    ignoreRow(IgnoreNames, "IgnoreNames", "Игнорировать поисковиком папки:");
+    l->addWidget(dirs);
+    NoVideo = check(this, "NoVideo", "Не искать видео файлы", l);
+    NoAudio = check(this, "NoAudio", "Не искать аудио файлы", l);
+    SubDir = check(this, "SubDir", "Искать во вложенных папках", l);
+    static_cast<QVBoxLayout *>(l)->addStretch();
+    PlaylistTabs->addTab(search, QStringLiteral("Поиск"));
+
+    QWidget *autom = column(l);
+    PlayOnStart = check(this, "PlayOnStart", "При запуске плэйера сразу начать воспроизведение", l);
+    AutoScan = check(this, "AutoScan", "Автоматичеки сканировать плэйлист", l);
+    AddInNew = check(this, "AddInNew", "При открытии файлов  создавать новый плэйлист", l);
+    AutoPlay = check(this, "AutoPlay", "При открытии  файла сразу же начать его воспроизведение", l);
+    AutoTrack = check(this, "AutoTrack", "Автоматически переходить на следующий трек", l);
+    AutoList = check(this, "AutoList", "Автоматически переходить на следующий лист", l);
+    StdName = check(this, "StdName", "При создании плэйлиста не выдавать запрос на ввод имени", l);
+    static_cast<QVBoxLayout *>(l)->addStretch();
+    PlaylistTabs->addTab(autom, QStringLiteral("Автоматика"));
+
+    QWidget *info = column(l);
+    const auto formatGroup = [&](QLineEdit *&edit, QLabel *&preview, QPushButton *&legend, const char *name,
+                                 const char *title) {
+        QLayout *fl;
+        QGroupBox *g = group((QByteArray(name) + "Group").constData(), title, fl);
+        auto *row = new QHBoxLayout;
+        edit = named(new QLineEdit, name);
+        legend = new QPushButton(QStringLiteral("Легенда"));
+        legend->setObjectName(QLatin1String(name) + QStringLiteral("Legend"));
+        row->addWidget(edit);
+        row->addWidget(legend);
+        static_cast<QVBoxLayout *>(fl)->addLayout(row);
+        preview = new QLabel;
+        preview->setObjectName(QLatin1String(name) + QStringLiteral("Preview"));
+        fl->addWidget(preview);
+        l->addWidget(g);
+        QLabel *target = preview;
+        connect(edit, &QLineEdit::textChanged, this,
+                [target](const QString &t) { target->setText(formatPreview(t)); });
+        QPushButton *button = legend;
+        connect(legend, &QPushButton::clicked, this, [this, button] { showLegend(button); });
+    };
+    formatGroup(InfoTags, InfoTagsPreview, InfoLegend, "InfoTags", " Формат строки плэйлиста ");
+    formatGroup(RunStr, RunStrPreview, RunLegend, "RunStr", " Формат бегущей строки ");
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Показывать информацию о файле:")));
+    ShowIndex = named(new QComboBox, "ShowIndex");
+    ShowIndex->addItems({QStringLiteral("Через Media  Library"), QStringLiteral("Через трей")});
+    row->addWidget(ShowIndex);
+    static_cast<QVBoxLayout *>(l)->addLayout(row);
+    QGroupBox *run = group("RunGroup", " Бегущей строки ", gl);
+    row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Скорость:")));
+    RunInterval = named(new QSpinBox, "RunInterval");
+    RunInterval->setRange(10, 10000);
+    RunInterval->setSuffix(QStringLiteral(" мсек"));
+    row->addWidget(RunInterval);
+    static_cast<QVBoxLayout *>(gl)->addLayout(row);
+    l->addWidget(run);
+    QGroupBox *play = group("PlayGroup", " Воспроизведение ", gl);
+    Shuffle = named(new QRadioButton(QStringLiteral("Случайный")), "Shuffle");
+    Repeat = named(new QRadioButton(QStringLiteral("Повтор")), "Repeat");
+    Normal = named(new QRadioButton(QStringLiteral("Нормальный")), "Normal");
+    gl->addWidget(Shuffle);
+    gl->addWidget(Repeat);
+    gl->addWidget(Normal);
+    l->addWidget(play);
+    static_cast<QVBoxLayout *>(l)->addStretch();
+    PlaylistTabs->addTab(info, QStringLiteral("Информация"));
+
+    QWidget *save = column(l);
+    row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Сохранять плэйлист в формате:")));
+    PlsFormat = named(new QComboBox, "PlsFormat");
+    PlsFormat->addItems(
+        {QStringLiteral("PLA"), QStringLiteral("~S~"), QStringLiteral("PLS"), QStringLiteral("M3U")});
+    row->addWidget(PlsFormat);
+    static_cast<QVBoxLayout *>(l)->addLayout(row);
+    SavePathPls =
+        check(this, "SavePathPls", "Сохранять в плэйлистах полные пути к файлам (рекомендуется)", l);
+    row = new QHBoxLayout;
+    AutoSave = named(new QCheckBox(QStringLiteral("Автоматическое сохранение настроек каждые")), "AutoSave");
+    AutoSaveInt = named(new QSpinBox, "AutoSaveInt");
+    AutoSaveInt->setRange(1, 120);
+    AutoSaveInt->setSuffix(QStringLiteral(" мин"));
+    row->addWidget(AutoSave);
+    row->addWidget(AutoSaveInt);
+    static_cast<QVBoxLayout *>(l)->addLayout(row);
+    DefaultNotSave = check(this, "DefaultNotSave", "Не сохранять плэйлист \"default\"", l);
+    CleanFolders = named(new QPushButton(QStringLiteral("Очистка папок")), "CleanFolders");
+    l->addWidget(CleanFolders);
+    static_cast<QVBoxLayout *>(l)->addStretch();
+    PlaylistTabs->addTab(save, QStringLiteral("Сохранение"));
+    connect(CleanFolders, &QPushButton::clicked, this, &TOptionForm::cleanFolders);
+}
+
+void TOptionForm::buildPlayer()
+{
+    PlayerTabs = named(new QTabWidget, "PlayerTabs");
+    PageControl->addTab(PlayerTabs, QStringLiteral("Плэйер"));
+
+    QLayout *l, *gl;
+    QWidget *general = column(l);
+    QGroupBox *shot = group("ShotGroup", " Скриншот с видео ", gl);
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Папка:")));
+    BmpFolder = named(new QLineEdit, "BmpFolder");
+    BmpFolderBtn = named(new QPushButton(QStringLiteral("...")), "BmpFolderBtn");
+    row->addWidget(BmpFolder);
+    row->addWidget(BmpFolderBtn);
+    static_cast<QVBoxLayout *>(gl)->addLayout(row);
+    row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Формат:")));
+    BmpFmt = named(new QComboBox, "BmpFmt");
+    BmpFmt->addItems({QStringLiteral("BMP"), QStringLiteral("JPEG"), QStringLiteral("PNG")});
+    row->addWidget(BmpFmt);
+    static_cast<QVBoxLayout *>(gl)->addLayout(row);
+    l->addWidget(shot);
+    connect(BmpFolderBtn, &QPushButton::clicked, this,
+            [this] { BmpFolder->setText(folderIn(BmpFolder->text(), 92)); });
+
+    QGroupBox *display = group("DisplayGroup", " Дисплэй ", gl);
+    row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Обновление дисплея каждые")));
+    VisInterval = named(new QSpinBox, "VisInterval");
+    VisInterval->setRange(10, 1000);
+    VisInterval->setSuffix(QStringLiteral(" мсек."));
+    row->addWidget(VisInterval);
+    static_cast<QVBoxLayout *>(gl)->addLayout(row);
+    row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Таймер:")));
+    TimerMode = named(new QComboBox, "TimerMode");
+    TimerMode->addItems({QStringLiteral("Нормальный отсчет"), QStringLiteral("Обратный отсчет")});
+    row->addWidget(TimerMode);
+    static_cast<QVBoxLayout *>(gl)->addLayout(row);
+    ShowStatus = check(this, "ShowStatus", "Указывать на дисплее текущий статус плэйера", gl);
+    l->addWidget(display);
+
+    QGroupBox *net = group("NetGroup", " Параметры интернет буфера ", gl);
+    const auto slider = [&](QSlider *&s, QLabel *&label, const char *name, const char *text, int lo, int hi) {
+        gl->addWidget(new QLabel(QString::fromUtf8(text)));
+        auto *r = new QHBoxLayout;
+        s = named(new QSlider(Qt::Horizontal), name);
+        s->setRange(lo, hi);
+        label = new QLabel;
+        label->setObjectName(QLatin1String(name) + QStringLiteral("Label"));
+        r->addWidget(s);
+        r->addWidget(label);
+        static_cast<QVBoxLayout *>(gl)->addLayout(r);
+        QLabel *target = label;
+        connect(s, &QSlider::valueChanged, this,
+                [target](int v) { target->setText(QString::number(v) + QStringLiteral(" мсек.")); });
+    };
+    slider(Timeout, TimeoutLabel, "Timeout", "Предельное время ожидания:", 100, 50000);
+    slider(NetBuffer, NetBufferLabel, "NetBuffer", "Размер аудио буфера :", 5, 500);
+    l->addWidget(net);
+
+    QGroupBox *device = group("DeviceGroup", " Звуковое устройство ", gl);
+    row = new QHBoxLayout;
+    Devices = named(new QComboBox, "Devices");
+    DeviceApply = named(new QPushButton(QStringLiteral("Применить")), "DeviceApply");
+    row->addWidget(Devices);
+    row->addWidget(DeviceApply);
+    static_cast<QVBoxLayout *>(gl)->addLayout(row);
+    l->addWidget(device);
+    static_cast<QVBoxLayout *>(l)->addStretch();
+    PlayerTabs->addTab(general, QStringLiteral(" Общие "));
+    connect(DeviceApply, &QPushButton::clicked, this, [this] {
+        showInfo(Msg(161));
+        options().device = Devices->currentIndex() + 1;
+    });
+
+    QWidget *keys = column(l);
+    HotkeyList = named(new QListWidget, "HotkeyList");
+    l->addWidget(HotkeyList);
+    row = new QHBoxLayout;
+    HotkeyNew = named(new QPushButton(QStringLiteral("Новая")), "HotkeyNew");
+    HotkeyEdit = named(new QPushButton(QStringLiteral("Редактировать")), "HotkeyEdit");
+    HotkeyDelete = named(new QPushButton(QStringLiteral("Удалить")), "HotkeyDelete");
+    row->addWidget(HotkeyNew);
+    row->addWidget(HotkeyEdit);
+    row->addWidget(HotkeyDelete);
+    static_cast<QVBoxLayout *>(l)->addLayout(row);
+    PlayerTabs->addTab(keys, QStringLiteral("Горячие клавиши"));
+    HotkeyList->installEventFilter(this);
+    const auto selectedSlot = [this] {
+        QListWidgetItem *item = HotkeyList->currentItem();
+        return item ? item->data(Qt::UserRole).toInt() : 0;
+    };
+    connect(HotkeyNew, &QPushButton::clicked, this, [this] { editHotkey(0); });
+    connect(HotkeyEdit, &QPushButton::clicked, this, [this, selectedSlot] {
+        if (int slot = selectedSlot())
+            editHotkey(slot);
+    });
+    connect(HotkeyDelete, &QPushButton::clicked, this, [this, selectedSlot] {
+        HotkeyTable *table = m_host.hotkeys();
+        if (int slot = selectedSlot(); slot && table) {
+            table->Remove(slot);
+            fillHotkeys();
+        }
+    });
+
+    // The file types are the desktop's business on this system: the page says so.
+    QWidget *files = column(l);
+    l->addWidget(named(new QLabel(QStringLiteral("Типы файлов назначаются средствами рабочего стола.")),
+                       "FileTypesStatus"));
+    static_cast<QVBoxLayout *>(l)->addStretch();
+    PlayerTabs->addTab(files, QStringLiteral("Ассоциация файлов с O.R.V.A.3"));
+}
+
+void TOptionForm::buildSystem()
+{
+    SystemTabs = named(new QTabWidget, "SystemTabs");
+    PageControl->addTab(SystemTabs, QStringLiteral("Система"));
+
+    QLayout *l, *gl;
+    QWidget *win = column(l);
+    QGroupBox *prio = group("PriorityGroup", " Приоритет ", gl);
+    Priority = named(new QSlider(Qt::Horizontal), "Priority");
+    Priority->setRange(0, 3);
+    Priority->setPageStep(1);
+    gl->addWidget(Priority);
+    auto *row = new QHBoxLayout;
+    for (const char *t : {"Низкий", "Средний", "Высокий", "Сверх высокий"})
+        row->addWidget(new QLabel(QString::fromUtf8(t)));
+    static_cast<QVBoxLayout *>(gl)->addLayout(row);
+    l->addWidget(prio);
+    connect(Priority, &QSlider::valueChanged, this, [this](int v) {
+        options().priority = v;
+        m_host.effects().setProcessPriority(v);
+    });
+
+    QGroupBox *windows = group("WindowsGroup", " Windows", gl);
+    HideTaskbar = check(this, "HideTaskbar", "Не показывать в списке задач", gl);
+    Tray = check(this, "Tray", "Иконка всегда в трее", gl);
+    Logo = check(this, "Logo", "Показывать лого при запуске", gl);
+    MicroWin = check(this, "MicroWin", "Микроконтроллер", gl);
+    row = new QHBoxLayout;
+    PluginFirst = named(new QCheckBox, "PluginFirst");
+    PluginFirstLabel = named(new QLabel(QStringLiteral("Приоритет плагинов перед стандартными модулями.")),
+                             "PluginFirstLabel");
+    PluginFirstLabel->installEventFilter(this);
+    row->addWidget(PluginFirst);
+    row->addWidget(PluginFirstLabel, 1);
+    static_cast<QVBoxLayout *>(gl)->addLayout(row);
+    l->addWidget(windows);
+
+    QGroupBox *alpha = group("AlphaGroup", " Прозрачность окон ", gl);
+    AlphaBlend = named(new QSlider(Qt::Horizontal), "AlphaBlend");
+    AlphaBlend->setRange(50, 255);
+    AlphaStatus = named(new QLabel, "AlphaStatus");
+    gl->addWidget(AlphaBlend);
+    gl->addWidget(AlphaStatus);
+    l->addWidget(alpha);
+    static_cast<QVBoxLayout *>(l)->addStretch();
+    SystemTabs->addTab(win, QStringLiteral("Windows"));
+    connect(AlphaBlend, &QSlider::valueChanged, this,
+            [this](int v) { AlphaStatus->setText(alphaStatusText(v)); });
+
+    // Start at log-on and the desktop integration belong to the desktop on this system.
+    QWidget *autostart = column(l);
+    l->addWidget(named(new QLabel(QStringLiteral("Автозапуск настраивается средствами рабочего стола.")),
+                       "AutostartStatus"));
+    static_cast<QVBoxLayout *>(l)->addStretch();
+    SystemTabs->addTab(autostart, QStringLiteral("Автозапуск"));
+    QWidget *integration = column(l);
+    auto *toFiles = named(new QPushButton(QStringLiteral("Ассоциация файлов с O.R.V.A.3")), "ToFileTypes");
+    l->addWidget(toFiles);
+    static_cast<QVBoxLayout *>(l)->addStretch();
+    SystemTabs->addTab(integration, QStringLiteral("Интеграция"));
+    connect(toFiles, &QPushButton::clicked, this, [this] { ShowPage(OptionPage::FileTypes); });
+
+    QWidget *lang = column(l);
+    l->addWidget(named(new QLabel(QStringLiteral("Выбор языка интерфейса O.R.V.A. 3 PRO")), "LangTitle"));
+    l->addWidget(named(new QLabel(QStringLiteral("Найденные языковые схемы:")), "LangFound"));
+    LanguageList = named(new QListWidget, "LanguageList");
+    l->addWidget(LanguageList);
+    LanguageApply = named(new QPushButton(QStringLiteral("Задействовать")), "LanguageApply");
+    l->addWidget(LanguageApply);
+    SystemTabs->addTab(lang, QStringLiteral(" Язык интерфейса      "));
+    connect(LanguageApply, &QPushButton::clicked, this, [this] { Apply(); });
+}
+
+QString TOptionForm::alphaStatusText(int position)
+{
+    if (position >= 255)
+        return Msg(109);
+    const int percent = 100 - int(std::lround((position * 100.0 - 5000.0) / 205.0));
+    return Msg(110) + QStringLiteral(" %1%").arg(percent, 2, 10, QLatin1Char('0'));
+}
+
+QString TOptionForm::speedText(int index)
+{
+    if (index < 0 || index >= int(std::size(kSpeedFactors)))
+        return QStringLiteral("MAX kb/s");
+    return QString::number(kSpeedFactors[index] * 150) + QStringLiteral(" kb/s");
+}
+
+QString TOptionForm::formatPreview(const QString &templ)
+{
+    TStreamInfo info;
+    info.Channels = 2;
+    info.FileName = QStringLiteral("C:\\test.mp3");
+    info.FileSize = 3000000;
+    info.SampleRate = 44100;
+    info.BitRate = 320;
+    info.Duration = 180000;
+    info.Title = QStringLiteral("Test MP3");
+    info.Artist = QStringLiteral("O.R.V.A.3");
+    info.Album = QStringLiteral("Unknown");
+    info.Year = QStringLiteral("2004");
+    info.Genre = QStringLiteral("RAP");
+    info.Comment = QStringLiteral("Test track");
+    return FormatTitle(templ, info);
+}
+
+void TOptionForm::ShowPage(OptionPage page)
+{
+    for (const PagePlace &p : kPlaces)
+        if (p.page == page) {
+            PageControl->setCurrentIndex(p.outer);
+            if (auto *inner = qobject_cast<QTabWidget *>(PageControl->widget(p.outer)))
+                inner->setCurrentIndex(p.inner);
+        }
+}
+
+OptionPage TOptionForm::currentPage() const
+{
+    const int outer = PageControl->currentIndex();
+    const auto *inner = qobject_cast<QTabWidget *>(PageControl->widget(outer));
+    const int innerIndex = inner ? inner->currentIndex() : 0;
+    for (const PagePlace &p : kPlaces)
+        if (p.outer == outer && p.inner == innerIndex)
+            return p.page;
+    for (const PagePlace &p : kPlaces)
+        if (p.outer == outer)
+            return p.page;
+    return OptionPage::Converter;
+}
+
+void TOptionForm::FillControls()
+{
+    const Options &o = options();
+    // Output devices: the engine's list after "No sound"; Device 1 is the first entry here.
+    Devices->clear();
+    const QStringList devices = audio::Engine::deviceDescriptions();
+    Devices->addItems(devices.mid(1, 26));
+    Devices->setCurrentIndex(o.device - 1);
+    AlphaBlend->setValue(o.alphaBlend);
+    AlphaStatus->setText(alphaStatusText(AlphaBlend->value()));
+    fillLanguages();
+
+    // Converter
+    EncMessages->setChecked(o.encMessages);
+    ShowMessagesEnc->setChecked(o.showMessagesEnc);
+    ShowFromTray->setCurrentIndex(o.showFromTray ? 0 : 1);
+    ShowFromTray->setEnabled(o.showMessagesEnc);
+    SavePath->setChecked(o.savePath);
+    OutFolder->setEnabled(o.savePath);
+    OutFolderBtn->setEnabled(o.savePath);
+    OutFolder->setText(TEncoderForm::SharedOutputFolder());
+    DelInEnd->setChecked(o.delInEnd);
+    DelAlways->setChecked(o.delAlways);
+    DelAlways->setEnabled(o.delInEnd);
+    // Recorder
+    RecMessages->setChecked(o.recMessages);
+    RecError->setChecked(o.recError);
+    MultiColor->setChecked(o.multiColor);
+    OverWrite->setChecked(o.overWrite);
+    RecRate->setValue(o.recInterval > 0 ? 1000 / o.recInterval : 10);
+    BufferLimit->setChecked(o.bufferLimit);
+    // Burner
+    EjectBurn->setChecked(o.ejectBurn);
+    EjectErase->setChecked(o.ejectErase);
+    ScanSub->setChecked(o.scanSub);
+    ShowMsg->setChecked(o.showMsg);
+    DiscTitle->setText(o.discTitle);
+    FinalCD->setChecked(o.finalCD);
+    Protect->setChecked(o.protect);
+    JFS->setChecked(o.jfs);
+    OPC->setChecked(o.opc);
+    SpeedBox->setCurrentIndex(std::clamp(o.speedIndex, 0, SpeedBox->count() - 1));
+    SpeedLabel->setText(speedText(SpeedBox->currentIndex()));
+    BurnBuffer->setValue(o.burnBuffer);
+    BufferLabel->setText(QString::number(BurnBuffer->value()) + QStringLiteral(" Mbyte"));
+    TmpFolder->setText(o.tmpFolder);
+    // Playlist
+    IgnoreExts->setText(o.ignoreExts);
+    IgnoreNames->setText(o.ignoreNames);
+    NoVideo->setChecked(!o.scanVideo);
+    NoAudio->setChecked(!o.scanAudio);
+    SubDir->setChecked(o.subDir);
+    PlayOnStart->setChecked(o.playOnStart);
+    AutoScan->setChecked(o.autoScan);
+    AddInNew->setChecked(o.addInNew);
+    AutoPlay->setChecked(o.autoPlay);
+    AutoTrack->setChecked(o.autoTrack);
+    AutoList->setChecked(o.autoList);
+    StdName->setChecked(o.stdName);
+    InfoTags->setText(o.infoTags);
+    InfoTagsPreview->setText(formatPreview(o.infoTags));
+    RunStr->setText(o.runStr);
+    RunStrPreview->setText(formatPreview(o.runStr));
+    ShowIndex->setCurrentIndex(std::clamp(o.showIndex, 0, 1));
+    RunInterval->setValue(m_host.scrollInterval());
+    Shuffle->setChecked(m_host.shuffle());
+    Repeat->setChecked(!m_host.shuffle() && m_host.repeat());
+    Normal->setChecked(!m_host.shuffle() && !m_host.repeat());
+    PlsFormat->setCurrentIndex(std::clamp(o.plsFormat, 0, PlsFormat->count() - 1));
+    SavePathPls->setChecked(o.savePathPls);
+    AutoSave->setChecked(o.autoSave);
+    AutoSaveInt->setValue(o.autoSaveInt);
+    DefaultNotSave->setChecked(o.defaultNotSave);
+    // Player
+    BmpFolder->setText(o.bmpFolder);
+    BmpFmt->setCurrentIndex(std::clamp(o.bmpFmt, 0, BmpFmt->count() - 1));
+    VisInterval->setValue(m_host.displayInterval());
+    TimerMode->setCurrentIndex(o.timerForward ? 0 : 1);
+    ShowStatus->setChecked(o.showStatus);
+    Timeout->setValue(o.timeout);
+    TimeoutLabel->setText(QString::number(Timeout->value()) + QStringLiteral(" мсек."));
+    NetBuffer->setValue(o.netBuffer);
+    NetBufferLabel->setText(QString::number(NetBuffer->value()) + QStringLiteral(" мсек."));
+    fillHotkeys();
+    // System
+    {
+        const QSignalBlocker block(Priority); // filling is no change of priority
+        Priority->setValue(o.priority);
+    }
+    HideTaskbar->setChecked(o.hideFromTaskbar);
+    Tray->setChecked(o.tray);
+    Logo->setChecked(o.logo);
+    MicroWin->setChecked(o.microWin);
+    PluginFirst->setChecked(o.pluginFirst);
+    setWindowTitle(QStringLiteral("O.R.V.A. Options"));
+}
+
+void TOptionForm::fillHotkeys()
+{
+    HotkeyList->clear();
+    HotkeyTable *table = m_host.hotkeys();
+    HotkeyNew->setEnabled(table);
+    HotkeyEdit->setEnabled(table);
+    HotkeyDelete->setEnabled(table);
+    if (!table)
+        return;
+    const QStringList drives = m_host.drives();
+    for (int slot = 1; slot <= 33; ++slot) {
+        const uint32_t key = table->slot(slot).hotkey;
+        if (!key)
+            continue;
+        auto *item = new QListWidgetItem(platform::hotkeyToText(key) + QStringLiteral("  —  ") +
+                                         shell::hotkeyCommandName(slot, drives));
+        item->setData(Qt::UserRole, slot);
+        HotkeyList->addItem(item);
+    }
+}
+
+void TOptionForm::fillLanguages()
+{
+    LanguageList->clear();
+    const QString current = Language::current().fileName();
+    for (const LanguageInfo &info : listLanguages(paths::configFolder())) {
+        auto *item = new QListWidgetItem(info.name + QStringLiteral(" (") + info.fileName + QLatin1Char(')'));
+        item->setData(Qt::UserRole, info.fileName);
+        LanguageList->addItem(item);
+        if (info.fileName.compare(current, Qt::CaseInsensitive) == 0)
+            LanguageList->setCurrentItem(item);
+    }
+}
+
+void TOptionForm::editHotkey(int slot)
+{
+    if (HotkeyTable *table = m_host.hotkeys())
+        if (shell::EditHotkey(*table, m_host.drives(), slot, this))
+            fillHotkeys();
+}
+
+void TOptionForm::showLegend(QWidget *button)
+{
+    QMenu menu(this);
+    for (const char *t : {"%T - время в формат [03:00]", "%t - время в формат [00:03:00]", "%A - альбом",
+                          "%a - автор", "%N - заголовок", "%E - расширение файла", "%G - Жанр",
+                          "%H - Частота в KHz", "%B - Битрейт", "%C - кол-во каналов", "%S - размер файла"})
+        menu.addAction(QString::fromUtf8(t));
+    menu.exec(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
+}
+
+void TOptionForm::cleanFolders()
+{
+    qint64 total = 0;
+    const QDir config(paths::configFolder());
+    for (const QFileInfo &file : config.entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
+        const QString upper = file.fileName().toUpper();
+        if (upper.startsWith(QLatin1Char('.')) || upper == QStringLiteral("EQLIB.INI") ||
+            upper.endsWith(QStringLiteral(".LNG")))
+            continue;
+        const qint64 size = file.size();
+        if (QFile::remove(file.filePath()))
+            total += size;
+    }
+    QString text;
+    if (total > 1024LL * 1024 * 1024)
+        text = QString::number(total / (1024.0 * 1024 * 1024), 'f', 1) + QStringLiteral(" Gb");
+    else if (total > 1024 * 1024)
+        text = QString::number(total / (1024.0 * 1024), 'f', 1) + QStringLiteral(" Mb");
+    else if (total > 1024)
+        text = QString::number(total / 1024.0, 'f', 1) + QStringLiteral(" Kb");
+    else
+        text = QString::number(total) + QStringLiteral(" b");
+    showInfo(Msg(93) + QLatin1Char(' ') + text);
+}
+
+void TOptionForm::Apply()
+{
+    Options &o = options();
+    OptionEffects &fx = m_host.effects();
+    // 1. Transparency of every window.
+    o.alphaBlend = AlphaBlend->value();
+    m_host.applyTransparency();
+    // 2.
+    o.showStatus = ShowStatus->isChecked();
+    o.plsFormat = PlsFormat->currentIndex();
+    o.defaultNotSave = DefaultNotSave->isChecked();
+    o.autoSaveInt = AutoSaveInt->value();
+    fx.setAutoSaveInterval(o.autoSaveInt * 60000);
+    o.bufferLimit = BufferLimit->isChecked();
+    o.stdName = StdName->isChecked();
+    // 3. Converter, recorder, playlist and player pages.
+    o.encMessages = EncMessages->isChecked();
+    o.showMessagesEnc = ShowMessagesEnc->isChecked();
+    o.showFromTray = ShowFromTray->currentIndex() == 0;
+    o.savePath = SavePath->isChecked();
+    o.delInEnd = DelInEnd->isChecked();
+    o.delAlways = DelAlways->isChecked();
+    o.recMessages = RecMessages->isChecked();
+    o.recError = RecError->isChecked();
+    o.multiColor = MultiColor->isChecked();
+    o.overWrite = OverWrite->isChecked();
+    o.recInterval = 1000 / RecRate->value();
+    o.ignoreExts = IgnoreExts->text();
+    o.ignoreNames = IgnoreNames->text();
+    o.scanVideo = !NoVideo->isChecked();
+    o.scanAudio = !NoAudio->isChecked();
+    o.playOnStart = PlayOnStart->isChecked();
+    o.autoScan = AutoScan->isChecked();
+    o.autoPlay = AutoPlay->isChecked();
+    o.autoTrack = AutoTrack->isChecked();
+    o.autoList = AutoList->isChecked();
+    o.infoTags = InfoTags->text();
+    o.runStr = RunStr->text();
+    o.showIndex = ShowIndex->currentIndex();
+    o.savePathPls = SavePathPls->isChecked();
+    m_host.setShuffle(Shuffle->isChecked());
+    m_host.setRepeat(Repeat->isChecked());
+    m_host.setScrollInterval(RunInterval->value());
+    o.tray = Tray->isChecked();
+    fx.setTrayIconVisible(o.tray);
+    o.hideFromTaskbar = HideTaskbar->isChecked();
+    m_host.setHiddenFromTaskbar(o.hideFromTaskbar);
+    o.logo = Logo->isChecked();
+    o.bmpFmt = BmpFmt->currentIndex();
+    o.bmpFolder = BmpFolder->text();
+    // 4. The disc burner.
+    o.ejectBurn = EjectBurn->isChecked();
+    o.ejectErase = EjectErase->isChecked();
+    o.scanSub = ScanSub->isChecked();
+    o.showMsg = ShowMsg->isChecked();
+    o.discTitle = DiscTitle->text();
+    o.finalCD = FinalCD->isChecked();
+    o.protect = Protect->isChecked();
+    o.jfs = JFS->isChecked();
+    o.opc = OPC->isChecked();
+    o.speedIndex = SpeedBox->currentIndex();
+    o.burnBuffer = BurnBuffer->value();
+    o.tmpFolder = TmpFolder->text();
+    // 5. The folder scanner.
+    o.subDir = SubDir->isChecked();
+    fx.setScanSubfolders(o.subDir);
+    // 6.
+    o.microWin = MicroWin->isChecked();
+    o.pluginFirst = PluginFirst->isChecked();
+    m_host.pluginsChanged();
+    o.addInNew = AddInNew->isChecked();
+    o.timerForward = TimerMode->currentIndex() == 0;
+    o.autoSave = AutoSave->isChecked();
+    // 7. The converter's session output folder.
+    const QString folder = OutFolder->text();
+    TEncoderForm::SetSharedOutputFolder(folder);
+    if (!folder.isEmpty())
+        m_host.converterFolderChanged(folder);
+    // 8. Network buffer and the display timer.
+    o.timeout = Timeout->value();
+    o.netBuffer = NetBuffer->value();
+    m_host.setDisplayInterval(VisInterval->value());
+    // 9. The language.
+    if (QListWidgetItem *item = LanguageList->currentItem()) {
+        const QString file = item->data(Qt::UserRole).toString();
+        if (file.compare(Language::current().fileName(), Qt::CaseInsensitive) != 0)
+            m_host.switchLanguage(file);
+    }
+}
+
+void TOptionForm::ApplyClick()
+{
+    Apply();
+    close();
+}
+
+void TOptionForm::DefaultClick()
+{
+    m_host.resetOptions();
+    close();
+}
+
+bool TOptionForm::event(QEvent *event)
+{
+    if (int(event->type()) == QEvent::User + kMsgTranslate) {
+        translateForm(this);
+        FillControls();
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+bool TOptionForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == PluginFirstLabel && event->type() == QEvent::MouseButtonRelease) {
+        PluginFirst->toggle();
+        return true;
+    }
+    if (watched == HotkeyList && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+        HotkeyDelete->click();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace orva3::forms

@@ -1,0 +1,437 @@
+// The options dialog: every control against its option (filled from the values in memory,
+// written back by "Применить"), its side effects on the program, and its openers in the main
+// window.
+#include "audio/engine.h"
+#include "base/apppaths.h"
+#include "base/inifile.h"
+#include "base/options.h"
+#include "base/scripteddialogs.h"
+#include "playlist/playlistmodel.h"
+#include "playlist/window/playlistform.h"
+#include "shell/forms/mainform.h"
+#include "shell/mainwindow/mainwindow.h"
+#include "shell/options/optionform.h"
+#include "skins/engine/controls/skinlabel.h"
+#include "skins/engine/skinmanager.h"
+
+#include "testenv.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace orva3;
+using namespace orva3::shell;
+using orva3::forms::TOptionForm;
+
+namespace {
+
+// Records what the dialog asks of the program.
+class RecordingHost : public OptionsHost, public NoOptionEffects {
+public:
+    OptionEffects &effects() override { return *this; }
+    bool shuffle() const override { return shuffleOn; }
+    bool repeat() const override { return repeatOn; }
+    void setShuffle(bool on) override { shuffleOn = on; }
+    void setRepeat(bool on) override { repeatOn = on; }
+    int scrollInterval() const override { return scroll; }
+    void setScrollInterval(int ms) override { scroll = ms; }
+    int displayInterval() const override { return display; }
+    void setDisplayInterval(int ms) override { display = ms; }
+    void applyTransparency() override { ++transparencyCalls; }
+    void setHiddenFromTaskbar(bool) override {}
+    void pluginsChanged() override { ++pluginCalls; }
+    HotkeyTable *hotkeys() override { return nullptr; }
+    void resetOptions() override { ++resets; }
+    void switchLanguage(const QString &file) override { language = file; }
+    void setAutoSaveInterval(int ms) override { autoSaveMs = ms; }
+    void setScanSubfolders(bool on) override { scanSub = on ? 1 : 0; }
+    void setTrayIconVisible(bool on) override { trayVisible = on ? 1 : 0; }
+
+    bool shuffleOn = false, repeatOn = false;
+    int scroll = 100, display = 50;
+    int transparencyCalls = 0, pluginCalls = 0, resets = 0;
+    int autoSaveMs = -1, scanSub = -1, trayVisible = -1;
+    QString language;
+};
+
+int intOf(QWidget *w)
+{
+    if (auto *s = qobject_cast<QSpinBox *>(w))
+        return s->value();
+    if (auto *s = qobject_cast<QSlider *>(w))
+        return s->value();
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        return c->currentIndex();
+    ADD_FAILURE() << "no number in " << qPrintable(w->objectName());
+    return -1;
+}
+
+void setInt(QWidget *w, int v)
+{
+    if (auto *s = qobject_cast<QSpinBox *>(w))
+        s->setValue(v);
+    else if (auto *s = qobject_cast<QSlider *>(w))
+        s->setValue(v);
+    else if (auto *c = qobject_cast<QComboBox *>(w))
+        c->setCurrentIndex(v);
+}
+
+// One control and its option; variant 0 and 1 are two different values of the option.
+struct Pair {
+    const char *control;
+    std::function<void(Options &, int variant)> set;
+    std::function<bool(const Options &, int variant)> holds;
+    std::function<bool(QWidget *, int variant)> shows;
+    std::function<void(QWidget *, int variant)> enter;
+};
+
+Pair boolPair(const char *control, bool Options::*member, bool inverted = false)
+{
+    // variant 0: the option true; variant 1: false. The check box shows the opposite when inverted.
+    return {
+        control, [member](Options &o, int v) { o.*member = v == 0; },
+        [member](const Options &o, int v) { return o.*member == (v == 0); },
+        [inverted](QWidget *w, int v) {
+            auto *c = qobject_cast<QCheckBox *>(w);
+            return c && c->isChecked() == ((v == 0) != inverted);
+        },
+        [inverted](QWidget *w, int v) { qobject_cast<QCheckBox *>(w)->setChecked((v == 0) != inverted); }};
+}
+
+// A true/false option shown by a list whose entry trueIndex means true.
+Pair listBoolPair(const char *control, bool Options::*member, int trueIndex)
+{
+    return {control, [member](Options &o, int v) { o.*member = v == 0; },
+            [member](const Options &o, int v) { return o.*member == (v == 0); },
+            [trueIndex](QWidget *w, int v) { return (intOf(w) == trueIndex) == (v == 0); },
+            [trueIndex](QWidget *w, int v) { setInt(w, v == 0 ? trueIndex : 1 - trueIndex); }};
+}
+
+Pair intPair(const char *control, int Options::*member, int a, int b)
+{
+    return {control, [=](Options &o, int v) { o.*member = v ? b : a; },
+            [=](const Options &o, int v) { return o.*member == (v ? b : a); },
+            [=](QWidget *w, int v) { return intOf(w) == (v ? b : a); },
+            [=](QWidget *w, int v) { setInt(w, v ? b : a); }};
+}
+
+Pair textPair(const char *control, QString Options::*member, const char *a, const char *b)
+{
+    const QString ta = QString::fromUtf8(a), tb = QString::fromUtf8(b);
+    return {control, [=](Options &o, int v) { o.*member = v ? tb : ta; },
+            [=](const Options &o, int v) { return o.*member == (v ? tb : ta); },
+            [=](QWidget *w, int v) { return qobject_cast<QLineEdit *>(w)->text() == (v ? tb : ta); },
+            [=](QWidget *w, int v) { qobject_cast<QLineEdit *>(w)->setText(v ? tb : ta); }};
+}
+
+std::vector<Pair> allPairs()
+{
+    using O = Options;
+    return {
+        // Converter
+        boolPair("EncMessages", &O::encMessages),
+        boolPair("ShowMessagesEnc", &O::showMessagesEnc),
+        listBoolPair("ShowFromTray", &O::showFromTray, 0),
+        boolPair("SavePath", &O::savePath),
+        boolPair("DelInEnd", &O::delInEnd),
+        boolPair("DelAlways", &O::delAlways),
+        // Recorder: the rate shown is 1000 / Interval
+        boolPair("RecMessages", &O::recMessages),
+        boolPair("RecError", &O::recError),
+        boolPair("MultiColor", &O::multiColor),
+        boolPair("OverWrite", &O::overWrite),
+        {"RecRate", [](O &o, int v) { o.recInterval = v ? 500 : 100; },
+         [](const O &o, int v) { return o.recInterval == (v ? 500 : 100); },
+         [](QWidget *w, int v) { return intOf(w) == (v ? 2 : 10); },
+         [](QWidget *w, int v) { setInt(w, v ? 2 : 10); }},
+        boolPair("BufferLimit", &O::bufferLimit),
+        // Disc burner
+        boolPair("EjectBurn", &O::ejectBurn),
+        boolPair("EjectErase", &O::ejectErase),
+        boolPair("ScanSub", &O::scanSub),
+        boolPair("ShowMsg", &O::showMsg),
+        textPair("DiscTitle", &O::discTitle, "My disc", "Другой диск"),
+        boolPair("FinalCD", &O::finalCD),
+        boolPair("Protect", &O::protect),
+        boolPair("JFS", &O::jfs),
+        boolPair("OPC", &O::opc),
+        intPair("SpeedBox", &O::speedIndex, 5, 2),
+        intPair("BurnBuffer", &O::burnBuffer, 10, 64),
+        textPair("TmpFolder", &O::tmpFolder, "/tmp/a/", "/var/tmp/b/"),
+        // Playlist
+        textPair("IgnoreExts", &O::ignoreExts, "*.txt", "*.nfo;*.jpg"),
+        textPair("IgnoreNames", &O::ignoreNames, "temp", "cache;old"),
+        boolPair("NoVideo", &O::scanVideo, true),
+        boolPair("NoAudio", &O::scanAudio, true),
+        boolPair("SubDir", &O::subDir),
+        boolPair("PlayOnStart", &O::playOnStart),
+        boolPair("AutoScan", &O::autoScan),
+        boolPair("AddInNew", &O::addInNew),
+        boolPair("AutoPlay", &O::autoPlay),
+        boolPair("AutoTrack", &O::autoTrack),
+        boolPair("AutoList", &O::autoList),
+        boolPair("StdName", &O::stdName),
+        textPair("InfoTags", &O::infoTags, "%T%N", "%a - %N"),
+        textPair("RunStr", &O::runStr, "%N", "%A %B"),
+        intPair("ShowIndex", &O::showIndex, 1, 0),
+        intPair("PlsFormat", &O::plsFormat, 0, 3),
+        boolPair("SavePathPls", &O::savePathPls),
+        boolPair("AutoSave", &O::autoSave),
+        intPair("AutoSaveInt", &O::autoSaveInt, 10, 120),
+        boolPair("DefaultNotSave", &O::defaultNotSave),
+        // Player
+        textPair("BmpFolder", &O::bmpFolder, "/tmp/shots/", "/tmp/другие/"),
+        intPair("BmpFmt", &O::bmpFmt, 0, 2),
+        listBoolPair("TimerMode", &O::timerForward, 0),
+        boolPair("ShowStatus", &O::showStatus),
+        intPair("Timeout", &O::timeout, 5000, 100),
+        intPair("NetBuffer", &O::netBuffer, 100, 500),
+        // System
+        boolPair("HideTaskbar", &O::hideFromTaskbar),
+        boolPair("Tray", &O::tray),
+        boolPair("Logo", &O::logo),
+        boolPair("MicroWin", &O::microWin),
+        boolPair("PluginFirst", &O::pluginFirst),
+        intPair("AlphaBlend", &O::alphaBlend, 255, 50),
+    };
+}
+
+} // namespace
+
+// Both ways for every control: the options in memory fill the controls, and the controls changed
+// to the other value come back through "Применить".
+TEST(OptionFormTest, EveryControlRoundTripsItsOption)
+{
+    const Options saved = options();
+    const std::vector<Pair> pairs = allPairs();
+    for (int from : {0, 1}) {
+        const int to = 1 - from;
+        for (const Pair &p : pairs)
+            p.set(options(), from);
+        RecordingHost host;
+        host.shuffleOn = from == 1;
+        host.scroll = from ? 300 : 100;
+        host.display = from ? 70 : 40;
+        auto *form = new TOptionForm(host);
+        for (const Pair &p : pairs) {
+            QWidget *w = form->findChild<QWidget *>(QLatin1String(p.control));
+            ASSERT_NE(w, nullptr) << p.control;
+            EXPECT_TRUE(p.shows(w, from)) << p.control << " does not show variant " << from;
+            p.enter(w, to);
+        }
+        EXPECT_EQ(form->Shuffle->isChecked(), from == 1);
+        EXPECT_EQ(form->Normal->isChecked(), from == 0);
+        EXPECT_EQ(form->RunInterval->value(), host.scroll);
+        EXPECT_EQ(form->VisInterval->value(), host.display);
+        (to ? form->Shuffle : form->Repeat)->setChecked(true);
+        form->RunInterval->setValue(to ? 300 : 100);
+        form->VisInterval->setValue(to ? 70 : 40);
+        form->Apply();
+        for (const Pair &p : pairs)
+            EXPECT_TRUE(p.holds(options(), to)) << p.control << " did not write variant " << to;
+        EXPECT_EQ(host.shuffleOn, to == 1);
+        EXPECT_EQ(host.repeatOn, to == 0);
+        EXPECT_EQ(host.scroll, to ? 300 : 100);
+        EXPECT_EQ(host.display, to ? 70 : 40);
+        // What acts at once on the program.
+        EXPECT_EQ(host.autoSaveMs, options().autoSaveInt * 60000);
+        EXPECT_EQ(host.trayVisible, options().tray ? 1 : 0);
+        EXPECT_EQ(host.scanSub, options().subDir ? 1 : 0);
+        EXPECT_EQ(host.transparencyCalls, 1);
+        EXPECT_EQ(host.pluginCalls, 1);
+        delete form;
+    }
+    options() = saved;
+}
+
+// Switches enable what they govern; the labels of the sliders and lists; the previews; the
+// buttons at the bottom.
+TEST(OptionFormTest, DependentControlsLabelsAndButtons)
+{
+    const Options saved = options();
+    RecordingHost host;
+    auto *form = new TOptionForm(host);
+    form->SavePath->setChecked(true);
+    form->SavePath->setChecked(false);
+    EXPECT_FALSE(form->OutFolder->isEnabled());
+    EXPECT_FALSE(form->OutFolderBtn->isEnabled());
+    form->DelInEnd->setChecked(true);
+    EXPECT_TRUE(form->DelAlways->isEnabled());
+    form->DelInEnd->setChecked(false);
+    EXPECT_FALSE(form->DelAlways->isEnabled());
+    form->ShowMessagesEnc->setChecked(false);
+    EXPECT_FALSE(form->ShowFromTray->isEnabled());
+
+    form->AlphaBlend->setValue(50);
+    EXPECT_EQ(form->AlphaStatus->text(), QStringLiteral("Статус: прозрачность  100%"));
+    form->AlphaBlend->setValue(152);
+    EXPECT_EQ(form->AlphaStatus->text(), QStringLiteral("Статус: прозрачность  50%"));
+    form->AlphaBlend->setValue(255);
+    EXPECT_EQ(form->AlphaStatus->text(), QStringLiteral("Статус: нормальный режим"));
+    form->SpeedBox->setCurrentIndex(5);
+    EXPECT_EQ(form->SpeedLabel->text(), QStringLiteral("MAX kb/s"));
+    form->SpeedBox->setCurrentIndex(3);
+    EXPECT_EQ(form->SpeedLabel->text(), QStringLiteral("1500 kb/s"));
+    form->BurnBuffer->setValue(32);
+    EXPECT_EQ(form->BufferLabel->text(), QStringLiteral("32 Mbyte"));
+    form->Timeout->setValue(700);
+    EXPECT_EQ(form->TimeoutLabel->text(), QStringLiteral("700 мсек."));
+
+    form->InfoTags->setText(QStringLiteral("%a - %N [%T]"));
+    // The test stream's artist, title and three minutes.
+    for (const char *part : {"O.R.V.A.3", "Test MP3", "03:00"})
+        EXPECT_TRUE(form->InfoTagsPreview->text().contains(QLatin1String(part))) << part;
+    form->RunStr->setText(QStringLiteral("%E %H"));
+    EXPECT_EQ(form->RunStrPreview->text(), TOptionForm::formatPreview(QStringLiteral("%E %H")));
+    EXPECT_FALSE(form->RunStrPreview->text().contains(u'%'));
+
+    // A click on the label toggles the plugin-first box.
+    const bool before = form->PluginFirst->isChecked();
+    QTest::mouseClick(form->PluginFirstLabel, Qt::LeftButton);
+    EXPECT_NE(form->PluginFirst->isChecked(), before);
+
+    // "По умолчанию" resets through the host and closes; "Применить" applies and closes.
+    QPointer<TOptionForm> guard(form);
+    form->show();
+    QTest::mouseClick(form->DefaultBtn, Qt::LeftButton);
+    EXPECT_EQ(host.resets, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull()) << "the dialog frees itself when closed";
+    options() = saved;
+}
+
+// "Очистка папок" keeps the equalizer library and the language files.
+TEST(OptionFormTest, CleaningConfigKeepsLibraryAndLanguages)
+{
+    ScriptedDialogs dialogs;
+    const QString config = paths::configFolder();
+    QDir(config).removeRecursively();
+    QDir().mkpath(config);
+    test::writeFile(config + QStringLiteral("/EQLIB.INI"), "x");
+    test::writeFile(config + QStringLiteral("/Russian.lng"), "y");
+    RecordingHost host;
+    auto *form = new TOptionForm(host);
+    form->CleanFolders->click();
+    EXPECT_TRUE(QFile::exists(config + QStringLiteral("/EQLIB.INI")));
+    EXPECT_TRUE(QFile::exists(config + QStringLiteral("/Russian.lng")));
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages().first(), QStringLiteral("Было освобожденно  0 b"));
+
+    test::writeFile(config + QStringLiteral("/default.pla"), QByteArray(2048, 'a'));
+    form->CleanFolders->click();
+    EXPECT_FALSE(QFile::exists(config + QStringLiteral("/default.pla")));
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("Было освобожденно  2.0 Kb"));
+    delete form;
+}
+
+namespace {
+
+class OptionsWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QFile::remove(paths::settingsPath());
+        QDir(paths::configFolder()).removeRecursively();
+        skins::TSkinManager::instance().resetForTests();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        audio::Engine::instance().free();
+    }
+    MainWindow &start(const QByteArray &extra = {})
+    {
+        test::writeFile(paths::settingsPath(), "[SYSTEM]\r\nFIRST=0\r\nLOGO=0\r\n" + extra);
+        audio::OutputSpec spec;
+        spec.kind = audio::OutputSpec::Null;
+        EXPECT_TRUE(audio::Engine::instance().init(1, 44100, spec));
+        window = std::make_unique<MainWindow>();
+        QCoreApplication::processEvents();
+        return *window;
+    }
+    ScriptedDialogs dialogs;
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace
+
+// Ctrl+O, the menu, the time display and the playlist window's item reach one dialog, each on its
+// page; a second request switches the page of the dialog that is open.
+TEST_F(OptionsWindowTest, OpenersShareOneDialogAndChooseItsPage)
+{
+    MainWindow &w = start();
+    EXPECT_EQ(w.optionForm(), nullptr) << "nobody asked for it yet";
+    QTest::keyClick(w.form(), Qt::Key_O, Qt::ControlModifier);
+    TOptionForm *form = w.optionForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("O.R.V.A. Options"));
+    EXPECT_EQ(form->currentPage(), OptionPage::Converter);
+
+    QTest::mouseDClick(w.form()->TimeLabel, Qt::LeftButton);
+    EXPECT_EQ(w.optionForm(), form);
+    EXPECT_EQ(form->currentPage(), OptionPage::Player);
+    w.form()->findChild<QAction *>(QStringLiteral("Lang1"))->trigger();
+    EXPECT_EQ(w.optionForm(), form);
+    EXPECT_EQ(form->currentPage(), OptionPage::Language);
+    ASSERT_TRUE(w.commands().run(QStringLiteral("OpenOptions"), {QStringLiteral("burner")}));
+    EXPECT_EQ(form->currentPage(), OptionPage::Burner);
+    w.playlistForm()->findChild<QAction *>(QStringLiteral("N56"))->trigger();
+    EXPECT_EQ(form->currentPage(), OptionPage::Playlist);
+    // Ctrl+O again shows the same dialog where it was.
+    QTest::keyClick(w.form(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(w.optionForm(), form);
+    EXPECT_EQ(form->currentPage(), OptionPage::Playlist);
+
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w.optionForm(), nullptr);
+    ASSERT_TRUE(w.commands().run(QStringLiteral("N31Click"))); // "Настройки скриншотов"
+    ASSERT_NE(w.optionForm(), nullptr);
+    EXPECT_EQ(w.optionForm()->currentPage(), OptionPage::Player);
+}
+
+// "Применить" reaches the running program; "По умолчанию" deletes the settings file and loads the
+// defaults again.
+TEST_F(OptionsWindowTest, ApplyChangesTheProgramAndDefaultsReset)
+{
+    MainWindow &w = start("[MAIN]\r\nAutoPlay=0\r\n");
+    EXPECT_FALSE(options().autoPlay);
+    w.OpenOptions();
+    TOptionForm *form = w.optionForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->AutoPlay->isChecked());
+    form->Shuffle->setChecked(true);
+    form->VisInterval->setValue(80);
+    form->RunInterval->setValue(250);
+    form->AutoSaveInt->setValue(3);
+    form->AutoPlay->setChecked(true);
+    QTest::mouseClick(form->ApplyBtn, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w.optionForm(), nullptr) << "Применить closes the dialog";
+    EXPECT_TRUE(w.playlist().randomOrder());
+    EXPECT_EQ(w.timer(1).interval(), 80);
+    EXPECT_EQ(w.timer(3).interval(), 250);
+    EXPECT_EQ(w.timer(4).interval(), 3 * 60000);
+    EXPECT_TRUE(options().autoPlay);
+
+    options().autoPlay = false;
+    w.OpenOptions();
+    ASSERT_NE(w.optionForm(), nullptr);
+    QTest::mouseClick(w.optionForm()->DefaultBtn, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w.optionForm(), nullptr);
+    EXPECT_FALSE(QFile::exists(paths::settingsPath()));
+    EXPECT_TRUE(options().autoPlay);
+}
