@@ -4,6 +4,7 @@
 #include "audio/engine.h"
 #include "base/apppaths.h"
 #include "base/inifile.h"
+#include "base/language.h"
 #include "base/options.h"
 #include "base/scripteddialogs.h"
 #include "playlist/playlistmodel.h"
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -434,4 +436,41 @@ TEST_F(OptionsWindowTest, ApplyChangesTheProgramAndDefaultsReset)
     EXPECT_EQ(w.optionForm(), nullptr);
     EXPECT_FALSE(QFile::exists(paths::settingsPath()));
     EXPECT_TRUE(options().autoPlay);
+}
+
+// In English no caption, tab or list entry of the dialog is left in Russian.
+TEST(OptionFormTest, EnglishReachesEveryCaptionTabAndList)
+{
+    QDir().mkpath(paths::configFolder());
+    QFile::remove(paths::configFolder() + QStringLiteral("/English.lng"));
+    QFile::copy(test::sourceDir() + QStringLiteral("/resources/Config/English.lng"),
+                paths::configFolder() + QStringLiteral("/English.lng"));
+    Language::current().open(paths::configFolder(), QStringLiteral("English.lng"));
+    RecordingHost host;
+    auto *form = new TOptionForm(host);
+    const auto russian = [](const QString &t) {
+        return std::any_of(t.begin(), t.end(),
+                           [](QChar c) { return c.unicode() >= 0x400 && c.unicode() < 0x500; });
+    };
+    QStringList left;
+    for (QTabWidget *tabs : form->findChildren<QTabWidget *>())
+        for (int i = 0; i < tabs->count(); ++i)
+            if (russian(tabs->tabText(i)))
+                left << tabs->tabText(i);
+    for (QAbstractButton *b : form->findChildren<QAbstractButton *>())
+        if (russian(b->text()))
+            left << b->text();
+    for (QGroupBox *g : form->findChildren<QGroupBox *>())
+        if (russian(g->title()))
+            left << g->title();
+    for (QComboBox *c : form->findChildren<QComboBox *>())
+        for (int i = 0; i < c->count(); ++i)
+            if (russian(c->itemText(i)))
+                left << c->itemText(i);
+    for (QLabel *l : form->findChildren<QLabel *>())
+        if (russian(l->text()) && !l->text().endsWith(QStringLiteral("мсек.")))
+            left << l->text();
+    EXPECT_TRUE(left.isEmpty()) << qPrintable(left.join(QStringLiteral(" | ")));
+    delete form;
+    Language::current().close();
 }

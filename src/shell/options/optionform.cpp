@@ -111,6 +111,23 @@ QGroupBox *group(const char *name, const char *title, QLayout *&layout)
     return g;
 }
 
+// A tab whose page carries the tab's text as its title, so that a translation of the page's
+// Caption reaches the tab (syncTabTitles).
+void addPage(QTabWidget *tabs, QWidget *page, const char *name, const QString &title)
+{
+    if (name)
+        page->setObjectName(QLatin1String(name));
+    page->setWindowTitle(title);
+    tabs->addTab(page, title);
+}
+
+void syncTabTitles(QWidget *form)
+{
+    for (QTabWidget *tabs : form->findChildren<QTabWidget *>())
+        for (int i = 0; i < tabs->count(); ++i)
+            tabs->setTabText(i, tabs->widget(i)->windowTitle());
+}
+
 QString folderIn(const QString &current, int message)
 {
     const QString folder = dialogs().chooseFolder(Msg(message), current);
@@ -141,13 +158,14 @@ TOptionForm::TOptionForm(OptionsHost &host, QWidget *parent) : QDialog(parent), 
     connect(DefaultBtn, &QPushButton::clicked, this, &TOptionForm::DefaultClick);
 
     translateForm(this);
+    syncTabTitles(this);
     FillControls();
 }
 
 void TOptionForm::buildUtilities()
 {
     UtilTabs = named(new QTabWidget, "UtilTabs");
-    PageControl->addTab(UtilTabs, QStringLiteral("Утилиты"));
+    addPage(PageControl, UtilTabs, nullptr, QStringLiteral("Утилиты"));
 
     QLayout *l;
     QWidget *conv = column(l);
@@ -167,7 +185,7 @@ void TOptionForm::buildUtilities()
     DelInEnd = check(this, "DelInEnd", "Удалять входной файл после успешного завершения", l);
     DelAlways = check(this, "DelAlways", "Считать успешным завершением отмену", l);
     static_cast<QVBoxLayout *>(l)->addStretch();
-    UtilTabs->addTab(conv, QStringLiteral("Конвертер"));
+    addPage(UtilTabs, conv, "TabConverter", QStringLiteral("Конвертер"));
     connect(ShowMessagesEnc, &QCheckBox::toggled, ShowFromTray, &QWidget::setEnabled);
     connect(SavePath, &QCheckBox::toggled, OutFolder, &QWidget::setEnabled);
     connect(SavePath, &QCheckBox::toggled, OutFolderBtn, &QWidget::setEnabled);
@@ -189,7 +207,7 @@ void TOptionForm::buildUtilities()
     static_cast<QVBoxLayout *>(l)->addLayout(row);
     BufferLimit = check(this, "BufferLimit", "Ограничение буфера звукозаписи (рекомендуется)", l);
     static_cast<QVBoxLayout *>(l)->addStretch();
-    UtilTabs->addTab(rec, QStringLiteral("Звукозапись"));
+    addPage(UtilTabs, rec, "TabRecorder", QStringLiteral("Звукозапись"));
 
     // The disc burner: general settings above an inner set of tabs.
     QWidget *burn = column(l);
@@ -217,7 +235,7 @@ void TOptionForm::buildUtilities()
     wl->addWidget(disc);
     QGroupBox *speed = group("SpeedGroup", " Скорость и объем буфера ", gl);
     row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Скорость:")));
+    row->addWidget(named(new QLabel(QStringLiteral("Скорость:")), "Label1"));
     SpeedBox = named(new QComboBox, "SpeedBox");
     for (int f : kSpeedFactors)
         SpeedBox->addItem(QStringLiteral("%1x").arg(f));
@@ -227,7 +245,7 @@ void TOptionForm::buildUtilities()
     row->addWidget(SpeedLabel);
     static_cast<QVBoxLayout *>(gl)->addLayout(row);
     row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Буфер:")));
+    row->addWidget(named(new QLabel(QStringLiteral("Буфер:")), "Label2"));
     BurnBuffer = named(new QSlider(Qt::Horizontal), "BurnBuffer");
     BurnBuffer->setRange(2, 64);
     row->addWidget(BurnBuffer);
@@ -235,14 +253,15 @@ void TOptionForm::buildUtilities()
     row->addWidget(BufferLabel);
     static_cast<QVBoxLayout *>(gl)->addLayout(row);
     wl->addWidget(speed);
-    BurnTabs->addTab(write, QStringLiteral("Запись"));
+    addPage(BurnTabs, write, "TabWrite", QStringLiteral("Запись"));
     connect(SpeedBox, &QComboBox::currentIndexChanged, this,
             [this](int i) { SpeedLabel->setText(speedText(i)); });
     connect(BurnBuffer, &QSlider::valueChanged, this,
             [this](int v) { BufferLabel->setText(QString::number(v) + QStringLiteral(" Mbyte")); });
 
     QWidget *tmp = column(wl);
-    wl->addWidget(new QLabel(QStringLiteral("Путь к временной папке (нужно до 700 Mb свободного места) :")));
+    wl->addWidget(named(
+        new QLabel(QStringLiteral("Путь к временной папке (нужно до 700 Mb свободного места) :")), "Label3"));
     row = new QHBoxLayout;
     TmpFolder = named(new QLineEdit, "TmpFolder");
     TmpFolderBtn = named(new QPushButton(QStringLiteral("...")), "TmpFolderBtn");
@@ -250,7 +269,7 @@ void TOptionForm::buildUtilities()
     row->addWidget(TmpFolderBtn);
     static_cast<QVBoxLayout *>(wl)->addLayout(row);
     static_cast<QVBoxLayout *>(wl)->addStretch();
-    BurnTabs->addTab(tmp, QStringLiteral("Временная папка"));
+    addPage(BurnTabs, tmp, "TabTemp", QStringLiteral("Временная папка"));
     connect(TmpFolderBtn, &QPushButton::clicked, this,
             [this] { TmpFolder->setText(folderIn(TmpFolder->text(), 90)); });
 
@@ -261,20 +280,22 @@ void TOptionForm::buildUtilities()
     wl->addWidget(AspiModule);
     wl->addWidget(AspiText);
     static_cast<QVBoxLayout *>(wl)->addStretch();
-    BurnTabs->addTab(aspi, QStringLiteral("ASPI"));
-    UtilTabs->addTab(burn, QStringLiteral("Запись CD"));
+    addPage(BurnTabs, aspi, "TabAspi", QStringLiteral("ASPI"));
+    addPage(UtilTabs, burn, "TabBurner", QStringLiteral("Запись CD"));
 }
 
 void TOptionForm::buildPlaylist()
 {
     PlaylistTabs = named(new QTabWidget, "PlaylistTabs");
-    PageControl->addTab(PlaylistTabs, QStringLiteral("Плэйлист"));
+    addPage(PageControl, PlaylistTabs, nullptr, QStringLiteral("Плэйлист"));
 
     QLayout *l, *gl;
     QWidget *search = column(l);
     QGroupBox *dirs = group("SearchGroup", " Поиск в каталогах ", gl);
     const auto ignoreRow = [&](QLineEdit *&edit, const char *name, const char *label) {
-        gl->addWidget(new QLabel(QString::fromUtf8(label)));
+        auto *caption = new QLabel(QString::fromUtf8(label));
+        caption->setObjectName(QLatin1String(name) + QStringLiteral("Caption"));
+        gl->addWidget(caption);
         auto *row = new QHBoxLayout;
         edit = named(new QLineEdit, name);
         edit->setReadOnly(true);
@@ -294,7 +315,7 @@ void TOptionForm::buildPlaylist()
     NoAudio = check(this, "NoAudio", "Не искать аудио файлы", l);
     SubDir = check(this, "SubDir", "Искать во вложенных папках", l);
     static_cast<QVBoxLayout *>(l)->addStretch();
-    PlaylistTabs->addTab(search, QStringLiteral("Поиск"));
+    addPage(PlaylistTabs, search, "TabSearch", QStringLiteral("Поиск"));
 
     QWidget *autom = column(l);
     PlayOnStart = check(this, "PlayOnStart", "При запуске плэйера сразу начать воспроизведение", l);
@@ -305,7 +326,7 @@ void TOptionForm::buildPlaylist()
     AutoList = check(this, "AutoList", "Автоматически переходить на следующий лист", l);
     StdName = check(this, "StdName", "При создании плэйлиста не выдавать запрос на ввод имени", l);
     static_cast<QVBoxLayout *>(l)->addStretch();
-    PlaylistTabs->addTab(autom, QStringLiteral("Автоматика"));
+    addPage(PlaylistTabs, autom, "TabAuto", QStringLiteral("Автоматика"));
 
     QWidget *info = column(l);
     const auto formatGroup = [&](QLineEdit *&edit, QLabel *&preview, QPushButton *&legend, const char *name,
@@ -332,14 +353,14 @@ void TOptionForm::buildPlaylist()
     formatGroup(InfoTags, InfoTagsPreview, InfoLegend, "InfoTags", " Формат строки плэйлиста ");
     formatGroup(RunStr, RunStrPreview, RunLegend, "RunStr", " Формат бегущей строки ");
     auto *row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Показывать информацию о файле:")));
+    row->addWidget(named(new QLabel(QStringLiteral("Показывать информацию о файле:")), "Label5"));
     ShowIndex = named(new QComboBox, "ShowIndex");
     ShowIndex->addItems({QStringLiteral("Через Media  Library"), QStringLiteral("Через трей")});
     row->addWidget(ShowIndex);
     static_cast<QVBoxLayout *>(l)->addLayout(row);
     QGroupBox *run = group("RunGroup", " Бегущей строки ", gl);
     row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Скорость:")));
+    row->addWidget(named(new QLabel(QStringLiteral("Скорость:")), "Label6"));
     RunInterval = named(new QSpinBox, "RunInterval");
     RunInterval->setRange(10, 10000);
     RunInterval->setSuffix(QStringLiteral(" мсек"));
@@ -355,11 +376,11 @@ void TOptionForm::buildPlaylist()
     gl->addWidget(Normal);
     l->addWidget(play);
     static_cast<QVBoxLayout *>(l)->addStretch();
-    PlaylistTabs->addTab(info, QStringLiteral("Информация"));
+    addPage(PlaylistTabs, info, "TabInfo", QStringLiteral("Информация"));
 
     QWidget *save = column(l);
     row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Сохранять плэйлист в формате:")));
+    row->addWidget(named(new QLabel(QStringLiteral("Сохранять плэйлист в формате:")), "Label7"));
     PlsFormat = named(new QComboBox, "PlsFormat");
     PlsFormat->addItems(
         {QStringLiteral("PLA"), QStringLiteral("~S~"), QStringLiteral("PLS"), QStringLiteral("M3U")});
@@ -379,27 +400,27 @@ void TOptionForm::buildPlaylist()
     CleanFolders = named(new QPushButton(QStringLiteral("Очистка папок")), "CleanFolders");
     l->addWidget(CleanFolders);
     static_cast<QVBoxLayout *>(l)->addStretch();
-    PlaylistTabs->addTab(save, QStringLiteral("Сохранение"));
+    addPage(PlaylistTabs, save, "TabSave", QStringLiteral("Сохранение"));
     connect(CleanFolders, &QPushButton::clicked, this, &TOptionForm::cleanFolders);
 }
 
 void TOptionForm::buildPlayer()
 {
     PlayerTabs = named(new QTabWidget, "PlayerTabs");
-    PageControl->addTab(PlayerTabs, QStringLiteral("Плэйер"));
+    addPage(PageControl, PlayerTabs, nullptr, QStringLiteral("Плэйер"));
 
     QLayout *l, *gl;
     QWidget *general = column(l);
     QGroupBox *shot = group("ShotGroup", " Скриншот с видео ", gl);
     auto *row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Папка:")));
+    row->addWidget(named(new QLabel(QStringLiteral("Папка:")), "Label8"));
     BmpFolder = named(new QLineEdit, "BmpFolder");
     BmpFolderBtn = named(new QPushButton(QStringLiteral("...")), "BmpFolderBtn");
     row->addWidget(BmpFolder);
     row->addWidget(BmpFolderBtn);
     static_cast<QVBoxLayout *>(gl)->addLayout(row);
     row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Формат:")));
+    row->addWidget(named(new QLabel(QStringLiteral("Формат:")), "Label9"));
     BmpFmt = named(new QComboBox, "BmpFmt");
     BmpFmt->addItems({QStringLiteral("BMP"), QStringLiteral("JPEG"), QStringLiteral("PNG")});
     row->addWidget(BmpFmt);
@@ -410,14 +431,14 @@ void TOptionForm::buildPlayer()
 
     QGroupBox *display = group("DisplayGroup", " Дисплэй ", gl);
     row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Обновление дисплея каждые")));
+    row->addWidget(named(new QLabel(QStringLiteral("Обновление дисплея каждые")), "Label10"));
     VisInterval = named(new QSpinBox, "VisInterval");
     VisInterval->setRange(10, 1000);
     VisInterval->setSuffix(QStringLiteral(" мсек."));
     row->addWidget(VisInterval);
     static_cast<QVBoxLayout *>(gl)->addLayout(row);
     row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Таймер:")));
+    row->addWidget(named(new QLabel(QStringLiteral("Таймер:")), "Label11"));
     TimerMode = named(new QComboBox, "TimerMode");
     TimerMode->addItems({QStringLiteral("Нормальный отсчет"), QStringLiteral("Обратный отсчет")});
     row->addWidget(TimerMode);
@@ -427,7 +448,9 @@ void TOptionForm::buildPlayer()
 
     QGroupBox *net = group("NetGroup", " Параметры интернет буфера ", gl);
     const auto slider = [&](QSlider *&s, QLabel *&label, const char *name, const char *text, int lo, int hi) {
-        gl->addWidget(new QLabel(QString::fromUtf8(text)));
+        auto *caption = new QLabel(QString::fromUtf8(text));
+        caption->setObjectName(QLatin1String(name) + QStringLiteral("Caption"));
+        gl->addWidget(caption);
         auto *r = new QHBoxLayout;
         s = named(new QSlider(Qt::Horizontal), name);
         s->setRange(lo, hi);
@@ -453,7 +476,7 @@ void TOptionForm::buildPlayer()
     static_cast<QVBoxLayout *>(gl)->addLayout(row);
     l->addWidget(device);
     static_cast<QVBoxLayout *>(l)->addStretch();
-    PlayerTabs->addTab(general, QStringLiteral(" Общие "));
+    addPage(PlayerTabs, general, "TabGeneral", QStringLiteral(" Общие "));
     connect(DeviceApply, &QPushButton::clicked, this, [this] {
         showInfo(Msg(161));
         options().device = Devices->currentIndex() + 1;
@@ -470,7 +493,7 @@ void TOptionForm::buildPlayer()
     row->addWidget(HotkeyEdit);
     row->addWidget(HotkeyDelete);
     static_cast<QVBoxLayout *>(l)->addLayout(row);
-    PlayerTabs->addTab(keys, QStringLiteral("Горячие клавиши"));
+    addPage(PlayerTabs, keys, "TabHotkeys", QStringLiteral("Горячие клавиши"));
     HotkeyList->installEventFilter(this);
     const auto selectedSlot = [this] {
         QListWidgetItem *item = HotkeyList->currentItem();
@@ -494,13 +517,13 @@ void TOptionForm::buildPlayer()
     l->addWidget(named(new QLabel(QStringLiteral("Типы файлов назначаются средствами рабочего стола.")),
                        "FileTypesStatus"));
     static_cast<QVBoxLayout *>(l)->addStretch();
-    PlayerTabs->addTab(files, QStringLiteral("Ассоциация файлов с O.R.V.A.3"));
+    addPage(PlayerTabs, files, "TabFileTypes", QStringLiteral("Ассоциация файлов с O.R.V.A.3"));
 }
 
 void TOptionForm::buildSystem()
 {
     SystemTabs = named(new QTabWidget, "SystemTabs");
-    PageControl->addTab(SystemTabs, QStringLiteral("Система"));
+    addPage(PageControl, SystemTabs, nullptr, QStringLiteral("Система"));
 
     QLayout *l, *gl;
     QWidget *win = column(l);
@@ -510,8 +533,12 @@ void TOptionForm::buildSystem()
     Priority->setPageStep(1);
     gl->addWidget(Priority);
     auto *row = new QHBoxLayout;
-    for (const char *t : {"Низкий", "Средний", "Высокий", "Сверх высокий"})
-        row->addWidget(new QLabel(QString::fromUtf8(t)));
+    int level = 0;
+    for (const char *t : {"Низкий", "Средний", "Высокий", "Сверх высокий"}) {
+        auto *caption = new QLabel(QString::fromUtf8(t));
+        caption->setObjectName(QStringLiteral("PriorityLevel%1").arg(level++));
+        row->addWidget(caption);
+    }
     static_cast<QVBoxLayout *>(gl)->addLayout(row);
     l->addWidget(prio);
     connect(Priority, &QSlider::valueChanged, this, [this](int v) {
@@ -542,7 +569,7 @@ void TOptionForm::buildSystem()
     gl->addWidget(AlphaStatus);
     l->addWidget(alpha);
     static_cast<QVBoxLayout *>(l)->addStretch();
-    SystemTabs->addTab(win, QStringLiteral("Windows"));
+    addPage(SystemTabs, win, "TabWindows", QStringLiteral("Windows"));
     connect(AlphaBlend, &QSlider::valueChanged, this,
             [this](int v) { AlphaStatus->setText(alphaStatusText(v)); });
 
@@ -551,12 +578,12 @@ void TOptionForm::buildSystem()
     l->addWidget(named(new QLabel(QStringLiteral("Автозапуск настраивается средствами рабочего стола.")),
                        "AutostartStatus"));
     static_cast<QVBoxLayout *>(l)->addStretch();
-    SystemTabs->addTab(autostart, QStringLiteral("Автозапуск"));
+    addPage(SystemTabs, autostart, "TabAutostart", QStringLiteral("Автозапуск"));
     QWidget *integration = column(l);
     auto *toFiles = named(new QPushButton(QStringLiteral("Ассоциация файлов с O.R.V.A.3")), "ToFileTypes");
     l->addWidget(toFiles);
     static_cast<QVBoxLayout *>(l)->addStretch();
-    SystemTabs->addTab(integration, QStringLiteral("Интеграция"));
+    addPage(SystemTabs, integration, "TabIntegration", QStringLiteral("Интеграция"));
     connect(toFiles, &QPushButton::clicked, this, [this] { ShowPage(OptionPage::FileTypes); });
 
     QWidget *lang = column(l);
@@ -566,7 +593,7 @@ void TOptionForm::buildSystem()
     l->addWidget(LanguageList);
     LanguageApply = named(new QPushButton(QStringLiteral("Задействовать")), "LanguageApply");
     l->addWidget(LanguageApply);
-    SystemTabs->addTab(lang, QStringLiteral(" Язык интерфейса      "));
+    addPage(SystemTabs, lang, "TabLanguage", QStringLiteral(" Язык интерфейса      "));
     connect(LanguageApply, &QPushButton::clicked, this, [this] { Apply(); });
 }
 
@@ -630,6 +657,18 @@ OptionPage TOptionForm::currentPage() const
 void TOptionForm::FillControls()
 {
     const Options &o = options();
+    // The entries of the lists in the language in use.
+    const auto translateList = [](QComboBox *box, const QStringList &builtin) {
+        const QSignalBlocker block(box);
+        const int current = box->currentIndex();
+        box->clear();
+        box->addItems(translateItems(QStringLiteral("OptionForm"), box->objectName(), builtin));
+        box->setCurrentIndex(current);
+    };
+    translateList(ShowFromTray, {QStringLiteral("Показывать подсказку в трее"),
+                                 QStringLiteral("Показывать диалоговое окно")});
+    translateList(ShowIndex, {QStringLiteral("Через Media  Library"), QStringLiteral("Через трей")});
+    translateList(TimerMode, {QStringLiteral("Нормальный отсчет"), QStringLiteral("Обратный отсчет")});
     // Output devices: the engine's list after "No sound"; Device 1 is the first entry here.
     Devices->clear();
     const QStringList devices = audio::Engine::deviceDescriptions();
@@ -906,6 +945,7 @@ bool TOptionForm::event(QEvent *event)
 {
     if (int(event->type()) == QEvent::User + kMsgTranslate) {
         translateForm(this);
+        syncTabTitles(this);
         FillControls();
         return true;
     }
