@@ -7,8 +7,12 @@
 #include "base/language.h"
 #include "base/options.h"
 #include "base/scripteddialogs.h"
+#include "platform/hotkeybackend.h"
+#include "platform/hotkeykeys.h"
 #include "playlist/playlistmodel.h"
 #include "playlist/window/playlistform.h"
+#include "shell/desktop/hkmform.h"
+#include "shell/desktop/hotkeytable.h"
 #include "shell/forms/mainform.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/options/optionform.h"
@@ -30,6 +34,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace orva3;
@@ -53,7 +58,7 @@ public:
     void applyTransparency() override { ++transparencyCalls; }
     void setHiddenFromTaskbar(bool) override {}
     void pluginsChanged() override { ++pluginCalls; }
-    HotkeyTable *hotkeys() override { return nullptr; }
+    HotkeyTable *hotkeys() override { return table; }
     void resetOptions() override { ++resets; }
     void switchLanguage(const QString &file) override { language = file; }
     void setAutoSaveInterval(int ms) override { autoSaveMs = ms; }
@@ -65,6 +70,15 @@ public:
     int transparencyCalls = 0, pluginCalls = 0, resets = 0;
     int autoSaveMs = -1, scanSub = -1, trayVisible = -1;
     QString language;
+    HotkeyTable *table = nullptr;
+};
+
+// Grants every key.
+class GrantingBackend : public platform::HotkeyBackend {
+public:
+    Kind kind() const override { return Kind::X11; }
+    bool grab(int, uint32_t) override { return true; }
+    void release(int) override {}
 };
 
 int intOf(QWidget *w)
@@ -473,4 +487,43 @@ TEST(OptionFormTest, EnglishReachesEveryCaptionTabAndList)
     EXPECT_TRUE(left.isEmpty()) << qPrintable(left.join(QStringLiteral(" | ")));
     delete form;
     Language::current().close();
+}
+
+// The hotkey page lists the table's keys with their commands; Delete removes the selected one.
+TEST(OptionFormTest, HotkeyPageListsAndRemovesKeys)
+{
+    GrantingBackend backend;
+    HotkeyTable table(backend, [](int) {});
+    const uint32_t f1 = platform::textToHotkey(QStringLiteral("F1"));
+    const uint32_t tab = platform::textToHotkey(QStringLiteral("Tab"));
+    ASSERT_NE(f1, 0u);
+    ASSERT_TRUE(table.Assign(f1, 23));
+    ASSERT_TRUE(table.Assign(tab, 8));
+    RecordingHost host;
+    host.table = &table;
+    auto *form = new TOptionForm(host);
+    ASSERT_EQ(form->HotkeyList->topLevelItemCount(), 2);
+    const auto row = [form](int i) { return form->HotkeyList->topLevelItem(i); };
+    EXPECT_EQ(row(0)->text(1), hotkeyCommandName(8, {}));
+    EXPECT_EQ(row(1)->text(0), platform::hotkeyToText(f1));
+    EXPECT_EQ(row(1)->text(1), hotkeyCommandName(23, {}));
+    form->HotkeyList->setCurrentItem(row(0));
+    QTest::keyClick(form->HotkeyList, Qt::Key_Delete);
+    EXPECT_EQ(table.slot(8).hotkey, 0u);
+    EXPECT_EQ(table.slot(23).hotkey, f1);
+    ASSERT_EQ(form->HotkeyList->topLevelItemCount(), 1);
+
+    // The page's defaults add the four default keys and keep the others.
+    const uint32_t ctrlF5 = platform::textToHotkey(QStringLiteral("Ctrl+F5"));
+    ASSERT_NE(ctrlF5, 0u);
+    ASSERT_TRUE(table.Assign(ctrlF5, 1));
+    form->HotkeyDefaults->click();
+    EXPECT_EQ(table.slot(1).hotkey, ctrlF5);
+    EXPECT_EQ(table.slot(8).hotkey, tab);
+    EXPECT_EQ(table.slot(10).hotkey, platform::textToHotkey(QStringLiteral("Scroll Lock")));
+    EXPECT_NE(table.slot(10).hotkey, 0u);
+    EXPECT_EQ(table.slot(23).hotkey, f1);
+    EXPECT_EQ(table.slot(24).hotkey, platform::textToHotkey(QStringLiteral("F2")));
+    EXPECT_EQ(form->HotkeyList->topLevelItemCount(), 5);
+    delete form;
 }

@@ -33,6 +33,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -483,21 +484,27 @@ void TOptionForm::buildPlayer()
     });
 
     QWidget *keys = column(l);
-    HotkeyList = named(new QListWidget, "HotkeyList");
+    HotkeyList = named(new QTreeWidget, "HotkeyList");
+    HotkeyList->setColumnCount(2);
+    HotkeyList->setHeaderLabels({QStringLiteral("Горячая клавиша"), QStringLiteral("Команда O.R.V.A. 3")});
+    HotkeyList->setRootIsDecorated(false);
     l->addWidget(HotkeyList);
     row = new QHBoxLayout;
     HotkeyNew = named(new QPushButton(QStringLiteral("Новая")), "HotkeyNew");
     HotkeyEdit = named(new QPushButton(QStringLiteral("Редактировать")), "HotkeyEdit");
     HotkeyDelete = named(new QPushButton(QStringLiteral("Удалить")), "HotkeyDelete");
+    HotkeyDefaults = named(new QPushButton(QStringLiteral("По умолчанию")), "HotkeyDefaults");
     row->addWidget(HotkeyNew);
     row->addWidget(HotkeyEdit);
     row->addWidget(HotkeyDelete);
+    row->addWidget(HotkeyDefaults);
     static_cast<QVBoxLayout *>(l)->addLayout(row);
+    HotkeysOff = check(this, "HotkeysOff", "Временно приостановить работу горячих клавиш", l);
     addPage(PlayerTabs, keys, "TabHotkeys", QStringLiteral("Горячие клавиши"));
     HotkeyList->installEventFilter(this);
     const auto selectedSlot = [this] {
-        QListWidgetItem *item = HotkeyList->currentItem();
-        return item ? item->data(Qt::UserRole).toInt() : 0;
+        QTreeWidgetItem *item = HotkeyList->currentItem();
+        return item ? item->data(0, Qt::UserRole).toInt() : 0;
     };
     connect(HotkeyNew, &QPushButton::clicked, this, [this] { editHotkey(0); });
     connect(HotkeyEdit, &QPushButton::clicked, this, [this, selectedSlot] {
@@ -510,6 +517,25 @@ void TOptionForm::buildPlayer()
             table->Remove(slot);
             fillHotkeys();
         }
+    });
+    // The default keys join the table; the other keys stay.
+    connect(HotkeyDefaults, &QPushButton::clicked, this, [this] {
+        HotkeyTable *table = m_host.hotkeys();
+        if (!table)
+            return;
+        const struct {
+            const char *key;
+            int slot;
+        } kDefaults[] = {{"Tab", 8}, {"Scroll Lock", 10}, {"F1", 23}, {"F2", 24}};
+        for (const auto &d : kDefaults)
+            table->Assign(platform::textToHotkey(QLatin1String(d.key)), d.slot);
+        fillHotkeys();
+    });
+    // Suspending acts at once, like the other edits of the table.
+    connect(HotkeysOff, &QCheckBox::clicked, this, [this](bool on) {
+        options().hotOff = on;
+        m_host.effects().setHotkeysSuspended(on);
+        fillHotkeys();
     });
 
     // The file types are the desktop's business on this system: the page says so.
@@ -767,20 +793,20 @@ void TOptionForm::fillHotkeys()
 {
     HotkeyList->clear();
     HotkeyTable *table = m_host.hotkeys();
-    HotkeyNew->setEnabled(table);
-    HotkeyEdit->setEnabled(table);
-    HotkeyDelete->setEnabled(table);
+    for (QWidget *w : {static_cast<QWidget *>(HotkeyNew), static_cast<QWidget *>(HotkeyEdit),
+                       static_cast<QWidget *>(HotkeyDelete), static_cast<QWidget *>(HotkeyDefaults)})
+        w->setEnabled(table);
+    HotkeysOff->setChecked(options().hotOff);
     if (!table)
         return;
     const QStringList drives = m_host.drives();
     for (int slot = 1; slot <= 33; ++slot) {
-        const uint32_t key = table->slot(slot).hotkey;
-        if (!key)
+        const HotkeyTable::Slot &s = table->slot(slot);
+        if (!s.hotkey || !(s.active || s.saved || s.unavailable))
             continue;
-        auto *item = new QListWidgetItem(platform::hotkeyToText(key) + QStringLiteral("  —  ") +
-                                         shell::hotkeyCommandName(slot, drives));
-        item->setData(Qt::UserRole, slot);
-        HotkeyList->addItem(item);
+        auto *item = new QTreeWidgetItem(
+            HotkeyList, {platform::hotkeyToText(s.hotkey), shell::hotkeyCommandName(slot, drives)});
+        item->setData(0, Qt::UserRole, slot);
     }
 }
 

@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QTreeWidget;
 class QPushButton;
 class QRadioButton;
 class QSlider;
@@ -134,8 +135,9 @@ public:
     QLabel *TimeoutLabel, *NetBufferLabel;
     QComboBox *Devices;
     QPushButton *DeviceApply;
-    QListWidget *HotkeyList;
-    QPushButton *HotkeyNew, *HotkeyEdit, *HotkeyDelete;
+    QTreeWidget *HotkeyList; // key, command; the slot in the item's data
+    QPushButton *HotkeyNew, *HotkeyEdit, *HotkeyDelete, *HotkeyDefaults;
+    QCheckBox *HotkeysOff;
     // System
     QSlider *Priority, *AlphaBlend;
     QLabel *AlphaStatus;
