@@ -29,6 +29,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -526,4 +527,29 @@ TEST(OptionFormTest, HotkeyPageListsAndRemovesKeys)
     EXPECT_EQ(table.slot(24).hotkey, platform::textToHotkey(QStringLiteral("F2")));
     EXPECT_EQ(form->HotkeyList->topLevelItemCount(), 5);
     delete form;
+}
+
+// The language page's "Задействовать" applies and switches the language: the choice is stored and
+// the open windows, the dialog among them, take the new texts.
+TEST_F(OptionsWindowTest, LanguagePageSwitchesTheLanguage)
+{
+    QDir().mkpath(paths::configFolder());
+    QFile::copy(test::sourceDir() + QStringLiteral("/resources/Config/English.lng"),
+                paths::configFolder() + QStringLiteral("/English.lng"));
+    MainWindow &w = start();
+    w.OpenOptions(QStringLiteral("language"));
+    TOptionForm *form = w.optionForm();
+    ASSERT_NE(form, nullptr);
+    const auto items = form->LanguageList->findItems(QStringLiteral("English.lng"), Qt::MatchContains);
+    ASSERT_EQ(items.size(), 1);
+    form->LanguageList->setCurrentItem(items.first());
+    form->LanguageApply->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Language::current().fileName(), QStringLiteral("English.lng"));
+    EXPECT_EQ(
+        IniFile(paths::settingsPath()).readString(QStringLiteral("MAIN"), QStringLiteral("LangFile"), {}),
+        QStringLiteral("English.lng"));
+    EXPECT_EQ(form->ApplyBtn->text(), QStringLiteral("Apply"));
+    EXPECT_EQ(form->PageControl->tabText(0), QStringLiteral("Utilities"));
+    Language::current().close();
 }

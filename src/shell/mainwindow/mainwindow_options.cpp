@@ -10,6 +10,7 @@
 #include "converter/window/encoderform.h"
 #include "platform/opticaldrives.h"
 #include "playlist/playlistmodel.h"
+#include "plugins/window/pluginsform.h"
 #include "shell/mainwindow/playlistplayeradapter.h"
 #include "shell/options/optionform.h"
 #include "shell/ui/windowregistry.h"
@@ -36,7 +37,13 @@ public:
     void setDisplayInterval(int ms) override { m_w.m_timers[0]->setInterval(std::max(10, ms)); }
     void applyTransparency() override { m_w.applyTransparency(); }
     void setHiddenFromTaskbar(bool) override {}
-    void pluginsChanged() override { m_w.m_port->refreshContext(); }
+    void pluginsChanged() override
+    {
+        m_w.m_port->refreshContext();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *plugins = qobject_cast<plugins::TPluginsForm *>(w))
+                plugins->FillLoadedList();
+    }
     void converterFolderChanged(const QString &folder) override
     {
         if (auto *encoder =
