@@ -117,6 +117,8 @@ public:
     // a dialog already open and opens a new one on its first page).
     void OpenOptions(const QString &page = {});
     forms::TOptionForm *optionForm() const;
+    // SYSTEM SYSTEM: the windows' task-bar buttons hidden or shown.
+    void applyTaskbarButtons();
     void Exit();
     // Adds every media file below folder to the current playlist (folder scan rules).
     void ScanFolder(const QString &folder);

@@ -105,6 +105,8 @@ void MainWindow::startDesktopServices(std::unique_ptr<platform::HotkeyBackend> h
 {
     if (m_mpris || m_closing)
         return;
+    if (options().hideFromTaskbar)
+        applyTaskbarButtons();
     // Keys are grabbed on the display the windows are on; other platforms (offscreen, Wayland)
     // have none to grab, so the keys stay wanted but unavailable.
     if (!hotkeys)

@@ -9,11 +9,14 @@
 #include "base/options.h"
 #include "converter/window/encoderform.h"
 #include "platform/opticaldrives.h"
+#include "platform/taskbar.h"
 #include "playlist/playlistmodel.h"
 #include "plugins/window/pluginsform.h"
+#include "shell/forms/mainform.h"
 #include "shell/mainwindow/playlistplayeradapter.h"
 #include "shell/options/optionform.h"
 #include "shell/ui/windowregistry.h"
+#include "skins/engine/skinnedform.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -36,7 +39,7 @@ public:
     int displayInterval() const override { return m_w.m_timers[0]->interval(); }
     void setDisplayInterval(int ms) override { m_w.m_timers[0]->setInterval(std::max(10, ms)); }
     void applyTransparency() override { m_w.applyTransparency(); }
-    void setHiddenFromTaskbar(bool) override {}
+    void setHiddenFromTaskbar(bool) override { m_w.applyTaskbarButtons(); }
     void pluginsChanged() override
     {
         m_w.m_port->refreshContext();
@@ -75,6 +78,19 @@ public:
 private:
     MainWindow &m_w;
 };
+
+void MainWindow::applyTaskbarButtons()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    const bool hide = options().hideFromTaskbar;
+    QList<QWidget *> windows{static_cast<QWidget *>(m_form)};
+    for (skins::TSkinnedForm *companion : companions())
+        windows << companion;
+    for (QWidget *w : windows)
+        if (w && w->testAttribute(Qt::WA_WState_Created))
+            platform::setSkipTaskbar(uint32_t(w->winId()), hide);
+}
 
 void MainWindow::OpenOptions(const QString &page)
 {
