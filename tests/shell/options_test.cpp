@@ -472,6 +472,10 @@ TEST(OptionFormTest, EnglishReachesEveryCaptionTabAndList)
         for (int i = 0; i < tabs->count(); ++i)
             if (russian(tabs->tabText(i)))
                 left << tabs->tabText(i);
+    for (QTreeWidget *t : form->findChildren<QTreeWidget *>())
+        for (int i = 0; i < t->columnCount(); ++i)
+            if (russian(t->headerItem()->text(i)))
+                left << t->headerItem()->text(i);
     for (QAbstractButton *b : form->findChildren<QAbstractButton *>())
         if (russian(b->text()))
             left << b->text();

@@ -694,6 +694,9 @@ void TOptionForm::FillControls()
     translateList(ShowFromTray, {QStringLiteral("Показывать подсказку в трее"),
                                  QStringLiteral("Показывать диалоговое окно")});
     translateList(ShowIndex, {QStringLiteral("Через Media  Library"), QStringLiteral("Через трей")});
+    HotkeyList->setHeaderLabels(
+        translateItems(QStringLiteral("OptionForm"), QStringLiteral("HotkeyList"),
+                       {QStringLiteral("Горячая клавиша"), QStringLiteral("Команда O.R.V.A. 3")}));
     translateList(TimerMode, {QStringLiteral("Нормальный отсчет"), QStringLiteral("Обратный отсчет")});
     // Output devices: the engine's list after "No sound"; Device 1 is the first entry here.
     Devices->clear();
