@@ -7,6 +7,8 @@
 #include "base/language.h"
 #include "base/options.h"
 #include "base/scripteddialogs.h"
+#include "burner/window/burnerform.h"
+#include "converter/window/encoderform.h"
 #include "platform/hotkeybackend.h"
 #include "platform/hotkeykeys.h"
 #include "playlist/playlistmodel.h"
@@ -16,6 +18,7 @@
 #include "shell/forms/mainform.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/options/optionform.h"
+#include "shell/ui/windowregistry.h"
 #include "skins/engine/controls/skinlabel.h"
 #include "skins/engine/skinmanager.h"
 
@@ -410,6 +413,21 @@ TEST_F(OptionsWindowTest, OpenersShareOneDialogAndChooseItsPage)
     QTest::keyClick(w.form(), Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(w.optionForm(), form);
     EXPECT_EQ(form->currentPage(), OptionPage::Playlist);
+
+    // The converter's and the burner's "Настройки" ask for their pages.
+    ASSERT_TRUE(w.commands().run(QStringLiteral("EncoderClick")));
+    auto *encoder = WindowRegistry::instance().find<forms::TEncoderForm>(QStringLiteral("EncoderForm"));
+    ASSERT_NE(encoder, nullptr);
+    encoder->N3Click();
+    EXPECT_EQ(form->currentPage(), OptionPage::Converter);
+    ASSERT_TRUE(w.commands().run(QStringLiteral("CD1Click")));
+    auto *burner = WindowRegistry::instance().find<forms::TORVA3CDBurner>(QStringLiteral("ORVA3CDBurner"));
+    ASSERT_NE(burner, nullptr);
+    burner->BitBtn6Click();
+    EXPECT_EQ(form->currentPage(), OptionPage::Burner);
+    EXPECT_EQ(w.optionForm(), form);
+    encoder->close();
+    burner->close();
 
     form->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
