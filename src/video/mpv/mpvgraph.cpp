@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -162,6 +163,10 @@ MpvGraph::MpvGraph()
 
 bool MpvGraph::createGlRender(bool forced)
 {
+    // OpenGL needs a GUI application with a screen (a console tool or a test without one would
+    // crash making the surface).
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()) || !QGuiApplication::primaryScreen())
+        return false;
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
     format.setSwapInterval(0); // a swap never waits for the screen on this thread
     format.setAlphaBufferSize(0);
