@@ -68,11 +68,12 @@ public:
     void setAutoSaveInterval(int ms) override { autoSaveMs = ms; }
     void setScanSubfolders(bool on) override { scanSub = on ? 1 : 0; }
     void setTrayIconVisible(bool on) override { trayVisible = on ? 1 : 0; }
+    void setProcessPriority(int priorityClass) override { priority = priorityClass; }
 
     bool shuffleOn = false, repeatOn = false;
     int scroll = 100, display = 50;
     int transparencyCalls = 0, pluginCalls = 0, resets = 0;
-    int autoSaveMs = -1, scanSub = -1, trayVisible = -1;
+    int autoSaveMs = -1, scanSub = -1, trayVisible = -1, priority = -1;
     QString language;
     HotkeyTable *table = nullptr;
 };
@@ -315,6 +316,12 @@ TEST(OptionFormTest, DependentControlsLabelsAndButtons)
     form->RunStr->setText(QStringLiteral("%E %H"));
     EXPECT_EQ(form->RunStrPreview->text(), TOptionForm::formatPreview(QStringLiteral("%E %H")));
     EXPECT_FALSE(form->RunStrPreview->text().contains(u'%'));
+
+    // The priority acts at once, before "Применить"; filling the dialog did not set it.
+    EXPECT_EQ(host.priority, -1);
+    form->Priority->setValue(form->Priority->value() == 3 ? 0 : 3);
+    EXPECT_EQ(host.priority, form->Priority->value());
+    EXPECT_EQ(options().priority, form->Priority->value());
 
     // A click on the label toggles the plugin-first box.
     const bool before = form->PluginFirst->isChecked();
