@@ -343,6 +343,31 @@ void DiscBurner::cancel()
         m_polled->cancel();
 }
 
+// The write of a prepared session, up to the end of the job: success only from the drive's own
+// flag (a failed write logs its reason and does not eject).
+void DiscBurner::writePrepared(const std::shared_ptr<DiscDrive> &drive, const BurnerSettings &settings)
+{
+    log(Msg(58));
+    m_writing = true;
+    if (!drive->startWrite()) {
+        m_writing = false;
+        refuse(drive, 65, false, drive->lastError());
+        return finishJob(false, true);
+    }
+    waitWhileBusy(*drive);
+    const bool ok = drive->finishWrite() && !m_cancel;
+    m_writing = false;
+    setPolled(nullptr);
+    if (ok) {
+        log(Msg(67));
+        drive->release(settings.ejectBurn || m_ejectRequested);
+    } else {
+        log(Msg(65) + drive->lastError(), true);
+        drive->release(m_ejectRequested);
+    }
+    finishJob(ok, true);
+}
+
 void DiscBurner::dataJob(std::vector<ImageNode> nodes, QString address, BurnerSettings settings,
                          int sessionIndex)
 {
@@ -378,26 +403,8 @@ void DiscBurner::dataJob(std::vector<ImageNode> nodes, QString address, BurnerSe
         refuse(drive, 57, true);
         return finishJob(false, true);
     }
-    log(Msg(58));
     m_startMs = nowMs();
-    m_writing = true;
-    if (!drive->startWrite()) {
-        refuse(drive, 65, false, drive->lastError());
-        return finishJob(false, true);
-    }
-    waitWhileBusy(*drive);
-    const bool ok = drive->finishWrite() && !m_cancel;
-    m_writing = false;
-    setPolled(nullptr);
-    if (ok) {
-        log(Msg(67));
-        drive->release(settings.ejectBurn || m_ejectRequested);
-    } else {
-        // The drive's own flag says the write failed: no success text, no eject.
-        log(Msg(65) + drive->lastError(), true);
-        drive->release(m_ejectRequested);
-    }
-    finishJob(ok, true);
+    writePrepared(drive, settings);
 }
 
 void DiscBurner::imageJobRun(std::vector<ImageNode> nodes, QString target, BurnerSettings settings)
@@ -590,24 +597,7 @@ void DiscBurner::audioJob(QList<Compilation::Track> tracks, uint64_t totalMs, QS
         refuse(drive, 0, true, QStringLiteral("Ошибка $F0000!"));
         return finishJob(false, true);
     }
-    log(Msg(58));
-    m_writing = true;
-    if (!drive->startWrite()) {
-        refuse(drive, 65, false, drive->lastError());
-        return finishJob(false, true);
-    }
-    waitWhileBusy(*drive);
-    const bool ok = drive->finishWrite() && !m_cancel;
-    m_writing = false;
-    setPolled(nullptr);
-    if (ok) {
-        log(Msg(67));
-        drive->release(settings.ejectBurn || m_ejectRequested);
-    } else {
-        log(Msg(65) + drive->lastError(), true);
-        drive->release(m_ejectRequested);
-    }
-    finishJob(ok, true);
+    writePrepared(drive, settings);
 }
 
 void DiscBurner::eraseJob(QString address, bool requireRewritable, BurnerSettings settings)

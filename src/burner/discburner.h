@@ -107,6 +107,7 @@ private:
     void setPolled(const std::shared_ptr<DiscDrive> &drive);
     bool waitWhileBusy(DiscDrive &drive);
     void finishJob(bool success, bool write);
+    void writePrepared(const std::shared_ptr<DiscDrive> &drive, const BurnerSettings &settings);
     void refuse(const std::shared_ptr<DiscDrive> &drive, int text, bool eject, const QString &extra = {});
     void dataJob(std::vector<ImageNode> nodes, QString address, BurnerSettings settings, int sessionIndex);
     void imageJobRun(std::vector<ImageNode> nodes, QString target, BurnerSettings settings);
