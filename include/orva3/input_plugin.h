@@ -74,7 +74,7 @@ typedef struct ORVA3_OutModule {
     void (*Close)(void);
     /* 0 on success, 1 when the stream is closing; waits for room when CanWrite was not asked. */
     int32_t (*Write)(const char *buf, int32_t len);
-    int32_t (*CanWrite)(void); /* bytes that Write takes now without waiting */
+    int32_t (*CanWrite)(void);  /* bytes that Write takes now without waiting */
     int32_t (*IsPlaying)(void); /* non-zero while written PCM has not been played */
     int32_t (*Pause)(int32_t pause);
     void (*SetVolume)(int32_t volume);
@@ -107,8 +107,8 @@ typedef struct ORVA3_InModule {
     int32_t (*IsPaused)(void);
     void (*Stop)(void);
 
-    int32_t (*GetLength)(void);     /* ms of the playing file */
-    int32_t (*GetOutputTime)(void); /* ms played */
+    int32_t (*GetLength)(void);                /* ms of the playing file */
+    int32_t (*GetOutputTime)(void);            /* ms played */
     void (*SetOutputTime)(int32_t time_in_ms); /* a seek request */
 
     void (*SetVolume)(int32_t volume);

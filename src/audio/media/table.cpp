@@ -27,10 +27,9 @@ std::unique_ptr<SpectrumAnalyzer> createSpectrum()
 }
 
 constexpr MediaBackend kTable{
-    kMediaBackendAbi,  openFileSource,     openUrlSource,        openModuleSource,
-    openCdioSource,    cdioTrackPaths,     cdioTrackStub,        createSpectrum,
-    readFfmpegDetails, createPcmResampler, createWmaFileEncoder,
-    copyMediaStream,   listContainerEncoders, transcodeMedia,
+    kMediaBackendAbi,     openFileSource,  openUrlSource,         openModuleSource,  openCdioSource,
+    cdioTrackPaths,       cdioTrackStub,   createSpectrum,        readFfmpegDetails, createPcmResampler,
+    createWmaFileEncoder, copyMediaStream, listContainerEncoders, transcodeMedia,
 };
 
 } // namespace
