@@ -214,7 +214,9 @@ TEST_F(RecorderPageTest, PulseServerRecordingEqualsWhatWasPlayed)
     // Noise after a quarter second of silence: a new stream's first moments may be lost to the
     // sink's rewind, and the gate drops the silence anyway.
     const QByteArray noise = noiseBytes(44100 * 2, 11);
-    const QByteArray played = QByteArray(44100, '\0') + noise;
+    // Silence after the noise too: paplay ends once the server holds its data, which the null
+    // sink then plays out in real time, so without it the noise's tail could still be on its way.
+    const QByteArray played = QByteArray(44100, '\0') + noise + QByteArray(44100 * 4 * 3, '\0');
     const QString wav = test::ffmpegMake(out + QStringLiteral("/played.wav"),
                                          {QStringLiteral("-f"), QStringLiteral("s16le"),
                                           QStringLiteral("-ar"), QStringLiteral("44100"),
