@@ -290,13 +290,15 @@ TEST_F(PlayerVideoTest, FilesThatCannotBeRenderedFailCleanly)
     // end does not always come: with no view on screen mpv sometimes keeps the cut file's last
     // frames queued and never reaches the end; a known fault of the graph, not checked here.)
     dialogs.asked.clear();
+    ends = 0;
     if (p->Open(dir + QStringLiteral("/cut.avi"))) {
         p->Play();
-        waitFor([&] { return ends > 0; }, 3000);
-        stops = 0;
-        p->Stop();
+        if (!waitFor([&] { return ends > 0; }, 3000)) {
+            stops = 0;
+            p->Stop();
+            EXPECT_EQ(stops, 1);
+        }
         EXPECT_EQ(p->Mode(), plmStopped);
-        EXPECT_EQ(stops, 1);
         EXPECT_TRUE(dialogs.asked.isEmpty());
     } else {
         EXPECT_EQ(dialogs.asked.size(), 1);
