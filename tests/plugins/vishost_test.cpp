@@ -35,7 +35,7 @@ protected:
             copy(QStringLiteral(ORVA3_HOST_FIXTURE_DIR), f);
         for (const char *f : {"nothing.so", "effect.so"})
             copy(QStringLiteral(ORVA3_PLUGIN_FIXTURE_DIR), f);
-        for (const char *f : {"vis_spectrum.so", "scope.svp"})
+        for (const char *f : {"vis_peaks.so", "scope.svp"})
             copy(QStringLiteral(ORVA3_EXAMPLE_PLUGIN_DIR), f);
         options() = Options();
         options().showStatus = false;
@@ -107,7 +107,7 @@ TEST_F(VisHost, OwnKindIsTriedFirstThenSoniqueAndOtherFilesAreRefused)
     } cases[] = {
         {"vis_both.so", true, true, "Fixture vis"}, // exports both entry points
         {"scope.svp", true, false, "Stereo scope"},
-        {"vis_spectrum.so", true, true, "Spectrum with peaks"},
+        {"vis_peaks.so", true, true, "Spectrum with peaks"},
         {"effect.so", false, false, ""},  // a plugin of another kind: never opened
         {"nothing.so", false, false, ""}, // a library of no kind
         {"missing.so", false, false, ""},
@@ -170,7 +170,7 @@ TEST_F(VisHost, SilenceGivesZeroBandsAndASineLightsItsBand)
     if (!haveTool(QStringLiteral("ffmpeg")))
         GTEST_SKIP() << "ffmpeg missing";
     ASSERT_TRUE(vis().AddVisPlugin(QStringLiteral("vis_own.so")));
-    ASSERT_TRUE(vis().AddVisPlugin(QStringLiteral("vis_spectrum.so")));
+    ASSERT_TRUE(vis().AddVisPlugin(QStringLiteral("vis_peaks.so")));
     ASSERT_TRUE(vis().AddVisPlugin(QStringLiteral("scope.svp")));
 
     play(0.0);
@@ -200,7 +200,7 @@ TEST_F(VisHost, SilenceGivesZeroBandsAndASineLightsItsBand)
     EXPECT_NEAR(double(fixture("vis_own.so", kLevel)), 16384, 400);
 
     // The spectrum example: bar 3 (bands 15 … 19, x 24 … 30 of 320) stands high, bar 30 not.
-    choose(QStringLiteral("vis_spectrum.so"));
+    choose(QStringLiteral("vis_peaks.so"));
     QImage bars(320, 240, QImage::Format_RGB32);
     ASSERT_TRUE(vis().Render(bars));
     auto litRows = [&](int x) {

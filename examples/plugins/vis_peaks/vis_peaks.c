@@ -1,4 +1,4 @@
-/* vis_spectrum: a visualisation of the program's own kind. The host's 200 spectrum bands are
+/* vis_peaks: a visualisation of the program's own kind. The host's 200 spectrum bands are
  * drawn as 40 bars on a logarithmic scale (60 dB), each with a peak mark that holds for a moment
  * and then falls; a click switches between the green and the blue colour scheme. */
 #include "orva3/visual_plugin.h"
