@@ -3,6 +3,7 @@
 // target folder that takes no files and a full disk. Each ends with a clear log line, and nothing
 // half-written stays under the final name.
 #include "burner/discburner.h"
+#include "joblog.h"
 #include "testenv.h"
 
 #include <QDir>
@@ -17,12 +18,9 @@
 
 #include <cmath>
 
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 using namespace orva3::burner;
+using burnertests::follow;
+using burnertests::JobLog;
 using orva3::test::haveTool;
 using orva3::test::makeTempDir;
 using orva3::test::readFile;
@@ -31,27 +29,6 @@ using orva3::test::waitFor;
 using orva3::test::writeFile;
 
 namespace {
-
-struct JobLog {
-    bool ended = false;
-    bool success = false;
-    QStringList lines, errors;
-    QList<int> percents;
-    std::string all() const { return lines.join(QLatin1Char('\n')).toStdString(); }
-};
-
-void follow(DiscBurner &burner, JobLog &log)
-{
-    QObject::connect(&burner, &DiscBurner::logLine, [&log](const QString &, const QString &text, bool error) {
-        log.lines << text;
-        if (error)
-            log.errors << text;
-    });
-    QObject::connect(&burner, &DiscBurner::OnProgress,
-                     [&log](const ProgressTexts &t, int) { log.percents << t.percent; });
-    QObject::connect(&burner, &DiscBurner::OnWriteDone, [&log](bool ok) { log.success = ok; });
-    QObject::connect(&burner, &DiscBurner::jobEnded, [&log] { log.ended = true; });
-}
 
 QByteArray run(const QString &program, const QStringList &args)
 {

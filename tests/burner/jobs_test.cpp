@@ -7,6 +7,7 @@
 #include "burner/discburner.h"
 #include "converter/builtins.h"
 #include "converter/streams.h"
+#include "joblog.h"
 #include "plugins/pluginregistries.h"
 #include "testenv.h"
 
@@ -16,13 +17,9 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-// Readable values in failure messages.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 using namespace orva3::burner;
+using burnertests::follow;
+using burnertests::JobLog;
 using orva3::test::binaryDir;
 using orva3::test::haveTool;
 using orva3::test::makeTempDir;
@@ -32,26 +29,6 @@ using orva3::test::waitFor;
 using orva3::test::writeFile;
 
 namespace {
-
-struct JobLog {
-    bool ended = false;
-    bool success = false;
-    QStringList lines;
-    QStringList errors;
-    int decodeReports = 0;
-};
-
-void follow(DiscBurner &burner, JobLog &log)
-{
-    QObject::connect(&burner, &DiscBurner::logLine, [&log](const QString &, const QString &text, bool error) {
-        log.lines << text;
-        if (error)
-            log.errors << text;
-    });
-    QObject::connect(&burner, &DiscBurner::OnWriteDone, [&log](bool ok) { log.success = ok; });
-    QObject::connect(&burner, &DiscBurner::jobEnded, [&log] { log.ended = true; });
-    QObject::connect(&burner, &DiscBurner::decodeProgress, [&log](int, int) { ++log.decodeReports; });
-}
 
 QByteArray run(const QString &program, const QStringList &args, int *code = nullptr)
 {

@@ -12,6 +12,7 @@
 #include "burner/window/burnerform.h"
 #include "burner/window/deviceinfoform.h"
 #include "burner/window/multisession.h"
+#include "dropfiles.h"
 #include "testenv.h"
 
 #include <QCheckBox>
@@ -92,18 +93,7 @@ protected:
     }
     void drop(const QStringList &paths)
     {
-        auto *mime = new QMimeData;
-        QList<QUrl> urls;
-        for (const QString &p : paths)
-            urls << QUrl::fromLocalFile(p);
-        mime->setUrls(urls);
-        const QPoint at = form->ListView1->geometry().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(form, &enter);
-        ASSERT_TRUE(enter.isAccepted());
-        QDropEvent dropEvent(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(form, &dropEvent);
-        delete mime;
+        ASSERT_TRUE(test::dropFiles(form, form->ListView1->geometry().center(), paths));
     }
     // "name | size | type" of every row.
     QStringList rows() const

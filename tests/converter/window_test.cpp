@@ -17,6 +17,7 @@
 
 #include "../audio/audiofixtures.h"
 #include "converterfixtures.h"
+#include "dropfiles.h"
 #include "testenv.h"
 
 #include <QComboBox>
@@ -72,18 +73,7 @@ protected:
     }
     void drop(const QStringList &files)
     {
-        auto *mime = new QMimeData;
-        QList<QUrl> urls;
-        for (const QString &f : files)
-            urls << QUrl::fromLocalFile(f);
-        mime->setUrls(urls);
-        const QPoint at = form->FileList->geometry().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(form, &enter);
-        ASSERT_TRUE(enter.isAccepted());
-        QDropEvent dropEvent(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(form, &dropEvent);
-        delete mime;
+        ASSERT_TRUE(test::dropFiles(form, form->FileList->geometry().center(), files));
     }
     void choose(const QString &encoder, const QString &format)
     {
