@@ -69,7 +69,7 @@ MainWindow::MainWindow(QObject *parent)
     m_clock.start();
     m_player->SetSoundEffects(Equalizer); // the main window's player keeps the equalizer on
     const IniFile settings(paths::settingsPath());
-    m_counters.load(paths::programPath());
+    m_counters.load(paths::programPath(), QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
 
     // Timers: 1 visualisation, 2 time and logo, 3 scrolling line, 4 periodic save, 5 counters.
     for (int i = 0; i < 5; ++i) {

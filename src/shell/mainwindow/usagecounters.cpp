@@ -15,9 +15,13 @@ qint64 UsageCounters::read(const QString &name) const
     return ok && v >= 0 && v <= 0xffffffffLL ? v : 0;
 }
 
-void UsageCounters::load(const QString &programPath)
+void UsageCounters::load(const QString &programPath, const QString &executable)
 {
+    // PATH names the settings and list files; EXE is what starters run (in an installed setup
+    // the executable lives elsewhere than the base folder).
     m_store.write(kKey, QStringLiteral("PATH"), programPath);
+    if (!executable.isEmpty())
+        m_store.write(kKey, QStringLiteral("EXE"), executable);
     video = read(QStringLiteral("video"));
     audio = read(QStringLiteral("audio"));
     files = read(QStringLiteral("files"));

@@ -15,8 +15,9 @@ public:
 
     explicit UsageCounters(platform::RegistryStore store);
 
-    // Start: writes PATH and reads the counters (a missing or damaged value counts 0).
-    void load(const QString &programPath);
+    // Start: writes PATH (the program path) and EXE (the running executable's real path) and
+    // reads the counters (a missing or damaged value counts 0).
+    void load(const QString &programPath, const QString &executable = {});
     // End: writes the counters back.
     void save() const;
 
