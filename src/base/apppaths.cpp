@@ -27,8 +27,12 @@ QString computeBase()
         QDir().mkpath(env);
         return QDir(env).absolutePath();
     }
+    // A writable executable folder is a portable or development install, unless it is the bin/
+    // of an installed tree (<prefix>/share/orva3 beside it): root running /usr/bin/orva3 must
+    // not keep its state in /usr/bin.
     const QString exeDir = executableFolder();
-    if (!exeDir.isEmpty() && folderWritable(exeDir))
+    if (!exeDir.isEmpty() && folderWritable(exeDir) &&
+        !QFileInfo(exeDir + QStringLiteral("/../share/orva3")).isDir())
         return exeDir;
     QString data = qEnvironmentVariable("XDG_DATA_HOME");
     if (data.isEmpty())

@@ -1,7 +1,8 @@
 #pragma once
 // Where the program keeps its files. Everything lives under one base folder:
 //  - $ORVA3_HOME when set;
-//  - otherwise the executable's folder when it is writable (a portable or development install);
+//  - otherwise the executable's folder when it is writable (a portable or development install;
+//    not the bin/ folder of an installed tree, which has ../share/orva3 beside it);
 //  - otherwise $XDG_DATA_HOME/orva3 (~/.local/share/orva3), created on first use.
 // The "program path" (base folder + "/orva3") is what derived names hang off: orva3.ini,
 // orva3_shell.ini, orva3.tmp. Read-only resources an installation ships are looked up in the
