@@ -1,0 +1,127 @@
+#include "playerstarter.h"
+
+#include "platform/instancechannel.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char **environ;
+
+namespace orva3::menu {
+namespace {
+
+bool channelAnswers()
+{
+    return platform::probeInstance(kPlayerTitle);
+}
+
+void pause(long microseconds)
+{
+    timespec ts{0, microseconds * 1000};
+    while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+// True when pid has ended (and is reaped) or is not ours to wait for.
+bool reaped(pid_t pid)
+{
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(pid, &status, WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    return r != 0; // r < 0: ECHILD (SIGCHLD ignored by the host: the system reaps it)
+}
+
+} // namespace
+
+PlayerStarter::~PlayerStarter()
+{
+    for (pid_t pid : m_running)
+        reaped(pid);
+}
+
+pid_t PlayerStarter::spawn(const QStringList &arguments, bool detach)
+{
+    const QByteArray program = QFile::encodeName(m_executable);
+    std::vector<QByteArray> bytes{program};
+    for (const QString &a : arguments)
+        bytes.push_back(QFile::encodeName(a));
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_init(&attr);
+    posix_spawn_file_actions_init(&actions);
+    // The children start with default signal handling and an empty mask, whatever the host
+    // (a file manager) set for itself.
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (detach) {
+        // The player outlives the file manager's session and reads nothing from its input.
+        flags |= POSIX_SPAWN_SETSID;
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
+    posix_spawnattr_setflags(&attr, flags);
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, program.constData(), &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    return rc == 0 ? pid : -1;
+}
+
+void PlayerStarter::waitFor(pid_t pid, bool channelAnsweredBefore, int limitMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    long step = 200; // microseconds; a messenger ends within a few milliseconds
+    while (!reaped(pid)) {
+        if ((!channelAnsweredBefore && channelAnswers()) || timer.elapsed() > limitMs) {
+            m_running << pid; // it became the player (or hangs): leave it, never wait for it
+            return;
+        }
+        pause(step);
+        step = std::min(step * 2, 5000L);
+    }
+}
+
+int PlayerStarter::startAll(const QList<QStringList> &argumentLists)
+{
+    if (m_executable.isEmpty())
+        return 0;
+    int starts = 0;
+    bool playerStarted = false;
+    for (const QStringList &arguments : argumentLists) {
+        bool answered = channelAnswers();
+        if (!answered && !playerStarted) {
+            playerStarted = true;
+            if (const pid_t player = spawn({}, true); player > 0) {
+                waitFor(player, false, kPlayerWaitMs);
+                answered = channelAnswers();
+            }
+        }
+        const pid_t pid = spawn(arguments, !answered);
+        if (pid <= 0)
+            continue; // a failed start is not reported
+        ++starts;
+        waitFor(pid, answered, answered ? kMessengerWaitMs : kPlayerWaitMs);
+    }
+    return starts;
+}
+
+} // namespace orva3::menu
