@@ -12,6 +12,7 @@
 #include "platform/taskbar.h"
 #include "playlist/playlistmodel.h"
 #include "plugins/window/pluginsform.h"
+#include "shell/filetypes/menumodule.h"
 #include "shell/forms/mainform.h"
 #include "shell/mainwindow/playlistplayeradapter.h"
 #include "shell/options/optionform.h"
@@ -73,6 +74,9 @@ public:
         options().langFile = fileName;
         for (QWidget *w : QApplication::topLevelWidgets())
             QCoreApplication::postEvent(w, new QEvent(QEvent::Type(QEvent::User + kMsgTranslate)));
+        // The file managers' menus carry the program's texts: registering again writes the new ones.
+        if (MenuModuleRegistered())
+            SetMenuModuleRegistered(true);
     }
 
 private:

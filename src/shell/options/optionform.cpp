@@ -3,6 +3,7 @@
 #include "audio/engine.h"
 #include "base/apppaths.h"
 #include "base/dialogs.h"
+#include "base/inifile.h"
 #include "base/language.h"
 #include "base/options.h"
 #include "converter/window/encoderform.h"
@@ -11,6 +12,8 @@
 #include "playlist/window/ignorydialog.h"
 #include "shell/desktop/hkmform.h"
 #include "shell/desktop/hotkeytable.h"
+#include "shell/filetypes/faform.h"
+#include "shell/filetypes/menumodule.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +21,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -28,11 +32,13 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -61,6 +67,8 @@ OptionPage optionPageByName(const QString &name)
 } // namespace orva3::shell
 
 namespace orva3::forms {
+
+using shell::ShellRegistration;
 
 namespace {
 
@@ -538,12 +546,141 @@ void TOptionForm::buildPlayer()
         fillHotkeys();
     });
 
-    // The file types are the desktop's business on this system: the page says so.
-    QWidget *files = column(l);
-    l->addWidget(named(new QLabel(QStringLiteral("Типы файлов назначаются средствами рабочего стола.")),
-                       "FileTypesStatus"));
-    static_cast<QVBoxLayout *>(l)->addStretch();
+    auto *files = new QWidget;
+    buildFileTypes(files);
     addPage(PlayerTabs, files, "TabFileTypes", QStringLiteral("Ассоциация файлов с O.R.V.A.3"));
+}
+
+void TOptionForm::buildFileTypes(QWidget *page)
+{
+    auto *l = new QVBoxLayout(page);
+    FileTypesStatus = named(new QLabel(Msg(45)), "FileTypesStatus");
+    l->addWidget(FileTypesStatus);
+    auto *columns = new QHBoxLayout;
+    l->addLayout(columns, 1);
+
+    QLayout *gl;
+    QGroupBox *restore = group("RestoreGroup", " Востановление ", gl);
+    auto *row = new QHBoxLayout;
+    row->addWidget(named(new QLabel(QStringLiteral("Дата:")), "DateCaption"));
+    BackupDate = named(new QLabel, "BackupDate");
+    row->addWidget(BackupDate, 1);
+    static_cast<QVBoxLayout *>(gl)->addLayout(row);
+    BackupList = named(new QListWidget, "BackupList");
+    gl->addWidget(BackupList);
+    RestoreBtn = named(new QPushButton(QStringLiteral("Востановить")), "RestoreBtn");
+    gl->addWidget(RestoreBtn);
+    columns->addWidget(restore);
+
+    QGroupBox *formats = group("FormatsGroup", " Форматы файлов ", gl);
+    FormatList = named(new QListWidget, "FormatList");
+    for (int i = 0; i < shell::kFileTypeCount; ++i) {
+        auto *item = new QListWidgetItem(shell::FileTypeEntry(i), FormatList);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+    }
+    gl->addWidget(FormatList);
+    row = new QHBoxLayout;
+    SelectAllBtn = named(new QPushButton(QStringLiteral("Выбрать все")), "SelectAllBtn");
+    UncheckAllBtn = named(new QPushButton(QStringLiteral("Отключить все")), "UncheckAllBtn");
+    NewTypeBtn = named(new QPushButton(QStringLiteral("Новый")), "NewTypeBtn");
+    row->addWidget(SelectAllBtn);
+    row->addWidget(UncheckAllBtn);
+    row->addWidget(NewTypeBtn);
+    static_cast<QVBoxLayout *>(gl)->addLayout(row);
+    columns->addWidget(formats, 1);
+
+    row = new QHBoxLayout;
+    AssocProgress = named(new QProgressBar, "AssocProgress");
+    AssocProgress->setRange(0, 100);
+    AssocProgress->setValue(0);
+    AssociateBtn = named(new QPushButton(QStringLiteral("Задействовать")), "AssociateBtn");
+    row->addWidget(AssocProgress, 1);
+    row->addWidget(AssociateBtn);
+    l->addLayout(row);
+
+    const auto checkAll = [this](Qt::CheckState state) {
+        for (int i = 0; i < FormatList->count(); ++i)
+            FormatList->item(i)->setCheckState(state);
+    };
+    connect(SelectAllBtn, &QPushButton::clicked, this, [checkAll] { checkAll(Qt::Checked); });
+    connect(UncheckAllBtn, &QPushButton::clicked, this, [checkAll] { checkAll(Qt::Unchecked); });
+    connect(BackupList, &QListWidget::currentTextChanged, this,
+            [this](const QString &name) { BackupDate->setText(shell::ShellRegistration::BackupDate(name)); });
+    connect(RestoreBtn, &QPushButton::clicked, this, &TOptionForm::restoreClick);
+    connect(AssociateBtn, &QPushButton::clicked, this, &TOptionForm::associateClick);
+    connect(NewTypeBtn, &QPushButton::clicked, this, &TOptionForm::newTypeClick);
+}
+
+void TOptionForm::fillBackups()
+{
+    const QString current = BackupList->currentItem() ? BackupList->currentItem()->text() : QString();
+    BackupList->clear();
+    BackupList->addItems(m_registration.Backups());
+    const QList<QListWidgetItem *> again = BackupList->findItems(current, Qt::MatchExactly);
+    if (!again.isEmpty())
+        BackupList->setCurrentItem(again.first());
+    else
+        BackupDate->clear();
+}
+
+void TOptionForm::fillFileTypes()
+{
+    AssociateBtn->setEnabled(m_registration.iconSetAvailable());
+    const IniFile settings(paths::settingsPath());
+    for (int i = 0; i < FormatList->count() && i < shell::kFileTypeCount; ++i) {
+        const bool on = settings.readBool(QStringLiteral("FILES"), QStringLiteral("FILE%1").arg(i + 1), true);
+        FormatList->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    }
+    fillBackups();
+
+    const ShellRegistration::Autostart start = m_registration.ReadAutostart();
+    AutostartAgent->setChecked(start.agent);
+    AutostartGroup->setTitle(Msg(start.agent ? 94 : 95));
+    (start.where == 1 ? AutostartUser : start.where == 2 ? AutostartSystem : AutostartOff)->setChecked(true);
+
+    using AP = ShellRegistration::AutoPlay;
+    FolderVerbs->setChecked(m_registration.FolderVerbsRegistered());
+    BurnAutoPlay->setChecked(m_registration.AutoPlayRegistered(AP::BlankDisc));
+    AudioCDAutoPlay->setChecked(m_registration.AutoPlayRegistered(AP::AudioCD));
+    MusicAutoPlay->setChecked(m_registration.AutoPlayRegistered(AP::Music));
+    ContextMenu->setEnabled(shell::MenuModuleAvailable());
+    ContextMenu->setChecked(ContextMenu->isEnabled() && shell::MenuModuleRegistered());
+}
+
+void TOptionForm::associateClick()
+{
+    QList<bool> checked;
+    for (int i = 0; i < FormatList->count(); ++i)
+        checked << (FormatList->item(i)->checkState() == Qt::Checked);
+    AssociateBtn->setEnabled(false);
+    m_registration.Associate(checked, [this](const QString &description, int percent) {
+        FileTypesStatus->setText(Msg(91) + description);
+        AssocProgress->setValue(percent);
+        QCoreApplication::processEvents();
+    });
+    // The last status stays readable for a moment.
+    QEventLoop pause;
+    QTimer::singleShot(500, &pause, &QEventLoop::quit);
+    pause.exec();
+    FileTypesStatus->setText(Msg(45));
+    AssocProgress->setValue(0);
+    AssociateBtn->setEnabled(m_registration.iconSetAvailable());
+    fillBackups();
+}
+
+void TOptionForm::restoreClick()
+{
+    if (QListWidgetItem *item = BackupList->currentItem())
+        m_registration.Restore(item->text());
+}
+
+void TOptionForm::newTypeClick()
+{
+    auto *wizard = new TFAForm(m_registration, this);
+    wizard->setWindowModality(Qt::ApplicationModal);
+    wizard->exec();
+    fillBackups();
 }
 
 void TOptionForm::buildSystem()
@@ -599,13 +736,30 @@ void TOptionForm::buildSystem()
     connect(AlphaBlend, &QSlider::valueChanged, this,
             [this](int v) { AlphaStatus->setText(alphaStatusText(v)); });
 
-    // Start at log-on and the desktop integration belong to the desktop on this system.
+    // Start at log-on: the player or the tray agent, from the user's or the system's autostart.
     QWidget *autostart = column(l);
-    l->addWidget(named(new QLabel(QStringLiteral("Автозапуск настраивается средствами рабочего стола.")),
-                       "AutostartStatus"));
+    AutostartAgent = check(this, "AutostartAgent", "Автозапуск агента", l);
+    AutostartGroup = group("AutostartGroup", " Статус автозапуска O.R.V.A. 3 PRO ", gl);
+    AutostartOff = named(new QRadioButton(QStringLiteral("Отключен")), "AutostartOff");
+    AutostartUser =
+        named(new QRadioButton(QStringLiteral("Реестр ( Ветка HKEY_CURRENT_USER)")), "AutostartUser");
+    AutostartSystem =
+        named(new QRadioButton(QStringLiteral("Реестр ( Ветка HKEY_LOCAL_MACHINE)")), "AutostartSystem");
+    gl->addWidget(AutostartOff);
+    gl->addWidget(AutostartUser);
+    gl->addWidget(AutostartSystem);
+    l->addWidget(AutostartGroup);
     static_cast<QVBoxLayout *>(l)->addStretch();
     addPage(SystemTabs, autostart, "TabAutostart", QStringLiteral("Автозапуск"));
+    connect(AutostartAgent, &QCheckBox::toggled, this,
+            [this](bool on) { AutostartGroup->setTitle(Msg(on ? 94 : 95)); });
+
     QWidget *integration = column(l);
+    FolderVerbs = check(this, "FolderVerbs", "Интеграция O.R.V.A. в контекстное меню (добавление папок)", l);
+    BurnAutoPlay = check(this, "BurnAutoPlay", "Интеграция O.R.V.A. в меню записи CD.", l);
+    AudioCDAutoPlay = check(this, "AudioCDAutoPlay", "Интеграция O.R.V.A. в меню Audio-CD.", l);
+    MusicAutoPlay = check(this, "MusicAutoPlay", "Интеграция O.R.V.A. в меню Media-CD.", l);
+    ContextMenu = check(this, "ContextMenu", "Интеграция O.R.V.A. в контекстное меню (добавление файлов)", l);
     auto *toFiles = named(new QPushButton(QStringLiteral("Ассоциация файлов с O.R.V.A.3")), "ToFileTypes");
     l->addWidget(toFiles);
     static_cast<QVBoxLayout *>(l)->addStretch();
@@ -789,6 +943,7 @@ void TOptionForm::FillControls()
     Logo->setChecked(o.logo);
     MicroWin->setChecked(o.microWin);
     PluginFirst->setChecked(o.pluginFirst);
+    fillFileTypes();
     setWindowTitle(QStringLiteral("O.R.V.A. Options"));
 }
 
@@ -807,8 +962,8 @@ void TOptionForm::fillHotkeys()
         const HotkeyTable::Slot &s = table->slot(slot);
         if (!s.hotkey || !(s.active || s.saved || s.unavailable))
             continue;
-        auto *item = new QTreeWidgetItem(
-            HotkeyList, {platform::hotkeyToText(s.hotkey), shell::hotkeyCommandName(slot, drives)});
+        auto *item =
+            new QTreeWidgetItem(HotkeyList, {table->keyText(slot), shell::hotkeyCommandName(slot, drives)});
         item->setData(0, Qt::UserRole, slot);
     }
 }
@@ -916,6 +1071,10 @@ void TOptionForm::Apply()
     o.hideFromTaskbar = HideTaskbar->isChecked();
     m_host.setHiddenFromTaskbar(o.hideFromTaskbar);
     o.logo = Logo->isChecked();
+    m_registration.SetAutostart(AutostartUser->isChecked()     ? 1
+                                : AutostartSystem->isChecked() ? 2
+                                                               : 0,
+                                AutostartAgent->isChecked());
     o.bmpFmt = BmpFmt->currentIndex();
     o.bmpFolder = BmpFolder->text();
     // 4. The disc burner.
@@ -931,9 +1090,22 @@ void TOptionForm::Apply()
     o.speedIndex = SpeedBox->currentIndex();
     o.burnBuffer = BurnBuffer->value();
     o.tmpFolder = TmpFolder->text();
-    // 5. The folder scanner.
+    // The file-type check marks reach the settings file at once.
+    if (!paths::isReadOnly()) {
+        const IniFile settings(paths::settingsPath());
+        for (int i = 0; i < FormatList->count(); ++i)
+            settings.writeBool(QStringLiteral("FILES"), QStringLiteral("FILE%1").arg(i + 1),
+                               FormatList->item(i)->checkState() == Qt::Checked);
+    }
+    // 5. The desktop integration, then the folder scanner, then the music media handler.
+    using AP = ShellRegistration::AutoPlay;
+    m_registration.SetFolderVerbs(FolderVerbs->isChecked());
+    m_registration.SetAutoPlay(AP::BlankDisc, BurnAutoPlay->isChecked());
+    m_registration.SetAutoPlay(AP::AudioCD, AudioCDAutoPlay->isChecked());
+    shell::SetMenuModuleRegistered(ContextMenu->isChecked());
     o.subDir = SubDir->isChecked();
     fx.setScanSubfolders(o.subDir);
+    m_registration.SetAutoPlay(AP::Music, MusicAutoPlay->isChecked());
     // 6.
     o.microWin = MicroWin->isChecked();
     o.pluginFirst = PluginFirst->isChecked();

@@ -4,13 +4,17 @@
 // translation); "Применить" writes them back in a fixed order and applies them to the running
 // program through an OptionsHost, then closes. Values reach the settings file with the next save.
 
+#include "shell/filetypes/shellregistration.h"
+
 #include <QDialog>
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
 class QTreeWidget;
 class QPushButton;
 class QRadioButton;
@@ -138,11 +142,22 @@ public:
     QTreeWidget *HotkeyList; // key, command; the slot in the item's data
     QPushButton *HotkeyNew, *HotkeyEdit, *HotkeyDelete, *HotkeyDefaults;
     QCheckBox *HotkeysOff;
+    // File types
+    QLabel *FileTypesStatus, *BackupDate;
+    QListWidget *BackupList, *FormatList;
+    QPushButton *RestoreBtn, *SelectAllBtn, *UncheckAllBtn, *NewTypeBtn, *AssociateBtn;
+    QProgressBar *AssocProgress;
     // System
     QSlider *Priority, *AlphaBlend;
     QLabel *AlphaStatus;
     QCheckBox *HideTaskbar, *Tray, *Logo, *MicroWin, *PluginFirst;
     QLabel *PluginFirstLabel;
+    // Start at log-on
+    QCheckBox *AutostartAgent;
+    QGroupBox *AutostartGroup;
+    QRadioButton *AutostartOff, *AutostartUser, *AutostartSystem;
+    // Integration
+    QCheckBox *FolderVerbs, *BurnAutoPlay, *AudioCDAutoPlay, *MusicAutoPlay, *ContextMenu;
     QListWidget *LanguageList;
     QPushButton *LanguageApply;
     QPushButton *ApplyBtn, *DefaultBtn;
@@ -161,6 +176,15 @@ private:
     void showLegend(QWidget *button);
     void editHotkey(int slot);
     void cleanFolders();
+    void buildFileTypes(QWidget *page);
+    void fillFileTypes();
+    void fillBackups();
+    void associateClick();
+    void restoreClick();
+    void newTypeClick();
+
+    // The desktop integration: the program as starters name it, the backups' folder, the icon set.
+    shell::ShellRegistration m_registration;
 
     OptionsHost &m_host;
 };
