@@ -16,6 +16,7 @@ PACKAGES=(
   libmp3lame-dev libvorbis-dev libogg-dev zlib1g-dev
   # discs, video, hotkeys
   libburn-dev libisofs-dev libisoburn-dev libmpv-dev libxcb1-dev libxcb-keysyms1-dev
+  libxkbcommon-dev
   # the video benchmark runs mpv itself; the desktop check drives the program with xdotool
   mpv xdotool imagemagick
   # the example add-on's desktop notifications
@@ -33,6 +34,8 @@ PACKAGES=(
   dunst dbus
   # the desktop tests: an MPRIS2 client, another program holding a key, a mock portal
   playerctl xbindkeys python3-dbusmock
+  # the hotkey benchmark presses keys through XTest
+  libxcb-xtest0-dev
 )
 
 missing=()

@@ -234,6 +234,8 @@ std::unique_ptr<HotkeyBackend> createHotkeyBackend()
     if (!wayland && !qEnvironmentVariableIsEmpty("DISPLAY"))
         if (auto x11 = createX11HotkeyBackend())
             return x11;
+    if (auto portal = createPortalHotkeyBackend())
+        return portal;
     return createNullHotkeyBackend();
 }
 

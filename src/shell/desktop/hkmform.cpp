@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -59,12 +60,27 @@ THKMForm::THKMForm(HotkeyTable &table, const QStringList &drives, QWidget *paren
     ComboBox2->setEditable(true);
     ComboBox2->addItems(platform::hotkeyKeyNames());
     ComboBox2->setEditText(QStringLiteral("Ctrl+Alt+C"));
-    (new QVBoxLayout(GroupBox2))->addWidget(ComboBox2);
+    Trigger = new QLabel(GroupBox2);
+    Trigger->setObjectName(QStringLiteral("Trigger"));
+    Trigger->hide();
+    auto *keyLayout = new QVBoxLayout(GroupBox2);
+    keyLayout->addWidget(ComboBox2);
+    keyLayout->addWidget(Trigger);
 
     Button1 = new QPushButton(QStringLiteral("Ok"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, &THKMForm::OkClick);
+    connect(&m_table, &HotkeyTable::resolved, this, [this](int slot, uint32_t value, bool ok) {
+        if (!m_waitSlot || slot != m_waitSlot || value != m_waitValue)
+            return;
+        m_waitSlot = 0;
+        Button1->setEnabled(true);
+        if (ok)
+            granted(value, slot);
+        else
+            refused();
+    });
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(GroupBox1);
@@ -88,20 +104,65 @@ void THKMForm::OpenEdit(int slot)
 {
     m_editSlot = slot;
     ComboBox1->setCurrentIndex(std::max(0, slot - 1));
-    ComboBox2->setEditText(platform::hotkeyToText(m_table.slot(slot).hotkey));
+    const QString name = platform::hotkeyToText(m_table.slot(slot).hotkey);
+    ComboBox2->setEditText(name);
+    const QString shown = m_table.keyText(slot);
+    Trigger->setText(shown);
+    Trigger->setVisible(shown != name);
+}
+
+void THKMForm::refused()
+{
+    dialogs().message(Msg(76), windowTitle(), DialogButton::Yes, DialogIcon::Warning);
+}
+
+void THKMForm::granted(uint32_t value, int command)
+{
+    m_value = value;
+    m_command = command;
+    accept();
 }
 
 void THKMForm::OkClick()
 {
-    const uint32_t value = platform::textToHotkey(ComboBox2->currentText());
-    // The key of the slot being edited counts as available: it is that slot's to give up.
-    if (!value || !m_table.IsAvailable(value, m_editSlot)) {
-        dialogs().message(Msg(76), windowTitle(), DialogButton::Yes, DialogIcon::Warning);
+    if (m_waitSlot)
         return;
+    const uint32_t value = platform::textToHotkey(ComboBox2->currentText());
+    const int command = ComboBox1->currentIndex() + 1;
+    if (value && m_table.deferred()) {
+        // The desktop's answer decides, and may take a while (the user may be asked there).
+        const int holder = m_table.slotOfKey(value);
+        if (holder && holder != m_editSlot)
+            return refused();
+        if (holder && (m_table.slot(holder).active || command != holder))
+            return granted(value, command); // the edited slot's own key: the caller moves it
+        switch (m_table.Request(value, command)) {
+        case HotkeyTable::Grant::Granted:
+            return granted(value, command);
+        case HotkeyTable::Grant::Refused:
+            return refused();
+        case HotkeyTable::Grant::Pending:
+            m_waitSlot = command;
+            m_waitValue = value;
+            Button1->setEnabled(false);
+            return;
+        }
     }
-    m_value = value;
-    m_command = ComboBox1->currentIndex() + 1;
-    accept();
+    // The key of the slot being edited counts as available: it is that slot's to give up.
+    if (!value || !m_table.IsAvailable(value, m_editSlot))
+        return refused();
+    granted(value, command);
+}
+
+void THKMForm::done(int result)
+{
+    if (m_waitSlot) {
+        // Closed while the desktop was asked: the question is withdrawn.
+        m_table.CancelRequest(m_waitSlot);
+        m_waitSlot = 0;
+        Button1->setEnabled(true);
+    }
+    QDialog::done(result);
 }
 
 } // namespace orva3::forms

@@ -1,7 +1,8 @@
 #pragma once
 // THKMForm ("Hot Keys"): the small dialog that picks a command and a key for a new hotkey or
 // changes an existing one. Ok converts the typed text to a hotkey value and keeps the dialog
-// open with message 76 when the key is no key or is taken.
+// open with message 76 when the key is no key or is taken. Where the desktop answers later (the
+// portal), Ok asks for the key and the dialog waits, Ok disabled, for the answer.
 
 #include <QDialog>
 
@@ -9,6 +10,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QPushButton;
 
 namespace orva3::shell {
@@ -37,17 +39,27 @@ public:
     int editedSlot() const { return m_editSlot; }
 
     void OkClick();
+    // True while Ok waits for the desktop's answer.
+    bool waiting() const { return m_waitSlot != 0; }
 
     QGroupBox *GroupBox1, *GroupBox2;
     QComboBox *ComboBox1; // commands
     QComboBox *ComboBox2; // keys
+    QLabel *Trigger;      // how the desktop triggers the edited key, when it says otherwise
     QPushButton *Button1;
 
+    void done(int result) override;
+
 private:
+    void refused();
+    void granted(uint32_t value, int command);
+
     HotkeyTable &m_table;
     uint32_t m_value = 0;
     int m_command = 0;
     int m_editSlot = 0;
+    int m_waitSlot = 0; // the slot whose request Ok waits for
+    uint32_t m_waitValue = 0;
 };
 
 } // namespace orva3::forms

@@ -107,12 +107,14 @@ void MainWindow::startDesktopServices(std::unique_ptr<platform::HotkeyBackend> h
         return;
     if (options().hideFromTaskbar)
         applyTaskbarButtons();
-    // Keys are grabbed on the display the windows are on; other platforms (offscreen, Wayland)
-    // have none to grab, so the keys stay wanted but unavailable.
-    if (!hotkeys)
-        hotkeys = QGuiApplication::platformName() == QLatin1String("xcb")
+    // Keys are grabbed on the display the windows are on, or bound through the desktop portal
+    // on Wayland; other platforms (offscreen) have none, so the keys stay wanted but unavailable.
+    if (!hotkeys) {
+        const QString platformName = QGuiApplication::platformName();
+        hotkeys = platformName == QLatin1String("xcb") || platformName.startsWith(QLatin1String("wayland"))
                       ? platform::createHotkeyBackend()
                       : platform::createNullHotkeyBackend();
+    }
     m_hotkeyBackend = std::move(hotkeys);
     m_hotkeys = std::make_unique<HotkeyTable>(*m_hotkeyBackend, [this](int slot) { runHotkeyCommand(slot); });
     m_hotkeys->Suspend(options().hotOff);
