@@ -34,6 +34,8 @@ PACKAGES=(
   dunst dbus
   # the desktop tests: an MPRIS2 client, another program holding a key, a mock portal
   playerctl xbindkeys python3-dbusmock
+  # the context-menu tests: GLib's key-file reader and the desktop-entry checker
+  libglib2.0-dev desktop-file-utils
   # the hotkey benchmark presses keys through XTest
   libxcb-xtest0-dev
 )
