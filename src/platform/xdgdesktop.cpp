@@ -358,7 +358,7 @@ QString findDesktopEntry(const QString &id)
 
 bool writeDesktopEntry(const QString &path, const DesktopEntry &entry)
 {
-    QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.5\n");
+    QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.4\n");
     text += QStringLiteral("Name=") + escapeValue(entry.name) + QLatin1Char('\n');
     if (!entry.comment.isEmpty())
         text += QStringLiteral("Comment=") + escapeValue(entry.comment) + QLatin1Char('\n');

@@ -37,6 +37,7 @@ void isolateEnvironment()
     setEnv("HOME", root + QStringLiteral("/home"));
     setEnv("XDG_CONFIG_HOME", root + QStringLiteral("/config"));
     setEnv("XDG_DATA_HOME", root + QStringLiteral("/data"));
+    setEnv("XDG_CONFIG_DIRS", root + QStringLiteral("/etc-xdg")); // system autostart and defaults
     setEnv("XDG_CACHE_HOME", root + QStringLiteral("/cache"));
     setEnv("XDG_RUNTIME_DIR", root + QStringLiteral("/runtime"));
     setEnv("ORVA3_HOME", root + QStringLiteral("/orva3"));

@@ -474,7 +474,8 @@ void ShellRegistration::SetFolderVerbs(bool on) const
             entry.exec = command(QLatin1String(v.letter), QStringLiteral("%f"));
             entry.icon = QLatin1String(kAppIcon);
             entry.mimeTypes = {kDirectoryType};
-            entry.noDisplay = true;
+            // Listed, so that the desktop offers it among a folder's applications (an entry it may not
+            // display is left out of those lists).
             xdg::writeDesktopEntry(xdg::userDesktopEntryPath(id), entry);
             xdg::addAssociation(kDirectoryType, id);
         } else {
