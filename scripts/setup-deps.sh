@@ -36,6 +36,8 @@ PACKAGES=(
   playerctl xbindkeys python3-dbusmock
   # the context-menu tests: GLib's key-file reader and the desktop-entry checker
   libglib2.0-dev desktop-file-utils
+  # the desktop integration: the MIME database tool, gio to read defaults back, SVG icons in Qt
+  shared-mime-info libglib2.0-bin libqt6svg6
   # the hotkey benchmark presses keys through XTest
   libxcb-xtest0-dev
 )
