@@ -26,9 +26,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "desktop-file-utils, shared-mime-info, hicolor-icon-theme")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libmp3lame0, libvorbisenc2, libpulse0")
+# The synopsis line is the summary above; this is the long description under it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-ORVA3 plays MP3, Ogg Vorbis, WAV and WMA files, tracker modules (MOD, XM,
+    "ORVA3 plays MP3, Ogg Vorbis, WAV and WMA files, tracker modules (MOD, XM,
 IT, S3M, MTM, UMX, MO3), audio CDs, internet radio and videos from one
 small window whose looks come from skin packages with their own scripts.
 .

@@ -40,6 +40,9 @@ PACKAGES=(
   shared-mime-info libglib2.0-bin libqt6svg6
   # the hotkey benchmark presses keys through XTest
   libxcb-xtest0-dev
+  # packaging: PNG icons drawn from the SVG, the .deb's library dependencies, and the package
+  # test's validators and tracer
+  librsvg2-bin dpkg-dev appstream strace
 )
 
 missing=()
