@@ -11,10 +11,13 @@
 #include "converter/window/encoderform.h"
 #include "platform/hotkeybackend.h"
 #include "platform/hotkeykeys.h"
+#include "platform/xdgdesktop.h"
 #include "playlist/playlistmodel.h"
 #include "playlist/window/playlistform.h"
 #include "shell/desktop/hkmform.h"
 #include "shell/desktop/hotkeytable.h"
+#include "shell/filetypes/menumodule.h"
+#include "shell/filetypes/shellregistration.h"
 #include "shell/forms/mainform.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/options/optionform.h"
@@ -33,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -336,6 +340,89 @@ TEST(OptionFormTest, DependentControlsLabelsAndButtons)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull()) << "the dialog frees itself when closed";
     options() = saved;
+}
+
+// The file-type, autostart and integration pages show what the desktop's files say and
+// "Применить" changes those files; the file-type check marks reach section FILES at once; the
+// buttons of the file-type page associate, list the backups with their dates and restore.
+TEST(OptionFormTest, DesktopIntegrationPagesRoundTrip)
+{
+    using AP = ShellRegistration::AutoPlay;
+    const QString menuLog = test::makeTempDir(QStringLiteral("menu")) + QStringLiteral("/menu.log");
+    qputenv("FAKE_MENU_LOG", QFile::encodeName(menuLog));
+    qputenv("ORVA3_MENU_MODULE", ORVA3_FAKE_MENU_MODULE);
+    const ShellRegistration reg; // this program, as the dialog sees it
+    reg.SetFolderVerbs(true);
+    reg.SetAutoPlay(AP::AudioCD, true);
+    reg.SetAutostart(2, true);
+    const IniFile settings(paths::settingsPath());
+    settings.writeBool(QStringLiteral("FILES"), QStringLiteral("FILE4"), false);
+    QDir(paths::configFolder()).removeRecursively();
+    test::writeFile(paths::configFolder() + QStringLiteral("/123456131226.cfg"), "[RESTOREEXT]\r\n");
+
+    RecordingHost host;
+    auto *form = new TOptionForm(host);
+    EXPECT_TRUE(form->FolderVerbs->isChecked());
+    EXPECT_TRUE(form->AudioCDAutoPlay->isChecked());
+    EXPECT_FALSE(form->BurnAutoPlay->isChecked());
+    EXPECT_FALSE(form->MusicAutoPlay->isChecked());
+    EXPECT_TRUE(form->ContextMenu->isEnabled());
+    EXPECT_FALSE(form->ContextMenu->isChecked());
+    EXPECT_TRUE(form->AutostartSystem->isChecked());
+    EXPECT_TRUE(form->AutostartAgent->isChecked());
+    EXPECT_EQ(form->AutostartGroup->title(), QStringLiteral(" Статус автозапуска O.R.V.A. 3 PRO агента"));
+    form->AutostartAgent->setChecked(false);
+    EXPECT_EQ(form->AutostartGroup->title(), QStringLiteral(" Статус автозапуска O.R.V.A. 3 PRO "));
+    ASSERT_EQ(form->FormatList->count(), 30);
+    EXPECT_EQ(form->FormatList->item(3)->text(), QStringLiteral(".mp3"));
+    EXPECT_EQ(form->FormatList->item(24)->text(), QStringLiteral("AudioCD"));
+    EXPECT_EQ(form->FormatList->item(3)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(form->FormatList->item(0)->checkState(), Qt::Checked);
+    EXPECT_TRUE(form->AssociateBtn->isEnabled()); // the icon set is there
+    ASSERT_EQ(form->BackupList->count(), 1);
+    form->BackupList->setCurrentRow(0);
+    EXPECT_EQ(form->BackupDate->text(), QStringLiteral("12:34:56    13.12.26"));
+
+    form->FolderVerbs->setChecked(false);
+    form->AudioCDAutoPlay->setChecked(false);
+    form->BurnAutoPlay->setChecked(true);
+    form->MusicAutoPlay->setChecked(true);
+    form->ContextMenu->setChecked(true);
+    form->AutostartUser->setChecked(true);
+    form->FormatList->item(3)->setCheckState(Qt::Checked);
+    form->FormatList->item(0)->setCheckState(Qt::Unchecked);
+    form->Apply();
+    EXPECT_FALSE(reg.FolderVerbsRegistered());
+    EXPECT_FALSE(reg.AutoPlayRegistered(AP::AudioCD));
+    EXPECT_TRUE(reg.AutoPlayRegistered(AP::BlankDisc));
+    EXPECT_TRUE(reg.AutoPlayRegistered(AP::Music));
+    EXPECT_TRUE(MenuModuleRegistered());
+    const ShellRegistration::Autostart start = reg.ReadAutostart();
+    EXPECT_EQ(start.where, 1);
+    EXPECT_FALSE(start.agent);
+    EXPECT_FALSE(settings.readBool(QStringLiteral("FILES"), QStringLiteral("FILE1"), true));
+    EXPECT_TRUE(settings.readBool(QStringLiteral("FILES"), QStringLiteral("FILE4"), false));
+
+    // "Задействовать" with only .mp3 checked: a new backup, .mp3 ours, the status back to ready.
+    form->UncheckAllBtn->click();
+    form->FormatList->item(3)->setCheckState(Qt::Checked);
+    form->AssociateBtn->click();
+    EXPECT_EQ(form->FileTypesStatus->text(), QStringLiteral("Статус: готов к работе"));
+    EXPECT_EQ(form->AssocProgress->value(), 0);
+    EXPECT_EQ(form->BackupList->count(), 2);
+    EXPECT_EQ(platform::xdg::userDefaultApplications(QStringLiteral("audio/mpeg")),
+              QStringList{QStringLiteral("orva3-play.desktop")});
+    // Restoring it: nothing opened .mp3 before, so nothing does now.
+    for (int i = 0; i < form->BackupList->count(); ++i)
+        if (form->BackupList->item(i)->text() != QStringLiteral("123456131226.cfg"))
+            form->BackupList->setCurrentRow(i);
+    form->RestoreBtn->click();
+    EXPECT_TRUE(platform::xdg::userDefaultApplications(QStringLiteral("audio/mpeg")).isEmpty());
+    delete form;
+
+    reg.SetAutostart(0, false);
+    SetMenuModuleRegistered(false);
+    qunsetenv("ORVA3_MENU_MODULE");
 }
 
 // "Очистка папок" keeps the equalizer library and the language files.

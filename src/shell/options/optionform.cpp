@@ -626,6 +626,7 @@ void TOptionForm::fillBackups()
 
 void TOptionForm::fillFileTypes()
 {
+    FileTypesStatus->setText(Msg(45));
     AssociateBtn->setEnabled(m_registration.iconSetAvailable());
     const IniFile settings(paths::settingsPath());
     for (int i = 0; i < FormatList->count() && i < shell::kFileTypeCount; ++i) {
