@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -144,6 +145,98 @@ TEST(PortalTriggers, InTheShortcutsSyntax)
     };
     for (const auto &c : cases)
         EXPECT_EQ(hotkeyToTrigger(c.value), QString::fromLatin1(c.trigger)) << c.value;
+}
+
+// A desktop that answers when the test says so: every request is pending, except for keys it
+// has bound already.
+struct DeferredBackend : HotkeyBackend {
+    QSet<uint32_t> bound;
+    QHash<int, uint32_t> ids;              // granted
+    QList<std::pair<int, uint32_t>> asked; // every request, in order
+    Kind kind() const override { return Kind::Portal; }
+    bool deferred() const override { return true; }
+    bool grab(int id, uint32_t value) override
+    {
+        if (!bound.contains(value))
+            return false;
+        ids[id] = value;
+        return true;
+    }
+    void release(int id) override { ids.remove(id); }
+    Grant request(int id, uint32_t value, const QString &) override
+    {
+        asked << std::pair{id, value};
+        return grab(id, value) ? Grant::Granted : Grant::Pending;
+    }
+    void answer(int id, uint32_t value, bool granted)
+    {
+        if (granted) {
+            bound.insert(value);
+            ids[id] = value;
+        }
+        Q_EMIT resolved(id, value, granted);
+    }
+};
+
+TEST(DeferredHotkeyTable, LateAnswersKeepTheSlotsRules)
+{
+    DeferredBackend backend;
+    QList<int> ran;
+    HotkeyTable table(backend, [&](int slot) { ran << slot; });
+    QSignalSpy resolved(&table, &HotkeyTable::resolved);
+    table.LoadHotkeys(section(QStringLiteral("Count=3\r\nKEY1=49219\r\nCOM1=10\r\nKEY2=9\r\nCOM2=8\r\n"
+                                             "KEY3=9\r\nCOM3=11\r\n")));
+    // The second Tab finds it asked for by slot 8 and is dropped.
+    EXPECT_EQ(backend.asked, (QList<std::pair<int, uint32_t>>{{10, kCtrlAltC}, {8, 9}}));
+    EXPECT_EQ(table.slotOfKey(9), 8);
+    backend.answer(10, kCtrlAltC, true);
+    backend.answer(8, 9, false);
+    EXPECT_TRUE(table.slot(10).active);
+    EXPECT_TRUE(table.slot(8).unavailable);
+    EXPECT_FALSE(table.slot(8).active);
+    EXPECT_EQ(resolved.size(), 2);
+    table.Pressed(10);
+    table.Pressed(8);
+    EXPECT_EQ(ran, QList<int>{10});
+
+    // A new key for slot 10: pending, the old one stays; an answer for a key nobody waits for
+    // any more (asked again for the old key meanwhile) hands the id back to the old key.
+    EXPECT_EQ(table.Request(kCtrlAltX, 10), HotkeyTable::Grant::Pending);
+    EXPECT_EQ(table.slot(10).hotkey, kCtrlAltC);
+    EXPECT_TRUE(table.slot(10).active);
+    EXPECT_EQ(table.Request(kCtrlAltC, 10), HotkeyTable::Grant::Granted); // changed my mind
+    EXPECT_EQ(table.slot(10).pending, 0u);
+    backend.answer(10, kCtrlAltX, true);
+    EXPECT_EQ(table.slot(10).hotkey, kCtrlAltC);
+    EXPECT_EQ(backend.ids.value(10), kCtrlAltC);
+    EXPECT_EQ(backend.asked.last(), (std::pair<int, uint32_t>{10, kCtrlAltC}));
+
+    // A pending key counts as taken; a refusal leaves the slot as it was.
+    EXPECT_EQ(table.Request(kCtrlAltY, 12), HotkeyTable::Grant::Pending);
+    EXPECT_EQ(table.Request(kCtrlAltY, 13), HotkeyTable::Grant::Refused);
+    IniDocument doc;
+    table.SaveHotkeys(doc); // a key asked by Assign is saved only once granted
+    EXPECT_EQ(doc.value(QStringLiteral("HOTKEY"), QStringLiteral("Count")), QStringLiteral("2"));
+    backend.answer(12, kCtrlAltY, false);
+    EXPECT_EQ(table.slot(12).hotkey, 0u);
+    EXPECT_EQ(table.slotOfKey(kCtrlAltY), 0);
+
+    // Suspended while asked: the question is dropped; the wanted key asks again on resume.
+    backend.asked.clear();
+    table.Suspend(true);
+    EXPECT_TRUE(table.slot(8).saved);
+    EXPECT_TRUE(table.slot(10).saved);
+    table.Suspend(false);
+    EXPECT_TRUE(table.slot(10).active); // bound already: granted at once
+    EXPECT_EQ(table.slot(8).pending, 9u);
+    EXPECT_TRUE(table.slot(8).unavailable);
+
+    // The desktop takes a key back: wanted, but unavailable.
+    backend.answer(10, kCtrlAltC, false);
+    EXPECT_FALSE(table.slot(10).active);
+    EXPECT_TRUE(table.slot(10).unavailable);
+    table.SaveHotkeys(doc);
+    EXPECT_EQ(doc.value(QStringLiteral("HOTKEY"), QStringLiteral("Count")), QStringLiteral("2"));
 }
 
 class PortalHotkeys : public ::testing::Test {
