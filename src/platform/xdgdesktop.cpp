@@ -501,12 +501,18 @@ bool addAssociation(const QString &mimeType, const QString &id)
 
 QString mimeTypeForExtension(const QString &ext)
 {
-    QString bare = ext.startsWith(QLatin1Char('.')) ? ext.mid(1) : ext;
+    const QString bare = ext.startsWith(QLatin1Char('.')) ? ext.mid(1) : ext;
     if (bare.isEmpty())
         return {};
+    // Only a type whose own pattern is "*.<ext>": "x.~S~" also matches the backup-file pattern "*~",
+    // which is no type of that extension.
+    const QString pattern = QStringLiteral("*.") + bare;
     const QMimeDatabase db;
-    const QList<QMimeType> types = db.mimeTypesForFileName(QStringLiteral("x.") + bare);
-    return types.isEmpty() ? QString() : types.first().name();
+    for (const QMimeType &type : db.mimeTypesForFileName(QStringLiteral("x.") + bare))
+        for (const QString &glob : type.globPatterns())
+            if (glob.compare(pattern, Qt::CaseInsensitive) == 0)
+                return type.name();
+    return {};
 }
 
 QString mimePackagePath(const QString &package)

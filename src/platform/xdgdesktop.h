@@ -93,8 +93,8 @@ bool addAssociation(const QString &mimeType, const QString &id);
 
 // --- MIME types ------------------------------------------------------------------------------
 
-// The type the desktop's MIME database gives a file name "x.<ext>" by its glob; "" when the
-// database does not know the extension (ext with or without its dot).
+// The type the desktop's MIME database gives the extension by a glob of its own ("*.<ext>"); ""
+// when the database does not know the extension (ext with or without its dot).
 QString mimeTypeForExtension(const QString &ext);
 
 // One type of our own package file: a name, its comment, its glob patterns and icon name. A type

@@ -281,8 +281,19 @@ TEST_F(DesktopTest, AssociateBacksUpAndRestoreGivesBack)
 TEST_F(DesktopTest, UnknownExtensionGetsOurOwnType)
 {
     const ShellRegistration reg = registration();
-    EXPECT_EQ(ShellRegistration::MimeTypeFor(QStringLiteral(".mp3"), QStringLiteral("audio")),
-              QStringLiteral("audio/mpeg"));
+    const struct {
+        const char *ext, *category, *mime;
+    } kTypes[] = {
+        {".mp3", "audio", "audio/mpeg"},
+        {".MP3", "audio", "audio/mpeg"},
+        {".umx", "audio", "audio/x-orva3-umx"},
+        {".~S~", "application", "application/x-orva3-s"}, // not the backup files' "*~"
+        {".m2v", "video", "video/x-orva3-m2v"},
+    };
+    for (const auto &t : kTypes)
+        EXPECT_EQ(ShellRegistration::MimeTypeFor(QLatin1String(t.ext), QLatin1String(t.category)),
+                  QLatin1String(t.mime))
+            << t.ext;
     const TTypeInfo skin = reg.FileTypeRecord(20);
     EXPECT_EQ(skin.MimeType, QStringLiteral("application/x-orva3-o3sp"));
     EXPECT_EQ(skin.Description, QStringLiteral("O.R.V.A. 3 o3sp File"));
