@@ -9,8 +9,11 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char **environ;
@@ -87,17 +90,32 @@ pid_t PlayerStarter::spawn(const QStringList &arguments, bool detach)
 
 void PlayerStarter::waitFor(pid_t pid, bool channelAnsweredBefore, int limitMs)
 {
+    // A descriptor that becomes readable when the child ends wakes us at that moment; without
+    // one (an old kernel) we look at growing intervals.
+#ifdef SYS_pidfd_open
+    const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    const int pidfd = -1;
+#endif
     QElapsedTimer timer;
     timer.start();
-    long step = 200; // microseconds; a messenger ends within a few milliseconds
+    long step = 200; // microseconds
     while (!reaped(pid)) {
         if ((!channelAnsweredBefore && channelAnswers()) || timer.elapsed() > limitMs) {
             m_running << pid; // it became the player (or hangs): leave it, never wait for it
-            return;
+            break;
         }
-        pause(step);
-        step = std::min(step * 2, 5000L);
+        if (pidfd >= 0) {
+            // While a player may come up, its channel is probed every few milliseconds.
+            pollfd p{pidfd, POLLIN, 0};
+            ::poll(&p, 1, channelAnsweredBefore ? 100 : 5);
+        } else {
+            pause(step);
+            step = std::min(step * 2, 5000L);
+        }
     }
+    if (pidfd >= 0)
+        ::close(pidfd);
 }
 
 int PlayerStarter::startAll(const QList<QStringList> &argumentLists)
