@@ -253,6 +253,66 @@ TEST(MenuRegistration, AHelperPathWithSpacesAndQuotesIsQuotedForEveryFileManager
     lib.unregisterServer();
 }
 
+// An installed tree: the library in <prefix>/lib/orva3 finds its helper in <prefix>/bin and, when
+// the player's folder has no such language, the language files in <prefix>/share/orva3/Config.
+TEST(MenuRegistration, AnInstalledLibraryFindsItsHelperAndTheShippedLanguages)
+{
+    MenuSandbox box;
+    box.useInThisProcess();
+    const QString prefix = box.root + QStringLiteral("/usr");
+    QDir().mkpath(prefix + QStringLiteral("/lib/orva3"));
+    QDir().mkpath(prefix + QStringLiteral("/bin"));
+    ASSERT_TRUE(QFile::copy(test::appDir() + QStringLiteral("/liborva3_menu.so"),
+                            prefix + QStringLiteral("/lib/orva3/liborva3_menu.so")));
+    ASSERT_TRUE(QFile::copy(test::appDir() + QStringLiteral("/orva3-menu"),
+                            prefix + QStringLiteral("/bin/orva3-menu")));
+    test::writeFile(prefix + QStringLiteral("/share/orva3/Config/Shipped.lng"),
+                    "[CONTEXT]\n0=Shipped play\n");
+    box.writeRegistry(box.programPath(), {});
+    test::writeFile(box.programPath() + QStringLiteral(".ini"), "[MAIN]\r\nLangFile=Shipped.lng\r\n");
+
+    MenuLibrary lib(prefix + QStringLiteral("/lib/orva3/liborva3_menu.so"));
+    ASSERT_TRUE(lib.ok()) << dlerror();
+    ASSERT_EQ(lib.registerServer(), 0);
+    KeyFile kf(box.data + QStringLiteral("/kio/servicemenus/orva3.desktop"));
+    EXPECT_EQ(kf.value("Desktop Action play", "Name"), QStringLiteral("Shipped play"));
+    EXPECT_EQ(kf.exec("Desktop Action play").value(0), prefix + QStringLiteral("/bin/orva3-menu"));
+
+    // The player's own Config folder comes first.
+    test::writeFile(box.home + QStringLiteral("/Config/Shipped.lng"), "[CONTEXT]\n0=Own play\n");
+    ASSERT_EQ(lib.registerServer(), 0);
+    EXPECT_EQ(KeyFile(box.data + QStringLiteral("/kio/servicemenus/orva3.desktop"))
+                  .value("Desktop Action play", "Name"),
+              QStringLiteral("Own play"));
+    lib.unregisterServer();
+
+    // Without its helper the library registers nothing.
+    ASSERT_TRUE(QFile::remove(prefix + QStringLiteral("/bin/orva3-menu")));
+    EXPECT_NE(lib.registerServer(), 0);
+    EXPECT_EQ(lib.registered(), 0);
+    for (const QString &f : ourFiles(box))
+        EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+}
+
+// The shipped English language translates the menu.
+TEST(MenuRegistration, TheShippedEnglishTranslatesTheMenu)
+{
+    MenuLibrary &lib = buildLibrary();
+    ASSERT_TRUE(lib.ok());
+    MenuSandbox box;
+    box.useInThisProcess();
+    box.writeRegistry(box.programPath(), {});
+    test::writeFile(box.programPath() + QStringLiteral(".ini"), "[MAIN]\r\nLangFile=English.lng\r\n");
+    ASSERT_EQ(lib.registerServer(), 0);
+    KeyFile kf(box.data + QStringLiteral("/kio/servicemenus/orva3.desktop"));
+    EXPECT_EQ(kf.value("Desktop Action play", "Name"), QStringLiteral("Play"));
+    EXPECT_EQ(kf.value("Desktop Action audiocd", "Name"), QStringLiteral("Add to Audio CD"));
+    EXPECT_EQ(KeyFile(box.data + QStringLiteral("/nemo/actions/orva3-tags.nemo_action"))
+                  .value("Nemo Action", "Comment"),
+              QStringLiteral("Edit the tag in O.R.V.A."));
+    lib.unregisterServer();
+}
+
 // The Nautilus extension against stand-ins of the gi modules: the entries it shows for a
 // selection (asked of the real helper) and the argument list it runs.
 TEST(MenuRegistration, NautilusExtensionShowsWhatFitsAndRunsTheHelperWithAnArgumentList)
