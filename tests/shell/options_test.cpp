@@ -652,6 +652,11 @@ TEST_F(OptionsWindowTest, LanguagePageSwitchesTheLanguage)
     QDir().mkpath(paths::configFolder());
     QFile::copy(test::sourceDir() + QStringLiteral("/resources/Config/English.lng"),
                 paths::configFolder() + QStringLiteral("/English.lng"));
+    // The file managers' menus are registered: the switch registers them again, in the new language.
+    const QString menuLog = test::makeTempDir(QStringLiteral("menu")) + QStringLiteral("/menu.log");
+    qputenv("FAKE_MENU_LOG", QFile::encodeName(menuLog));
+    qputenv("ORVA3_MENU_MODULE", ORVA3_FAKE_MENU_MODULE);
+    ASSERT_TRUE(SetMenuModuleRegistered(true));
     MainWindow &w = start();
     w.OpenOptions(QStringLiteral("language"));
     TOptionForm *form = w.optionForm();
@@ -667,5 +672,9 @@ TEST_F(OptionsWindowTest, LanguagePageSwitchesTheLanguage)
         QStringLiteral("English.lng"));
     EXPECT_EQ(form->ApplyBtn->text(), QStringLiteral("Apply"));
     EXPECT_EQ(form->PageControl->tabText(0), QStringLiteral("Utilities"));
+    // Once by the setup, once by "Применить" (the box is checked), once by the switch.
+    EXPECT_EQ(test::readFile(menuLog), QByteArray("register\nregister\nregister\n"));
+    SetMenuModuleRegistered(false);
+    qunsetenv("ORVA3_MENU_MODULE");
     Language::current().close();
 }

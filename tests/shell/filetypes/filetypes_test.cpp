@@ -276,6 +276,18 @@ TEST_F(DesktopTest, AssociateBacksUpAndRestoreGivesBack)
     EXPECT_FALSE(reg.Restore(QStringLiteral("000000010100.cfg"))); // no such backup
 }
 
+// Without a Config folder nothing is backed up; the types are associated all the same.
+TEST_F(DesktopTest, AssociateWithoutConfigFolderTakesNoBackup)
+{
+    QDir(backups).removeRecursively();
+    const ShellRegistration reg = registration();
+    QList<bool> checked(kFileTypeCount, false);
+    checked[3] = true;
+    EXPECT_EQ(reg.Associate(checked), QString());
+    EXPECT_FALSE(QFileInfo::exists(backups));
+    EXPECT_EQ(gioDefault(QStringLiteral("audio/mpeg")), QStringLiteral("orva3-play.desktop"));
+}
+
 // An extension the system does not know becomes a type of ours: a fresh process's MIME database
 // (gio's) names it, with our icon.
 TEST_F(DesktopTest, UnknownExtensionGetsOurOwnType)
