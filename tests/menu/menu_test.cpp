@@ -5,6 +5,7 @@
 #include "menutestsupport.h"
 #include "testenv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace orva3;
@@ -54,6 +56,21 @@ Shown query(orva3_menu *menu)
         shown.texts.push_back(entries[i].text);
     }
     return shown;
+}
+
+// Children of this process that ended and were never reaped.
+int zombieChildren()
+{
+    int zombies = 0;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        const QByteArray stat = test::readFile(QStringLiteral("/proc/%1/stat").arg(entry));
+        // "pid (name) state ppid ...": the name may hold spaces, so read after its ')'.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[0] == "Z" && fields[1].toLongLong() == ::getpid())
+            ++zombies;
+    }
+    return zombies;
 }
 
 // A sandbox with a player whose executable is the recorder and whose lists know .mp3 and .pls.
@@ -119,6 +136,7 @@ TEST(MenuInterface, ShowsWhatFitsAndStartsThePlayerOncePerFittingFileInOrder)
     for (int offset : {-1, 0, 7, 100})
         EXPECT_EQ(orva3_menu_invoke(menu.get(), offset), -1) << offset;
     EXPECT_TRUE(player.box.recordedStarts().isEmpty()) << "a refused offset starts nothing";
+    EXPECT_EQ(zombieChildren(), 0) << "every start that ended was reaped";
 }
 
 TEST(MenuInterface, ExtensionTestOfEachFile)
@@ -249,6 +267,7 @@ TEST(MenuInterface, WithoutARunningPlayerThePlayerStartsFirstWithoutAFile)
                                   {QStringLiteral("F"), QStringLiteral("/m/a.mp3")},
                                   {QStringLiteral("F"), QStringLiteral("/m/b.mp3")}}))
         << "the bare player start is tried once";
+    EXPECT_EQ(zombieChildren(), 0);
 }
 
 TEST(MenuInterface, ObjectsAndSelections)
