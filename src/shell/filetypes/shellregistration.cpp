@@ -228,6 +228,8 @@ ShellRegistration::ShellRegistration(QString program, QString configFolder, QStr
 {
     if (m_program.isEmpty())
         m_program = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    if (m_program.isEmpty())
+        m_program = QStringLiteral("orva3"); // no real path to be had: the name, found on PATH
     if (m_config.isEmpty())
         m_config = paths::configFolder();
     if (m_iconSet.isEmpty())
