@@ -10,8 +10,14 @@ root="$here/.."
 "$here/setup-deps.sh"
 cd "$root"
 dir=${ORVA3_PACKAGE_BUILD_DIR:-build-package}
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVA3_BUILD_TESTS=OFF \
-  -DORVA3_BUILD_BENCH=OFF -DORVA3_BUILD_TREE_FALLBACKS=OFF
+# Debian's own compiler and linker flags (optimisation, hardening); the debug information they
+# ask for is stripped when the package is made.
+export CFLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+export CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+export LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE=-DNDEBUG \
+  -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG -DORVA3_BUILD_TESTS=OFF -DORVA3_BUILD_BENCH=OFF \
+  -DORVA3_BUILD_TREE_FALLBACKS=OFF
 if [[ -n "${ORVA3_BUILD_LOCK:-}" ]]; then
   targets=$(cmake --build "$dir" --target help 2>/dev/null | sed -n 's|^\([^/:]*\): phony$|\1|p' |
     grep -vxE 'all|clean|help|package|package_source|test|edit_cache|rebuild_cache|list_install_components|install(/local|/strip)?' |
