@@ -169,6 +169,9 @@ TOptionForm::TOptionForm(OptionsHost &host, QWidget *parent) : QDialog(parent), 
     translateForm(this);
     syncTabTitles(this);
     FillControls();
+    // A desktop that grants keys late (the portal) answers after the page was filled.
+    if (HotkeyTable *table = m_host.hotkeys())
+        connect(table, &HotkeyTable::changed, this, &TOptionForm::fillHotkeys);
 }
 
 void TOptionForm::buildUtilities()
@@ -967,6 +970,8 @@ void TOptionForm::fillHotkeys()
             new QTreeWidgetItem(HotkeyList, {table->keyText(slot), shell::hotkeyCommandName(slot, drives)});
         item->setData(0, Qt::UserRole, slot);
     }
+    // The key column fits its longest text (with the desktop's own trigger beside the key).
+    HotkeyList->resizeColumnToContents(0);
 }
 
 void TOptionForm::fillLanguages()
