@@ -4,6 +4,7 @@
 #include "menu/playerstarter.h"
 #include "platform/registrystore.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <dlfcn.h>
@@ -193,7 +194,7 @@ bool passesList(const QString &path, const QString &list)
     return upperAscii(list).contains(QLatin1Char('*') + upperAscii(ext) + QLatin1Char(';'));
 }
 
-bool ContextMenu::Initialize(const QStringList &files)
+bool ContextMenu::Initialize(const QList<QByteArray> &files)
 {
     m_selection = files;
     return !m_selection.isEmpty();
@@ -207,14 +208,15 @@ QList<int> ContextMenu::QueryContextMenu()
     QList<int> shown{0};
     for (int offset = kFirstCommand; offset <= kLastCommand; ++offset) {
         const std::optional<QString> list = lists.listFor(offset);
-        if (!list || std::any_of(m_selection.begin(), m_selection.end(),
-                                 [&](const QString &f) { return passesList(f, *list); }))
+        if (!list || std::any_of(m_selection.begin(), m_selection.end(), [&](const QByteArray &f) {
+                return passesList(QFile::decodeName(f), *list);
+            }))
             shown << offset;
     }
     return shown;
 }
 
-QStringList ContextMenu::filesFor(int offset) const
+QList<QByteArray> ContextMenu::filesFor(int offset) const
 {
     if (offset < kFirstCommand || offset > kLastCommand)
         return {};
@@ -222,9 +224,9 @@ QStringList ContextMenu::filesFor(int offset) const
         ExtensionLists::load(PlayerLocation::read(platform::RegistryStore::currentUser())).listFor(offset);
     if (!list)
         return m_selection;
-    QStringList files;
-    for (const QString &f : m_selection)
-        if (passesList(f, *list))
+    QList<QByteArray> files;
+    for (const QByteArray &f : m_selection)
+        if (passesList(QFile::decodeName(f), *list))
             files << f;
     return files;
 }
@@ -234,13 +236,13 @@ int ContextMenu::InvokeCommand(int offset)
     if (offset < kFirstCommand || offset > kLastCommand)
         return -1;
     const PlayerLocation player = PlayerLocation::read(platform::RegistryStore::currentUser());
-    const QStringList files = filesFor(offset);
+    const QList<QByteArray> files = filesFor(offset);
     if (player.executable.isEmpty() || files.isEmpty())
         return 0;
-    const QString letter = QString(QLatin1Char(kEntries[size_t(offset)].letter));
-    QList<QStringList> lines;
-    for (const QString &f : files)
-        lines << QStringList{letter, f};
+    const QByteArray letter(1, kEntries[size_t(offset)].letter);
+    QList<QList<QByteArray>> lines;
+    for (const QByteArray &f : files)
+        lines << QList<QByteArray>{letter, f};
     return PlayerStarter(player.executable).startAll(lines);
 }
 

@@ -3,6 +3,8 @@
 // player's extension lists, which entries a selection shows and which files each entry starts
 // the player for. Everything is read fresh from the player's files when asked.
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -91,21 +93,22 @@ bool passesList(const QString &path, const QString &list);
 
 class ContextMenu {
 public:
-    // False (and an empty selection) for no files.
-    bool Initialize(const QStringList &files);
-    const QStringList &selection() const { return m_selection; }
+    // The selection as the file system names the files (bytes, passed on untouched); false (and
+    // an empty selection) for no files.
+    bool Initialize(const QList<QByteArray> &files);
+    const QList<QByteArray> &selection() const { return m_selection; }
 
     // The entries shown for the selection, top entry first; reloads texts and lists.
     QList<int> QueryContextMenu();
     const MenuTexts &texts() const { return m_texts; }
 
     // The files offset 1-6 starts the player for, in selection order (lists read now).
-    QStringList filesFor(int offset) const;
+    QList<QByteArray> filesFor(int offset) const;
     // Starts the player for them; -1 for an offset outside 1-6, else the number of starts.
     int InvokeCommand(int offset);
 
 private:
-    QStringList m_selection;
+    QList<QByteArray> m_selection;
     MenuTexts m_texts;
 };
 

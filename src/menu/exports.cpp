@@ -41,13 +41,13 @@ int orva3_menu_initialize(orva3_menu *menu, const char *const *paths, int count)
 {
     if (!menu)
         return -1;
-    QStringList files;
+    QList<QByteArray> files;
     for (int i = 0; paths && i < count; ++i) {
         if (!paths[i]) {
             files.clear();
             break;
         }
-        files << QString::fromUtf8(paths[i]);
+        files << QByteArray(paths[i]);
     }
     return menu->menu.Initialize(files) ? 0 : -1;
 }

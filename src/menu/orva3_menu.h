@@ -48,8 +48,9 @@ typedef struct orva3_menu_entry {
 ORVA3_MENU_EXPORT orva3_menu *orva3_menu_create(void);
 ORVA3_MENU_EXPORT void orva3_menu_destroy(orva3_menu *menu);
 
-/* Replaces the selection with count full paths (UTF-8), in the order given. Returns 0, or -1
- * (selection left empty) when count is 0 or an argument is missing. */
+/* Replaces the selection with count full paths, in the order given, as the file system names
+ * the files (UTF-8 as a rule; any other bytes are passed on to the player untouched). Returns 0,
+ * or -1 (selection left empty) when count is 0 or an argument is missing. */
 ORVA3_MENU_EXPORT int orva3_menu_initialize(orva3_menu *menu, const char *const *paths, int count);
 
 /* Builds the menu for the selection: reloads the texts and lists, then fills entries (at most

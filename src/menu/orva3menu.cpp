@@ -3,11 +3,15 @@
 //       starts the player once per file the entry fits, in the order given;
 //   orva3-menu --query FILE…
 //       prints the commands the menu shows for these files, one per line.
-// Only the first argument is a command: every later one is a file, whatever it looks like.
+// Only the first argument is a command: every later one is a file, whatever it looks like. A
+// relative path is taken from the current folder (the player runs elsewhere).
 #include "menu/orva3_menu.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -31,8 +35,24 @@ int main(int argc, char **argv)
     if (offset < 0)
         return usage();
 
+    std::vector<std::string> files;
+    std::string here;
+    for (int i = 2; i < argc; ++i) {
+        if (argv[i][0] != '/' && here.empty()) {
+            std::vector<char> cwd(4096);
+            while (!::getcwd(cwd.data(), cwd.size()) && errno == ERANGE)
+                cwd.resize(cwd.size() * 2);
+            if (::getcwd(cwd.data(), cwd.size()))
+                here = cwd.data();
+        }
+        files.push_back(argv[i][0] == '/' || here.empty() ? std::string(argv[i]) : here + '/' + argv[i]);
+    }
+    std::vector<const char *> paths;
+    for (const std::string &f : files)
+        paths.push_back(f.c_str());
+
     orva3_menu *menu = orva3_menu_create();
-    if (orva3_menu_initialize(menu, argv + 2, argc - 2) != 0) {
+    if (orva3_menu_initialize(menu, paths.data(), int(paths.size())) != 0) {
         orva3_menu_destroy(menu);
         return usage();
     }

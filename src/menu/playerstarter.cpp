@@ -52,12 +52,12 @@ PlayerStarter::~PlayerStarter()
         reaped(pid);
 }
 
-pid_t PlayerStarter::spawn(const QStringList &arguments, bool detach)
+pid_t PlayerStarter::spawn(const QList<QByteArray> &arguments, bool detach)
 {
     const QByteArray program = QFile::encodeName(m_executable);
     std::vector<QByteArray> bytes{program};
-    for (const QString &a : arguments)
-        bytes.push_back(QFile::encodeName(a));
+    for (const QByteArray &a : arguments)
+        bytes.push_back(a);
     std::vector<char *> argv;
     for (QByteArray &b : bytes)
         argv.push_back(b.data());
@@ -118,13 +118,13 @@ void PlayerStarter::waitFor(pid_t pid, bool channelAnsweredBefore, int limitMs)
         ::close(pidfd);
 }
 
-int PlayerStarter::startAll(const QList<QStringList> &argumentLists)
+int PlayerStarter::startAll(const QList<QList<QByteArray>> &argumentLists)
 {
     if (m_executable.isEmpty())
         return 0;
     int starts = 0;
     bool playerStarted = false;
-    for (const QStringList &arguments : argumentLists) {
+    for (const QList<QByteArray> &arguments : argumentLists) {
         bool answered = channelAnswers();
         if (!answered && !playerStarted) {
             playerStarted = true;

@@ -9,9 +9,9 @@
 // file's own start become the player, the lines handed over while its window is still being
 // built would be queued ahead of that start's own line.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <sys/types.h>
 
@@ -26,7 +26,7 @@ public:
     ~PlayerStarter(); // reaps the children that have ended by then
 
     // Starts the executable once per argument list, in order; returns how many starts were made.
-    int startAll(const QList<QStringList> &argumentLists);
+    int startAll(const QList<QList<QByteArray>> &argumentLists);
 
     // Waiting limits: a messenger hands over within milliseconds; a player may show a first-run
     // box before it listens, but its channel comes up before that.
@@ -34,7 +34,7 @@ public:
     static constexpr int kPlayerWaitMs = 20000;
 
 private:
-    pid_t spawn(const QStringList &arguments, bool detach);
+    pid_t spawn(const QList<QByteArray> &arguments, bool detach);
     // Waits until pid ends or, when the channel did not answer before, until it answers.
     void waitFor(pid_t pid, bool channelAnsweredBefore, int limitMs);
 

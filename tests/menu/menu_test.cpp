@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -289,4 +290,27 @@ TEST(MenuInterface, ObjectsAndSelections)
     for (const auto &v : verbs)
         EXPECT_EQ(orva3_menu_offset_of(v.verb), v.offset) << v.verb;
     EXPECT_EQ(orva3_menu_offset_of(nullptr), -1);
+}
+
+// The helper as a file manager runs it: relative paths are taken from its folder, and bytes that
+// are not UTF-8 reach the player as they are.
+TEST(MenuInterface, HelperPassesEveryPathAsTheFileSystemNamesIt)
+{
+    RecordingPlayer player;
+    test::FakeInstance running;
+    QProcess helper;
+    helper.setWorkingDirectory(player.box.root);
+    // QProcess takes QStrings: the odd bytes go through a shell's printf.
+    helper.setProgram(QStringLiteral("/bin/sh"));
+    helper.setArguments(
+        {QStringLiteral("-c"),
+         QStringLiteral("exec \"$0\" tags \"rel/a b.mp3\" \"$(printf '/m/\\377.mp3')\" -x.mp3"),
+         test::appDir() + QStringLiteral("/orva3-menu")});
+    helper.start();
+    ASSERT_TRUE(helper.waitForFinished(10000));
+    EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().constData();
+    EXPECT_EQ(player.box.recordedStarts(),
+              (QList<QStringList>{{QStringLiteral("T"), player.box.root + QStringLiteral("/rel/a b.mp3")},
+                                  {QStringLiteral("T"), QStringLiteral("/m/\\xff.mp3")},
+                                  {QStringLiteral("T"), player.box.root + QStringLiteral("/-x.mp3")}}));
 }

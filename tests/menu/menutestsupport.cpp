@@ -56,13 +56,15 @@ void MenuSandbox::writeShellInfo(const QString &audio, const QString &video, con
 
 QString MenuSandbox::makeRecorder(const QString &path) const
 {
-    writeFile(path, QStringLiteral(
-                        "#!/bin/sh\n"
-                        "exec /usr/bin/python3 -c 'import json, sys\n"
-                        "with open(sys.argv[1], \"a\") as f: f.write(json.dumps(sys.argv[2:]) + \"\\n\")' "
-                        "'%1' \"$@\"\n")
-                        .arg(recordLog())
-                        .toUtf8());
+    writeFile(path,
+              QStringLiteral(
+                  "#!/bin/sh\n"
+                  "exec /usr/bin/python3 -c 'import json, os, sys\n"
+                  "args = [os.fsencode(a).decode(\"utf-8\", \"backslashreplace\") for a in sys.argv[2:]]\n"
+                  "with open(sys.argv[1], \"a\") as f: f.write(json.dumps(args) + \"\\n\")' "
+                  "'%1' \"$@\"\n")
+                  .arg(recordLog())
+                  .toUtf8());
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return path;
 }

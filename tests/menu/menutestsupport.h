@@ -25,7 +25,8 @@ struct MenuSandbox {
     // PATH_shell.ini as the player writes it.
     void writeShellInfo(const QString &audio, const QString &video, const QString &playlist,
                         const QString &readable) const;
-    // A recorder script that appends its arguments (a JSON array) to recordLog() per start.
+    // A recorder script that appends its arguments (a JSON array) to recordLog() per start; bytes
+    // that are not UTF-8 are written as "\xff".
     QString makeRecorder(const QString &path) const;
     QString recordLog() const { return root + QStringLiteral("/starts.jsonl"); }
     QList<QStringList> recordedStarts() const;
