@@ -210,7 +210,7 @@ HELPER = @HELPER@
 TOP = (@TOP@, @TOPHELP@)
 ENTRIES = [
 @ENTRIES@]
-QUERY_TIMEOUT = 5
+QUERY_TIMEOUT = 2
 
 
 def _local_paths(files):
