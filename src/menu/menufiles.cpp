@@ -187,7 +187,10 @@ QByteArray nemoAction(const QString &helperPath, const MenuTexts &texts, int off
     text += QStringLiteral("Exec=") +
             escapeKeyFileValue(execLine(helperPath, verbOf(offset) + QStringLiteral(" %F"))) +
             QLatin1Char('\n');
-    text += QStringLiteral("Selection=notnone\n"
+    // Nemo puts the paths in place of %F as they are and splits the line as a shell would (no
+    // shell runs): each path in double quotes keeps its spaces.
+    text += QStringLiteral("Quote=double\n"
+                           "Selection=notnone\n"
                            "Extensions=any;\n");
     return text.toUtf8();
 }

@@ -72,24 +72,32 @@ struct KeyFile {
         return out;
     }
     // The Exec value split as a shell splits it (the quoting the Desktop Entry rules share).
-    QStringList exec(const char *group) const
-    {
-        const QByteArray line = value(group, "Exec").toUtf8();
-        gchar **argv = nullptr;
-        GError *error = nullptr;
-        QStringList out;
-        if (!g_shell_parse_argv(line.constData(), nullptr, &argv, &error)) {
-            ADD_FAILURE() << line.constData() << ": " << (error ? error->message : "?");
-            if (error)
-                g_error_free(error);
-            return out;
-        }
-        for (gchar **a = argv; *a; ++a)
-            out << QString::fromUtf8(*a);
-        g_strfreev(argv);
+    QStringList exec(const char *group) const;
+};
+
+// A command line split by the shell's quoting rules, as GLib splits it (no shell runs).
+QStringList splitShellLine(const QString &text)
+{
+    const QByteArray line = text.toUtf8();
+    gchar **argv = nullptr;
+    GError *error = nullptr;
+    QStringList out;
+    if (!g_shell_parse_argv(line.constData(), nullptr, &argv, &error)) {
+        ADD_FAILURE() << line.constData() << ": " << (error ? error->message : "?");
+        if (error)
+            g_error_free(error);
         return out;
     }
-};
+    for (gchar **a = argv; *a; ++a)
+        out << QString::fromUtf8(*a);
+    g_strfreev(argv);
+    return out;
+}
+
+QStringList KeyFile::exec(const char *group) const
+{
+    return splitShellLine(value(group, "Exec"));
+}
 
 const char *const kVerbs[] = {"play", "playlist", "convert", "tags", "datacd", "audiocd"};
 
@@ -166,6 +174,15 @@ TEST(MenuRegistration, WritesTheThreeFileManagersMenusAndRemovesThem)
         EXPECT_EQ(kf.value("Nemo Action", "Extensions"), QStringLiteral("any;"));
         EXPECT_EQ(kf.exec("Nemo Action"),
                   (QStringList{helper, QLatin1String(kVerbs[i]), QStringLiteral("%F")}));
+        // What Nemo runs: the paths put in place of %F within the quotes the action asks for,
+        // then the line split by the shell rules.
+        EXPECT_EQ(kf.value("Nemo Action", "Quote"), QStringLiteral("double"));
+        const QStringList paths{QStringLiteral("/m/two  spaces.mp3"),
+                                QStringLiteral("/m/don't $HOME `x`.mp3")};
+        QString line = kf.value("Nemo Action", "Exec");
+        line.replace(QStringLiteral("%F"),
+                     QLatin1Char('"') + paths.join(QStringLiteral("\" \"")) + QLatin1Char('"'));
+        EXPECT_EQ(splitShellLine(line), (QStringList{helper, QLatin1String(kVerbs[i])} + paths));
     }
     EXPECT_EQ(KeyFile(box.data + QStringLiteral("/nemo/actions/orva3-play.nemo_action"))
                   .value("Nemo Action", "Comment"),
