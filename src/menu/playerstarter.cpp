@@ -123,15 +123,15 @@ int PlayerStarter::startAll(const QList<QList<QByteArray>> &argumentLists)
     if (m_executable.isEmpty())
         return 0;
     int starts = 0;
-    bool playerStarted = false;
+    bool playerFails = false; // a bare start never answered: the starts go on without one
     for (const QList<QByteArray> &arguments : argumentLists) {
+        // Checked before every file: a player closed half-way is started again the same way.
         bool answered = channelAnswers();
-        if (!answered && !playerStarted) {
-            playerStarted = true;
-            if (const pid_t player = spawn({}, true); player > 0) {
+        if (!answered && !playerFails) {
+            if (const pid_t player = spawn({}, true); player > 0)
                 waitFor(player, false, kPlayerWaitMs);
-                answered = channelAnswers();
-            }
+            answered = channelAnswers();
+            playerFails = !answered;
         }
         const pid_t pid = spawn(arguments, !answered);
         if (pid <= 0)

@@ -191,6 +191,17 @@ TEST(MenuHandOver, TwoHundredFilesReachOnePlayerInOrder)
     ASSERT_TRUE(test::waitFor([&] { return player.added().size() >= 203; }, 30000));
     EXPECT_EQ(player.added().mid(200), more);
     EXPECT_EQ(player.players(), QList<pid_t>{pid});
+
+    // The player closed: the next selection starts a new one, again in order.
+    ::kill(pid, SIGTERM);
+    ASSERT_TRUE(test::waitFor([pid] { return ::kill(pid, 0) != 0; }, 10000));
+    const QStringList last{want[199], want[7], want[1]};
+    ASSERT_EQ(player.menu(QStringList{QStringLiteral("play")} + last), 0);
+    ASSERT_TRUE(test::waitFor([&] { return player.added().size() >= 206; }, 30000));
+    EXPECT_EQ(player.added().mid(203), last);
+    const pid_t second = player.playerPid();
+    EXPECT_NE(second, pid);
+    EXPECT_EQ(player.players(), QList<pid_t>{second});
 }
 
 TEST(MenuHandOver, HelperUsage)
