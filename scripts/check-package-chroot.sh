@@ -37,7 +37,7 @@ cp "$deb" "$dir/tmp/$name"
 sox -n -r 44100 -c 2 -b 16 "$dir/tmp/tone.wav" synth 1 sine 440 vol 0.5
 in_root() { chroot "$dir" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
 in_root apt-get update -qq
-in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "/tmp/$name"
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --reinstall "/tmp/$name"
 in_root dpkg -s orva3 | grep -E '^(Status|Version):'
 
 in_root mkdir -p /tmp/run /tmp/data /tmp/config
