@@ -100,6 +100,29 @@ TEST(Processes, SecondStartHandsItsLineToTheFirstAndExits)
     EXPECT_EQ(player.exitCode(), 0);
 }
 
+// A start that hands over while the first player is still building its window queues behind
+// the first player's own line: files chosen together (a file manager starting the program once
+// per file) run in the order they were chosen.
+TEST(Processes, LinesHandedOverDuringStartUpRunAfterThePlayersOwn)
+{
+    Sandbox box;
+    QProcess player;
+    box.start(player, {QStringLiteral("F"), QStringLiteral("/music/1.mp3")});
+    ASSERT_TRUE(box.waitFor([&] { return box.instanceRunning(); }, 10000));
+    QProcess messenger;
+    box.start(messenger, {QStringLiteral("F"), QStringLiteral("/music/2.mp3")});
+    ASSERT_TRUE(messenger.waitForFinished(5000));
+    ASSERT_TRUE(box.waitFor([&] { return box.logText().contains(QStringLiteral("/music/2.mp3")); }))
+        << box.logText().toStdString();
+    ASSERT_TRUE(box.waitFor([&] { return box.logText().contains(QStringLiteral("/music/1.mp3")); }))
+        << box.logText().toStdString();
+    const QString log = box.logText();
+    EXPECT_LT(log.indexOf(QStringLiteral("/music/1.mp3")), log.indexOf(QStringLiteral("/music/2.mp3")))
+        << log.toStdString();
+    player.terminate();
+    ASSERT_TRUE(player.waitForFinished(5000));
+}
+
 TEST(Processes, AgentRetiresWhenAPlayerAppears)
 {
     Sandbox box;

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimer>
 
 #include <memory>
 
@@ -127,6 +128,12 @@ int runPlayer(const QStringList &commandLines, const StartupSeams &seams, int ar
         qCWarning(lcShell, "no instance channel in %s; later starts cannot reach this player",
                   qPrintable(platform::instanceFolder()));
     }
+    // This start's own command line joins the hand-over queue now, while the window is still to
+    // be built: a later start that hands over in the meantime queues behind it, so files chosen
+    // together run in the order they were chosen.
+    const platform::RegistryStore store = platform::RegistryStore::currentUser();
+    for (const QString &line : commandLines)
+        PassCommandLine(line, store);
 
     // Step 6: the first run shows the about box; the flag is written back false in any case.
     const IniFile settings(paths::settingsPath());
@@ -176,7 +183,6 @@ int runPlayer(const QStringList &commandLines, const StartupSeams &seams, int ar
         return 0;
     }
 
-    const platform::RegistryStore store = platform::RegistryStore::currentUser();
     CommandLineExecutor executor(*target);
     // Lines wait in the queue while the player ends, for the next start to run.
     CommandQueueDrain drain(
@@ -187,9 +193,10 @@ int runPlayer(const QStringList &commandLines, const StartupSeams &seams, int ar
             drain.drain();
     });
 
-    // Step 12: this start's own command line takes the same road as a later start's.
-    for (const QString &line : commandLines)
-        PassCommandLine(line, store);
+    // Step 12: this start's own command line (queued above) takes the same road as a later
+    // start's; the post it made may have come while no one listened yet, so the queue is drained
+    // once the event loop runs.
+    QTimer::singleShot(0, &app, [&drain] { drain.drain(); });
 
     return QApplication::exec();
 }
