@@ -17,7 +17,13 @@ void EncoderRegistry::loadBuiltIns() const
         QList<EncPluginPtr> made = builtins::create(m_options);
         std::lock_guard lock(m_mutex);
         m_builtIns = std::move(made);
+        m_builtInsMade = true;
     });
+}
+
+bool EncoderRegistry::builtInsLoaded() const
+{
+    return m_builtInsMade;
 }
 
 bool EncoderRegistry::append(EncPluginPtr record)

@@ -13,6 +13,7 @@
 
 #include <QList>
 
+#include <atomic>
 #include <mutex>
 
 namespace orva3::converter {
@@ -36,12 +37,15 @@ public:
     EncPluginPtr findEncoder(const QString &name) const;
     // Slot 4 of every record, joined: the file types the converter reads.
     QString readablePatterns() const;
+    // Whether the built-in records are made yet (making them loads the encoder libraries).
+    bool builtInsLoaded() const;
 
 private:
     void loadBuiltIns() const;
 
     builtins::Options m_options;
     mutable std::once_flag m_builtInsOnce;
+    mutable std::atomic<bool> m_builtInsMade{false};
     mutable std::mutex m_mutex;             // guards m_builtIns and m_plugins
     mutable QList<EncPluginPtr> m_builtIns; // written once under m_builtInsOnce
     QList<EncPluginPtr> m_plugins;

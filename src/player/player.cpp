@@ -339,7 +339,7 @@ QString TPlayer::PlayAbleFileExts() const
 }
 void TPlayer::WriteShellInfo() const
 {
-    orva3::WriteShellInfo(fileInfoContext(), ShellExtras);
+    orva3::WriteShellInfo(fileInfoContext(), ShellExtras ? ShellExtras() : ShellInfoExtras{});
 }
 
 Handle TPlayer::createWithRetries(const std::function<Handle()> &create)

@@ -101,7 +101,9 @@ public:
     QString GetPluginExts() const;
     QString PlayAbleFileExts() const;
     void WriteShellInfo() const;
-    ShellInfoExtras ShellExtras;
+    // The playlist and converter lists of the shell information file, asked at each write (the
+    // program's parts that know them set it; unset, both lists are written empty).
+    std::function<ShellInfoExtras()> ShellExtras;
 
     // Properties.
     bool PlayerReady() const { return m_playerReady; }

@@ -6,9 +6,11 @@
 #include "base/inifile.h"
 #include "base/options.h"
 #include "base/scripteddialogs.h"
+#include "converter/encoderregistry.h"
 #include "player/effects/builtinset.h"
 #include "player/effects/window/eqlibform.h"
 #include "player/effects/window/equaform.h"
+#include "player/fileinfo.h"
 #include "player/player.h"
 #include "player/presets/presets.h"
 #include "playlist/medialib/window/medialibform.h"
@@ -410,6 +412,26 @@ TEST_F(MainWindowTest, CompanionWindowsAreMadeOnFirstUseAndKeepTheirSavedState)
     EXPECT_EQ(settings.readInteger(QStringLiteral("MAIN"), QStringLiteral("mLLeft"), 0), 77);
     EXPECT_EQ(settings.readInteger(QStringLiteral("MAIN"), QStringLiteral("mLTOP"), 0), 88);
     EXPECT_EQ(registry.find(QStringLiteral("MediaLibForm")), nullptr) << "saving makes no window";
+}
+
+// The file managers' menu decides from the shell information file, so it is there from the
+// start of a first run, with the playlist formats every reader takes; the converter's list of
+// an earlier run stands until the converter has run in this one.
+TEST_F(MainWindowTest, ShellInformationIsWrittenAtStart)
+{
+    writeSettings({});
+    QFile::remove(ShellInfoPath());
+    test::writeFile(ShellInfoPath(), "[ENCODER]\r\nReaded=*.earlier;\r\n");
+    start();
+    const IniFile info(ShellInfoPath());
+    const QString playlists = info.readString(QStringLiteral("PLAYABLE"), QStringLiteral("playlist"));
+    for (const char *mask : {"*.pls;", "*.m3u;", "*.pla;"})
+        EXPECT_TRUE(playlists.contains(QLatin1String(mask), Qt::CaseInsensitive)) << mask;
+    EXPECT_TRUE(info.readString(QStringLiteral("PLAYABLE"), QStringLiteral("Audio"))
+                    .contains(QStringLiteral("*.mp3;"), Qt::CaseInsensitive));
+    const converter::EncoderRegistry &encoders = converter::EncoderRegistry::instance();
+    EXPECT_EQ(info.readString(QStringLiteral("ENCODER"), QStringLiteral("Readed")),
+              encoders.builtInsLoaded() ? encoders.readablePatterns() : QStringLiteral("*.earlier;"));
 }
 
 TEST_F(MainWindowTest, StateIsSavedInOrderAndRestoredAtTheNextStart)

@@ -4,15 +4,18 @@
 
 #include "base/apppaths.h"
 #include "base/inifile.h"
+#include "converter/encoderregistry.h"
 #include "platform/hotkeybackend.h"
 #include "platform/registrystore.h"
 #include "player/effects/builtinset.h"
 #include "player/effects/effectlist.h"
 #include "player/effects/window/equaform.h"
+#include "player/fileinfo.h"
 #include "player/player.h"
 #include "player/presets/presets.h"
 #include "player/vis/visualhost.h"
 #include "playlist/medialib/window/medialibform.h"
+#include "playlist/playlistio.h"
 #include "playlist/playlistmodel.h"
 #include "playlist/window/playlistform.h"
 #include "plugins/addon/addonhost.h"
@@ -58,6 +61,20 @@ void setRolledUp(skins::TSkinnedForm *form, bool rolledUp)
     if (form->skinForm()->isRolledUp() != rolledUp)
         form->skinForm()->setRolledUp(rolledUp);
 }
+// The playlist formats every registered reader takes, and what the converter reads. The
+// converter's list needs its encoder libraries loaded: until it has run in this process, the
+// list the last run wrote stands.
+ShellInfoExtras shellInfoExtras()
+{
+    ShellInfoExtras extras;
+    extras.playlistPatterns = playlistRegistry().PlaylistMasks();
+    const converter::EncoderRegistry &encoders = converter::EncoderRegistry::instance();
+    extras.encoderReadable =
+        encoders.builtInsLoaded()
+            ? encoders.readablePatterns()
+            : IniFile(ShellInfoPath()).readString(QStringLiteral("ENCODER"), QStringLiteral("Readed"));
+    return extras;
+}
 } // namespace
 
 MainWindow::MainWindow(QObject *parent)
@@ -69,7 +86,8 @@ MainWindow::MainWindow(QObject *parent)
     m_clock.start();
     m_player->SetSoundEffects(Equalizer); // the main window's player keeps the equalizer on
     const IniFile settings(paths::settingsPath());
-    m_counters.load(paths::programPath(), QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+    m_counters.load(paths::programPath(),
+                    QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
 
     // Timers: 1 visualisation, 2 time and logo, 3 scrolling line, 4 periodic save, 5 counters.
     for (int i = 0; i < 5; ++i) {
@@ -111,6 +129,10 @@ MainWindow::MainWindow(QObject *parent)
     // The playlist's scans read file facts through a copy of the player's context: take it now
     // that the options (PluginFirst) and the input plugins are known.
     m_port->refreshContext();
+    // The file managers' menu reads what plays from the shell information file: write it now,
+    // not only at the end of the run, so a first run (or one that never ends cleanly) shows it.
+    m_player->ShellExtras = shellInfoExtras;
+    m_player->WriteShellInfo();
     // The effect list: the built-in set after the plugins (none yet), with its stored state; the
     // equalizer's gains from the user preset; every effect attaches itself when playback starts.
     effects::LoadBuiltinSetState(effects::builtinSet(), settings);
