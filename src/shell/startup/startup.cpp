@@ -88,6 +88,8 @@ int runPlayer(const QStringList &commandLines, const StartupSeams &seams, int ar
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orva3"));
+    // Desktops match the windows to the installed launcher (its icon and name) by this id.
+    QGuiApplication::setDesktopFileName(QStringLiteral("orva3"));
     QApplication::setWindowIcon(programIcon());
     QApplication::setQuitOnLastWindowClosed(false);
     WidgetDialogs widgetDialogs;
