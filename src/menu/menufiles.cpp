@@ -1,5 +1,7 @@
 #include "menufiles.h"
 
+#include "platform/xdgdesktop.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 namespace orva3::menu {
+namespace xdg = platform::xdg;
 namespace {
 
 const QString kIcon = QStringLiteral("orva3");
@@ -65,6 +68,13 @@ QString pythonString(const QString &text)
     return out + QLatin1Char('"');
 }
 
+// The Exec value of an entry: the helper (quoted by the Desktop Entry rules), the entry's verb and
+// the selected files.
+QString helperExec(const QString &helperPath, int offset)
+{
+    return xdg::execLine(helperPath, {verbOf(offset)}, QStringLiteral("%F"));
+}
+
 } // namespace
 
 QString dataHome()
@@ -113,42 +123,6 @@ QString findHelper()
     return {};
 }
 
-QString escapeKeyFileValue(const QString &value)
-{
-    QString out;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value[i];
-        if (c == QLatin1Char('\\'))
-            out += QLatin1String("\\\\");
-        else if (c == QLatin1Char('\n'))
-            out += QLatin1String("\\n");
-        else if (c == QLatin1Char('\r'))
-            out += QLatin1String("\\r");
-        else if (c == QLatin1Char('\t'))
-            out += QLatin1String("\\t");
-        else if (c == QLatin1Char(' ') && i == 0)
-            out += QLatin1String("\\s");
-        else
-            out += c;
-    }
-    return out;
-}
-
-QString execLine(const QString &program, const QString &arguments)
-{
-    // Inside double quotes a backslash escapes '"', '`', '$' and '\'; '%' is doubled as every
-    // literal percent sign of an Exec value. The key-file escaping comes on top when written.
-    QString quoted = QStringLiteral("\"");
-    for (QChar c : program) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            quoted += QLatin1Char('\\');
-        if (c == QLatin1Char('%'))
-            quoted += QLatin1Char('%');
-        quoted += c;
-    }
-    return quoted + QStringLiteral("\" ") + arguments;
-}
-
 QByteArray serviceMenu(const QString &helperPath, const MenuTexts &texts)
 {
     QStringList actions;
@@ -159,18 +133,17 @@ QByteArray serviceMenu(const QString &helperPath, const MenuTexts &texts)
                                   "Type=Service\n"
                                   "X-KDE-ServiceTypes=KonqPopupMenu/Plugin\n"
                                   "MimeType=all/allfiles;\n");
-    text += QStringLiteral("Name=") + escapeKeyFileValue(texts.caption(0)) + QLatin1Char('\n');
-    text += QStringLiteral("Comment=") + escapeKeyFileValue(texts.help(0)) + QLatin1Char('\n');
+    text += QStringLiteral("Name=") + xdg::escapeValue(texts.caption(0)) + QLatin1Char('\n');
+    text += QStringLiteral("Comment=") + xdg::escapeValue(texts.help(0)) + QLatin1Char('\n');
     text += QStringLiteral("Icon=") + kIcon + QLatin1Char('\n');
-    text += QStringLiteral("X-KDE-Submenu=") + escapeKeyFileValue(texts.caption(0)) + QLatin1Char('\n');
+    text += QStringLiteral("X-KDE-Submenu=") + xdg::escapeValue(texts.caption(0)) + QLatin1Char('\n');
     text += QStringLiteral("Actions=") + actions.join(QLatin1Char(';')) + QStringLiteral(";\n");
     for (int offset = kFirstCommand; offset <= kLastCommand; ++offset) {
         text += QStringLiteral("\n[Desktop Action ") + verbOf(offset) + QStringLiteral("]\n");
-        text += QStringLiteral("Name=") + escapeKeyFileValue(texts.caption(offset)) + QLatin1Char('\n');
+        text += QStringLiteral("Name=") + xdg::escapeValue(texts.caption(offset)) + QLatin1Char('\n');
         text += QStringLiteral("Icon=") + kIcon + QLatin1Char('\n');
-        text += QStringLiteral("Exec=") +
-                escapeKeyFileValue(execLine(helperPath, verbOf(offset) + QStringLiteral(" %F"))) +
-                QLatin1Char('\n');
+        text +=
+            QStringLiteral("Exec=") + xdg::escapeValue(helperExec(helperPath, offset)) + QLatin1Char('\n');
     }
     return text.toUtf8();
 }
@@ -180,13 +153,11 @@ QByteArray nemoAction(const QString &helperPath, const MenuTexts &texts, int off
     // Nemo's actions form one flat list: the top entry's text names whose they are.
     QString text = QStringLiteral("[Nemo Action]\n");
     text += QStringLiteral("Name=") +
-            escapeKeyFileValue(texts.caption(0) + QStringLiteral(": ") + texts.caption(offset)) +
+            xdg::escapeValue(texts.caption(0) + QStringLiteral(": ") + texts.caption(offset)) +
             QLatin1Char('\n');
-    text += QStringLiteral("Comment=") + escapeKeyFileValue(texts.help(offset)) + QLatin1Char('\n');
+    text += QStringLiteral("Comment=") + xdg::escapeValue(texts.help(offset)) + QLatin1Char('\n');
     text += QStringLiteral("Icon-Name=") + kIcon + QLatin1Char('\n');
-    text += QStringLiteral("Exec=") +
-            escapeKeyFileValue(execLine(helperPath, verbOf(offset) + QStringLiteral(" %F"))) +
-            QLatin1Char('\n');
+    text += QStringLiteral("Exec=") + xdg::escapeValue(helperExec(helperPath, offset)) + QLatin1Char('\n');
     // Nemo puts the paths in place of %F as they are and splits the line as a shell would (no
     // shell runs): each path in double quotes keeps its spaces.
     text += QStringLiteral("Quote=double\n"

@@ -23,11 +23,6 @@ QStringList menuFilePaths();        // all of them
 // The helper beside this library (a build tree) or in ../../bin (an installation); "" if none.
 QString findHelper();
 
-// A value of a desktop-entry file (backslash, line breaks, tabs and a leading space escaped).
-QString escapeKeyFileValue(const QString &value);
-// An Exec line: the program quoted by the Desktop Entry rules, then the fixed arguments.
-QString execLine(const QString &program, const QString &arguments);
-
 // The files' contents for the helper at helperPath and the given texts.
 QByteArray serviceMenu(const QString &helperPath, const MenuTexts &texts);
 QByteArray nemoAction(const QString &helperPath, const MenuTexts &texts, int offset);
