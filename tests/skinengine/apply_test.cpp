@@ -383,6 +383,40 @@ TEST_F(SkinApply, ChooserSwitchesSkinsAndThemes)
     chooser->close(); // frees itself
 }
 
+// An installed program lists the packages it ships (<prefix>/share/orva3/skins beside its bin/)
+// after the user's own; a user's package of the same name wins.
+TEST_F(SkinApply, ChooserListsTheShippedPackagesAfterTheUsersOwn)
+{
+    ASSERT_TRUE(QDir().mkpath(paths::pluginsFolder()));
+    const QString own = paths::pluginsFolder() + QStringLiteral("/Aurora.o3sp");
+    QFile::remove(own);
+    ASSERT_TRUE(QFile::copy(examplePackage(), own));
+    const QString shipped =
+        QFileInfo(paths::executablePath()).absolutePath() + QStringLiteral("/../share/orva3/skins");
+    ASSERT_TRUE(QDir().mkpath(shipped));
+    struct RemoveShipped {
+        QString folder;
+        ~RemoveShipped() { QDir(folder + QStringLiteral("/../..")).removeRecursively(); }
+    } cleanup{shipped};
+    for (const char *name : {"/Aurora.o3sp", "/Shipped.o3sp"})
+        ASSERT_TRUE(QFile::copy(examplePackage(), shipped + QLatin1String(name)));
+
+    IniFile settings(paths::settingsPath());
+    ASSERT_TRUE(skins().ApplyBuiltinPackage());
+    forms::TQELMForm main;
+    auto *chooser = new TSkinForm(&settings);
+    ASSERT_EQ(chooser->skinList()->count(), 3);
+    EXPECT_EQ(chooser->skinList()->itemText(1), QStringLiteral("Aurora.o3sp"));
+    EXPECT_EQ(chooser->skinList()->itemText(2), QStringLiteral("Shipped.o3sp"));
+    chooser->skinList()->setCurrentIndex(1);
+    EXPECT_EQ(skins().appliedFile(), own);
+    chooser->skinList()->setCurrentIndex(2);
+    EXPECT_EQ(QFileInfo(skins().appliedFile()).canonicalFilePath(),
+              QFileInfo(shipped + QStringLiteral("/Shipped.o3sp")).canonicalFilePath());
+    EXPECT_EQ(chooser->nameLabel()->text(), QStringLiteral("Aurora"));
+    chooser->close();
+}
+
 TEST_F(SkinApply, ChooserOpensOverTheMainWindowAndClosesByButtonOrEscape)
 {
     ASSERT_TRUE(skins().ApplyBuiltinPackage());

@@ -32,11 +32,25 @@ namespace orva3::skins {
 
 namespace {
 
-QStringList packageFiles()
+// The user's packages (the plugins folder), then those an installation ships that the user has
+// no package of the same name for: file name → path.
+QList<std::pair<QString, QString>> packageFiles()
 {
-    QDir dir(paths::pluginsFolder());
-    QStringList names = dir.entryList({QStringLiteral("*.o3sp")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-    return names;
+    QList<std::pair<QString, QString>> files;
+    const auto add = [&files](const QString &folder) {
+        const QDir dir(folder);
+        for (const QString &name :
+             dir.entryList({QStringLiteral("*.o3sp")}, QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+            const bool known = std::any_of(files.begin(), files.end(), [&name](const auto &f) {
+                return f.first.compare(name, Qt::CaseInsensitive) == 0;
+            });
+            if (!known)
+                files.append({name, dir.filePath(name)});
+        }
+    };
+    add(paths::pluginsFolder());
+    add(QFileInfo(paths::executablePath()).absolutePath() + QStringLiteral("/../share/orva3/skins"));
+    return files;
 }
 
 QString entryText(const TO3SPackage &package, const char *name, const QString &def)
@@ -230,7 +244,8 @@ void TSkinForm::RefreshList()
     m_filling = true;
     m_skins->clear();
     m_skins->addItem(Msg(101, QStringLiteral("(По умолчанию)")));
-    m_skins->addItems(packageFiles());
+    for (const auto &[name, path] : packageFiles())
+        m_skins->addItem(name, path);
     const int found = m_skins->findText(skin, Qt::MatchFixedString);
     m_skins->setCurrentIndex(found < 0 ? 0 : found);
     if (theme >= 0 && theme < m_themes->count())
@@ -244,7 +259,7 @@ void TSkinForm::loadPreview(int index)
     if (index <= 0) {
         bytes = builtinSkinPackage();
     } else {
-        QFile f(QDir(paths::pluginsFolder()).filePath(m_skins->itemText(index)));
+        QFile f(m_skins->itemData(index).toString());
         if (f.open(QIODevice::ReadOnly))
             bytes = f.readAll();
     }
@@ -286,7 +301,7 @@ void TSkinForm::selectSkin(int index, bool byUser)
         if (m_settings)
             m_settings->writeString(QStringLiteral("MAIN"), QStringLiteral("SKIN"), QString());
     } else {
-        const QString path = QDir(paths::pluginsFolder()).filePath(m_skins->itemText(index));
+        const QString path = m_skins->itemData(index).toString();
         if (m_settings)
             m_settings->writeString(QStringLiteral("MAIN"), QStringLiteral("SKIN"), path);
         m.ApplySkinFile(path);
