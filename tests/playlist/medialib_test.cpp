@@ -144,6 +144,27 @@ TEST_F(MediaLibTest, ShowFileInfoOnThePageOrInTheTray)
     EXPECT_EQ(form->FileNAmeL->text(), QStringLiteral("song.mp3"));
 }
 
+TEST_F(MediaLibTest, AWindowMadeLateShowsTheCurrentEntry)
+{
+    // The player makes the window on first use: entries played before that must show.
+    model.CreatePlaylist(QStringLiteral("Default"), false);
+    model.AddFiles(QStringList{file(QStringLiteral("song.mp3")), file(QStringLiteral("two.ogg"))});
+    model.setCurrentEntry(1);
+    forms::TMediaLibForm late;
+    late.cdPage().listDrives = [] { return QList<CdDrive>(); };
+    EXPECT_EQ(late.FileNAmeL->text(), QStringLiteral("?"));
+    late.attach(&model);
+    EXPECT_EQ(late.currentPage(), 0);
+    EXPECT_EQ(late.FileNAmeL->text(), QStringLiteral("two.ogg"));
+    EXPECT_EQ(late.TitleL->text(), QStringLiteral("T-two"));
+
+    // Nothing current: the labels keep their question marks.
+    model.setCurrentEntry(-1);
+    forms::TMediaLibForm empty;
+    empty.attach(&model);
+    EXPECT_EQ(empty.FileNAmeL->text(), QStringLiteral("?"));
+}
+
 TEST_F(MediaLibTest, StatisticsFromTheCounters)
 {
     form->setCounters([] { return forms::PlayCounters{86400 + 3600 + 60 + 1, 31536000u + 5, 42}; });

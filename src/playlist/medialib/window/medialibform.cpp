@@ -159,6 +159,10 @@ TMediaLibForm::~TMediaLibForm()
 void TMediaLibForm::attach(TPlaylistModel *model)
 {
     m_model = model;
+    // The window is made on first use, after entries may have played: its first page starts
+    // with the current entry, as if it had followed every PlayEntry since start.
+    if (m_model && m_model->CurrentEntry() >= 0)
+        fillInfoLabels(m_info = medialib::MakeFileInfoTexts(entryInfo(m_model->CurrentEntry())));
 }
 
 void TMediaLibForm::setDirectorySettings(std::function<radio::DirectorySettings()> settings)
@@ -227,7 +231,7 @@ void TMediaLibForm::fillInfoLabels(const medialib::FileInfoTexts &t)
     VidDrvL->setText(t.VidDrv);
 }
 
-void TMediaLibForm::ShowFileInfo(int row, bool show)
+TEntryInfo TMediaLibForm::entryInfo(int row) const
 {
     TEntryInfo info;
     if (m_model && row >= 0 && row < m_model->rowCount()) {
@@ -240,6 +244,12 @@ void TMediaLibForm::ShowFileInfo(int row, bool show)
                 info = read;
         }
     }
+    return info;
+}
+
+void TMediaLibForm::ShowFileInfo(int row, bool show)
+{
+    const TEntryInfo info = entryInfo(row);
     m_info = medialib::MakeFileInfoTexts(info);
     fillInfoLabels(m_info);
 

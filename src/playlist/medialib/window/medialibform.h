@@ -129,6 +129,8 @@ Q_SIGNALS:
 
 private:
     void fillInfoLabels(const medialib::FileInfoTexts &texts);
+    // The information of a row: its entry's when read, otherwise read now (not stored).
+    TEntryInfo entryInfo(int row) const;
     void refreshStatistics();
     void fillCdList();
     QList<radio::RadioPlugin *> radioPlugins();
