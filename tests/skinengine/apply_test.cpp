@@ -116,6 +116,12 @@ TEST_F(SkinApply, BuiltinSkinPlacesAndSizesTheFiveWindows)
     EXPECT_EQ(w.playlist->size(), QSize(340, 170));
     EXPECT_EQ(w.equalizer->maximumSize(), QSize(340, 170)); // its script's SETMAXWH
     EXPECT_EQ(w.mediaLibrary->TabBox->count(), 4);
+    // Every row of the file-information page fits inside its panel at the skin's own size.
+    const QRect info = w.mediaLibrary->InfoPanel->rect();
+    for (const QWidget *value :
+         {w.mediaLibrary->FileNAmeL, w.mediaLibrary->BitRateL, w.mediaLibrary->SampleRateL,
+          w.mediaLibrary->AudDrvL, w.mediaLibrary->VidDrvL})
+        EXPECT_TRUE(info.contains(value->geometry())) << value->objectName().toStdString();
     EXPECT_EQ(w.visualMenu->size(), QSize(150, 92));
     // Layout rules follow a resize.
     w.playlist->show();
