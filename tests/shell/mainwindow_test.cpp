@@ -386,6 +386,39 @@ TEST_F(MainWindowTest, TrayWithAToolWindowOpenHidesWithoutMinimising)
     EXPECT_FALSE(w.equalizerForm()->isVisible());
 }
 
+// The skin's "mintotray" button and the window system's minimise both take the player to the
+// tray: every window hidden, and the tray brings them back; a second round works the same.
+TEST_F(MainWindowTest, MinimisingHidesEveryWindowUntilTheTrayBringsThemBack)
+{
+    writeSettings("[MAIN]\r\nPLSSHOW=1\r\nEQUASHOW=0\r\n");
+    MainWindow &w = start();
+    forms::TQELMForm *f = w.form();
+    const QRect button = f->skinForm()->objectRect(QStringLiteral("mintotray"));
+    ASSERT_TRUE(button.isValid());
+    auto backFromTray = [&] {
+        ASSERT_FALSE(f->isVisible());
+        w.ToggleTray();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_FALSE(f->isMinimized());
+        EXPECT_TRUE(w.playlistForm()->isVisible());
+    };
+    for (int round = 0; round < 2; ++round) {
+        QTest::mouseClick(f, Qt::LeftButton, Qt::NoModifier, button.center());
+        QTest::qWait(50);
+        EXPECT_FALSE(f->isVisible()) << "round " << round;
+        EXPECT_FALSE(w.playlistForm()->isVisible());
+        backFromTray();
+    }
+    for (int round = 0; round < 2; ++round) {
+        f->showMinimized(); // the window system's minimise
+        QTest::qWait(50);
+        EXPECT_FALSE(f->isVisible()) << "round " << round;
+        EXPECT_FALSE(w.playlistForm()->isVisible());
+        backFromTray();
+    }
+}
+
 // A hidden companion window costs nothing: the equalizer and the media library are made when first
 // shown, in their saved place and roll-up state; a window never made keeps its saved state.
 TEST_F(MainWindowTest, CompanionWindowsAreMadeOnFirstUseAndKeepTheirSavedState)

@@ -202,7 +202,15 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
                 if (m_selfMinimised)
                     m_selfMinimised = false;
                 else if (f->isVisible())
-                    ToggleTray();
+                    // After the minimise that sent this event has shown the window: hidden
+                    // during it, the window would be shown again.
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this] {
+                            if (m_form->isVisible() && m_form->isMinimized())
+                                ToggleTray();
+                        },
+                        Qt::QueuedConnection);
             } else if (auto *change = static_cast<QWindowStateChangeEvent *>(event);
                        change->oldState() & Qt::WindowMinimized) {
                 showTrayMemory(); // the application's restore

@@ -50,7 +50,8 @@ void MainWindow::ToggleTray()
         for (const QString &name : kBlockingToolWindows)
             if (WindowRegistry::instance().find(name))
                 otherShowing = true;
-        if (!otherShowing) {
+        // Already minimised (the window system's minimise led here): no event would clear the flag.
+        if (!otherShowing && !m_form->isMinimized()) {
             m_selfMinimised = true;
             m_form->showMinimized();
         }

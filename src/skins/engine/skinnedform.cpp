@@ -275,7 +275,10 @@ void TspDynamicSkinForm::runObject(const QString &name)
     } else if (o->kind == u"rollup") {
         setRolledUp(!m_rolledUp);
     } else if (o->kind == u"minimize") {
-        m_form->showMinimized();
+        // A handler of the release may have hidden the form already (to the tray): showing it
+        // minimised would bring it back.
+        if (m_form->isVisible())
+            m_form->showMinimized();
     } else if (o->kind == u"sysmenu" && m_systemMenu) {
         m_systemMenu->popup(m_form->mapToGlobal(objectRect(name).bottomLeft()));
     }
