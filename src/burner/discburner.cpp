@@ -12,12 +12,14 @@
 #include <QTime>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 namespace orva3::burner {
@@ -345,7 +347,8 @@ void DiscBurner::cancel()
 
 // The write of a prepared session, up to the end of the job: success only from the drive's own
 // flag (a failed write logs its reason and does not eject).
-void DiscBurner::writePrepared(const std::shared_ptr<DiscDrive> &drive, const BurnerSettings &settings)
+void DiscBurner::writePrepared(const std::shared_ptr<DiscDrive> &drive, const BurnerSettings &settings,
+                               const QString &part, const QString &target)
 {
     log(Msg(58));
     m_writing = true;
@@ -355,24 +358,91 @@ void DiscBurner::writePrepared(const std::shared_ptr<DiscDrive> &drive, const Bu
         return finishJob(false, true);
     }
     waitWhileBusy(*drive);
-    const bool ok = drive->finishWrite() && !m_cancel;
+    bool ok = drive->finishWrite() && !m_cancel;
     m_writing = false;
     setPolled(nullptr);
+    QString why = drive->lastError();
+    if (!part.isEmpty()) {
+        drive->release(false); // closes the staged file before it takes the target's name
+        if (ok && ::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
+            ok = false;
+            why = target + QStringLiteral(": ") + systemError(errno);
+        }
+        if (!ok)
+            QFile::remove(part);
+    }
     if (ok) {
         log(Msg(67));
         drive->release(settings.ejectBurn || m_ejectRequested);
     } else {
-        log(Msg(65) + drive->lastError(), true);
+        log(Msg(65) + why, true);
         drive->release(m_ejectRequested);
     }
     finishJob(ok, true);
+}
+
+// A data disc on an image file ("stdio:PATH") is written into PATH.part and renamed over PATH when
+// the write went well, as an image job is: a failed or cancelled write leaves the old image (or
+// none) under the name. A continued session starts from a copy of the old image. Devices and
+// other special files behind "stdio:" are written in place.
+bool DiscBurner::stageImageFile(const QString &address, bool keepContents, QString *part, QString *target)
+{
+    part->clear();
+    target->clear();
+    if (!address.startsWith(QLatin1String(kStdioPrefix)))
+        return true;
+    QString path = address.mid(int(std::strlen(kStdioPrefix)));
+    struct stat st {};
+    const bool exists = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode))
+        return true;
+    if (exists)
+        path = QFileInfo(path).canonicalFilePath(); // a link stays a link to the new image
+    const QString staged = path + QStringLiteral(".part");
+    QFile::remove(staged);
+    std::error_code error;
+    if (exists && keepContents) {
+        std::filesystem::copy_file(std::filesystem::path(QFile::encodeName(path).toStdString()),
+                                   std::filesystem::path(QFile::encodeName(staged).toStdString()),
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        if (error) {
+            QFile::remove(staged);
+            log(Msg(65) + staged + QStringLiteral(": ") + QString::fromLocal8Bit(error.message().c_str()),
+                true);
+            return false;
+        }
+    } else {
+        const int fd = ::open(QFile::encodeName(staged).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                              exists ? (st.st_mode & 07777) : 0644);
+        if (fd < 0) {
+            log(Msg(65) + staged + QStringLiteral(": ") + systemError(errno), true);
+            return false;
+        }
+        ::close(fd);
+    }
+    *part = staged;
+    *target = path;
+    return true;
 }
 
 void DiscBurner::dataJob(std::vector<ImageNode> nodes, QString address, BurnerSettings settings,
                          int sessionIndex)
 {
     log(Msg(53));
-    std::shared_ptr<DiscDrive> drive = openDrive(address);
+    QString part, target;
+    if (!stageImageFile(address, sessionIndex >= 0, &part, &target))
+        return finishJob(false, true);
+    // Whatever ends the job before the rename takes the staged file with it.
+    struct RemoveOnExit {
+        const QString &path;
+        ~RemoveOnExit()
+        {
+            if (!path.isEmpty())
+                QFile::remove(path);
+        }
+    } staged{part};
+    std::shared_ptr<DiscDrive> drive =
+        openDrive(part.isEmpty() ? address : QLatin1String(kStdioPrefix) + part);
     if (!drive)
         return finishJob(false, true);
     DiscInfo disc;
@@ -404,7 +474,7 @@ void DiscBurner::dataJob(std::vector<ImageNode> nodes, QString address, BurnerSe
         return finishJob(false, true);
     }
     m_startMs = nowMs();
-    writePrepared(drive, settings);
+    writePrepared(drive, settings, part, target);
 }
 
 void DiscBurner::imageJobRun(std::vector<ImageNode> nodes, QString target, BurnerSettings settings)

@@ -107,8 +107,11 @@ private:
     void setPolled(const std::shared_ptr<DiscDrive> &drive);
     bool waitWhileBusy(DiscDrive &drive);
     void finishJob(bool success, bool write);
-    void writePrepared(const std::shared_ptr<DiscDrive> &drive, const BurnerSettings &settings);
+    // part/target: a staged image file that takes the target's name when the write went well.
+    void writePrepared(const std::shared_ptr<DiscDrive> &drive, const BurnerSettings &settings,
+                       const QString &part = {}, const QString &target = {});
     void refuse(const std::shared_ptr<DiscDrive> &drive, int text, bool eject, const QString &extra = {});
+    bool stageImageFile(const QString &address, bool keepContents, QString *part, QString *target);
     void dataJob(std::vector<ImageNode> nodes, QString address, BurnerSettings settings, int sessionIndex);
     void imageJobRun(std::vector<ImageNode> nodes, QString target, BurnerSettings settings);
     void audioJob(QList<Compilation::Track> tracks, uint64_t totalMs, QString address,

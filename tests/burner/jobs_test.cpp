@@ -420,7 +420,8 @@ TEST(BurnerJobs, CancelWhileDecodingWritesNothing)
 }
 
 // The tool in a child process whose file size limit makes the writer fail: the drive's own flag
-// decides, so there is no success text and the image file never appears.
+// decides, so there is no success text. The image, or the image file behind a pseudo-drive, is
+// written beside its name: nothing is left half-written under it, and an older image stays whole.
 TEST(BurnerJobs, FailedWriteIsNoSuccess)
 {
     const QString tool = binaryDir() + QStringLiteral("/src/tool/orva3-tool");
@@ -430,11 +431,37 @@ TEST(BurnerJobs, FailedWriteIsNoSuccess)
     for (int i = 0; i < noise.size(); ++i)
         noise[i] = char((i * 2654435761u) >> 24);
     writeFile(dir + QStringLiteral("/src/noise.bin"), noise);
-    for (const QString &mode : {QStringLiteral("image"), QStringLiteral("drive")}) {
-        const QString target = dir + QStringLiteral("/") + mode + QStringLiteral(".iso");
-        const QString command = mode == QLatin1String("image")
+    const QString small = writeFile(dir + QStringLiteral("/small.txt"), "old image\n");
+    const struct {
+        const char *name;
+        bool drive;
+        bool oldImage;
+        bool continueSession;
+    } cases[] = {
+        {"image", false, false, false},
+        {"drive", true, false, false},
+        {"drive-over-old", true, true, false},
+        {"drive-next-session", true, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = dir + QLatin1Char('/') + QLatin1String(c.name) + QStringLiteral(".iso");
+        QByteArray before;
+        if (c.oldImage) {
+            int code = -1;
+            run(tool,
+                {QStringLiteral("burn"), QStringLiteral("--drive"), QStringLiteral("stdio:") + target,
+                 QStringLiteral("--data"), small},
+                &code);
+            ASSERT_EQ(code, 0);
+            before = readFile(target);
+            ASSERT_FALSE(before.isEmpty());
+        }
+        const QString command = !c.drive
                                     ? QStringLiteral("\"$0\" burn --iso \"$1\" \"$2\"")
-                                    : QStringLiteral("\"$0\" burn --drive \"stdio:$1\" --data \"$2\"");
+                                    : QStringLiteral("\"$0\" burn --drive \"stdio:$1\" --data ") +
+                                          (c.continueSession ? QStringLiteral("--session 0 ") : QString()) +
+                                          QStringLiteral("\"$2\"");
         QByteArray out, err;
         const int code =
             runProgram(QStringLiteral("bash"),
@@ -442,13 +469,14 @@ TEST(BurnerJobs, FailedWriteIsNoSuccess)
                         tool, target, dir + QStringLiteral("/src")},
                        &out, &err, 60000);
         const QString text = QString::fromUtf8(err);
-        EXPECT_EQ(code, 1) << mode.toStdString() << "\n" << text.toStdString();
+        EXPECT_EQ(code, 1) << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("Запись завершена!"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("Ошибка : "))) << text.toStdString();
-        if (mode == QLatin1String("image")) {
+        EXPECT_FALSE(QFile::exists(target + QStringLiteral(".part")));
+        if (c.oldImage)
+            EXPECT_TRUE(readFile(target) == before) << "the older image was changed";
+        else
             EXPECT_FALSE(QFile::exists(target));
-            EXPECT_FALSE(QFile::exists(target + QStringLiteral(".part")));
-        }
     }
 }
 
