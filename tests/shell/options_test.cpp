@@ -22,6 +22,7 @@
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/options/optionform.h"
 #include "shell/ui/windowregistry.h"
+#include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/controls/skinlabel.h"
 #include "skins/engine/skinmanager.h"
 
@@ -550,10 +551,21 @@ TEST_F(OptionsWindowTest, ApplyChangesTheProgramAndDefaultsReset)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(w.optionForm(), nullptr) << "Применить closes the dialog";
     EXPECT_TRUE(w.playlist().randomOrder());
+    EXPECT_TRUE(w.form()->randomtrack->isChecked()) << "the main window's check box follows";
+    EXPECT_FALSE(w.form()->replay->isChecked());
     EXPECT_EQ(w.timer(1).interval(), 80);
     EXPECT_EQ(w.timer(3).interval(), 250);
     EXPECT_EQ(w.timer(4).interval(), 3 * 60000);
     EXPECT_TRUE(options().autoPlay);
+
+    w.OpenOptions();
+    ASSERT_NE(w.optionForm(), nullptr);
+    w.optionForm()->Repeat->setChecked(true);
+    QTest::mouseClick(w.optionForm()->ApplyBtn, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.playlist().replay());
+    EXPECT_TRUE(w.form()->replay->isChecked());
+    EXPECT_FALSE(w.form()->randomtrack->isChecked());
 
     options().autoPlay = false;
     w.OpenOptions();

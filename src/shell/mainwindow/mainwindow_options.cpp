@@ -17,6 +17,7 @@
 #include "shell/mainwindow/playlistplayeradapter.h"
 #include "shell/options/optionform.h"
 #include "shell/ui/windowregistry.h"
+#include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/skinnedform.h"
 
 #include <QApplication>
@@ -33,8 +34,17 @@ public:
     OptionEffects &effects() override { return m_w; }
     bool shuffle() const override { return m_w.m_playlist->randomOrder(); }
     bool repeat() const override { return m_w.m_playlist->replay(); }
-    void setShuffle(bool on) override { m_w.SetShuffle(on); }
-    void setRepeat(bool on) override { m_w.SetRepeat(on); }
+    // The main window's check boxes follow the dialog's choice.
+    void setShuffle(bool on) override
+    {
+        m_w.m_form->randomtrack->setChecked(on);
+        m_w.SetShuffle(on);
+    }
+    void setRepeat(bool on) override
+    {
+        m_w.m_form->replay->setChecked(on);
+        m_w.SetRepeat(on);
+    }
     int scrollInterval() const override { return m_w.m_timers[2]->interval(); }
     void setScrollInterval(int ms) override { m_w.m_timers[2]->setInterval(std::max(10, ms)); }
     int displayInterval() const override { return m_w.m_timers[0]->interval(); }
