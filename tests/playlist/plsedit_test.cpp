@@ -179,6 +179,15 @@ TEST_F(PlsEdit, HandOverAndTheCloseQuestion)
     EXPECT_TRUE(w.close());
 }
 
+TEST_F(PlsEdit, TheNameFieldIsWideEnoughToRead)
+{
+    TPLSEdit w(model);
+    w.show();
+    QCoreApplication::processEvents();
+    // At least as wide as the button beside it, so a typed name can be read back.
+    EXPECT_GE(w.Edit1->width(), w.Button1->sizeHint().width());
+}
+
 TEST_F(PlsEdit, KeysActOnTheFocusedHalf)
 {
     addList(QStringLiteral("L"),

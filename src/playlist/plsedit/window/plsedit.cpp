@@ -141,7 +141,10 @@ void TPLSEdit::build()
     Button1 = new QPushButton(QStringLiteral("Добавить плэйлист"));
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setToolTip(QStringLiteral("Добавить плэйлист для последующего воспроизведения"));
-    nameRow->addWidget(Edit1, 1);
+    // The name takes the half's whole width: beside the button it was squeezed to a few letters
+    // while the left half's button row claims the window's width.
+    right->addWidget(Edit1);
+    nameRow->addStretch(1);
     nameRow->addWidget(Button1);
     right->addLayout(nameRow);
     halves->addWidget(GroupBox2, 1);
