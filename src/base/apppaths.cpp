@@ -98,6 +98,11 @@ QString findResource(const QString &relative)
     const QString local = baseFolder() + QLatin1Char('/') + relative;
     if (QFileInfo::exists(local))
         return local;
+    return findShippedResource(relative);
+}
+
+QString findShippedResource(const QString &relative)
+{
     // <prefix>/bin/orva3 → <prefix>/share/orva3/...
     const QString shared =
         QFileInfo(executablePath()).absolutePath() + QStringLiteral("/../share/orva3/") + relative;

@@ -21,6 +21,8 @@ QString systemFolder();                        // base folder + "/System"
 QString executablePath();                      // this process's executable
 QString executableFolder();                    // its folder; "" when it cannot be read
 QString findResource(const QString &relative); // "" when neither place has it
+// The copy an installation (or, run in place, the source tree) ships, never the base folder's.
+QString findShippedResource(const QString &relative);
 
 // Forgets the cached base folder (tests change ORVA3_HOME between cases).
 void reset();

@@ -150,7 +150,8 @@ QList<LanguageInfo> listLanguages(const QString &configFolder)
     QStringList files =
         QDir(configFolder).entryList({QStringLiteral("*.lng")}, QDir::Files | QDir::Readable, QDir::Name);
     // The languages the installation ships, unless the user's folder has a file of that name.
-    const QString shipped = QFileInfo(paths::findResource(QStringLiteral("Config"))).absoluteFilePath();
+    // (The base folder's own Config folder would hide them once it exists.)
+    const QString shipped = paths::findShippedResource(QStringLiteral("Config"));
     QHash<QString, QString> folderOf;
     for (const QString &file : std::as_const(files))
         folderOf.insert(file, configFolder);

@@ -1,9 +1,12 @@
+#include "base/apppaths.h"
 #include "base/inifile.h"
 #include "base/language.h"
 #include "base/msgtable.h"
 
 #include "testenv.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -121,6 +124,23 @@ TEST(Language, ListsLanguageFilesWithNameAndIcon)
     EXPECT_EQ(list[0].icon, QByteArray("\x0a\x0b"));
     EXPECT_EQ(list[1].name, QStringLiteral("No Name"));
     EXPECT_TRUE(list[1].icon.isEmpty()); // "zz" is no hexadecimal text
+}
+
+// The user's own Config folder (made by the first run for the playlists) does not hide the
+// languages the installation ships.
+TEST(Language, ShippedLanguagesAreListedBesideTheUsersConfigFolder)
+{
+    const QByteArray home = qgetenv("ORVA3_HOME");
+    qputenv("ORVA3_HOME", QFile::encodeName(test::makeTempDir(QStringLiteral("langhome"))));
+    paths::reset();
+    ASSERT_TRUE(QDir().mkpath(paths::configFolder()));
+    test::writeFile(paths::configFolder() + QStringLiteral("/Mine.lng"), "[FILE]\r\nNAme=Mine\r\n");
+    QStringList files;
+    for (const LanguageInfo &info : listLanguages(paths::configFolder()))
+        files << info.fileName;
+    EXPECT_EQ(files, (QStringList{QStringLiteral("English.lng"), QStringLiteral("Mine.lng")}));
+    qputenv("ORVA3_HOME", home);
+    paths::reset();
 }
 
 TEST(Language, ShippedEnglishTranslatesEveryMessage)
