@@ -3,16 +3,21 @@
 #include "platform/instancechannel.h"
 #include "platform/registrystore.h"
 #include "shell/startup/handover.h"
+#include "shell/startup/startup.h"
 
 #include "../audio/audiofixtures.h"
 #include "testenv.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 using namespace orva3;
@@ -363,4 +368,17 @@ TEST(Processes, TermEndsTheFirstRunAboutBoxAndTheSplash)
         EXPECT_TRUE(endsWithinOnTerm(player, 1000)) << c.what;
         EXPECT_EQ(player.exitCode(), 0) << c.what;
     }
+}
+
+// A window that refuses to close (the playlist editor asking about its unsaved list, whose
+// question a signal rejects) must not keep a signalled player's event loop running.
+TEST(Processes, TermEndsTheLoopWhenAWindowRefusesToClose)
+{
+    struct Stubborn : QWidget {
+        void closeEvent(QCloseEvent *event) override { event->ignore(); }
+    } stubborn;
+    stubborn.show();
+    QTimer::singleShot(0, [] { shell::QuitOnSignal(); });
+    QTimer::singleShot(3000, [] { QCoreApplication::exit(7); }); // the loop outlived the signal
+    EXPECT_EQ(QCoreApplication::exec(), 0);
 }

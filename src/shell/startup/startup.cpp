@@ -74,7 +74,10 @@ struct QuitRequest {
             window->EndWorkForQuit();
             window->Exit();
         }
-        QCoreApplication::quit();
+        // exit(), not quit(): quit() asks every window to close first and is given up when one
+        // refuses (the playlist editor's unsaved question, a busy converter), which left a
+        // signalled player running with no main window and taking every later start's files.
+        QCoreApplication::exit(0);
     }
 };
 
@@ -83,6 +86,14 @@ QuitRequest &quitRequest()
     static QuitRequest request; // the signal notifier outlives runPlayer's locals
     return request;
 }
+} // namespace
+
+void QuitOnSignal()
+{
+    quitRequest().onSignal();
+}
+
+namespace {
 
 int runPlayer(const QStringList &commandLines, const StartupSeams &seams, int argc, char **argv)
 {
@@ -96,7 +107,7 @@ int runPlayer(const QStringList &commandLines, const StartupSeams &seams, int ar
     setDialogService(&widgetDialogs);
     QuitRequest &quit = quitRequest();
     quit.dialogs = &widgetDialogs;
-    platform::installQuitSignals([] { quitRequest().onSignal(); });
+    platform::installQuitSignals([] { QuitOnSignal(); });
     auto endRequested = [&quit] { return quit.requested; };
 
     // Step 4: the audio engine must start (on a device, else on SDL's dummy driver); starting it

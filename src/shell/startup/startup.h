@@ -34,6 +34,11 @@ struct StartupSeams {
     std::function<void()> afterMainWindow;
 };
 
+// What a termination signal (SIGTERM, SIGINT, SIGHUP) does in the player: open dialogs are
+// rejected, the main window closes the ordinary way and the event loop ends, whatever the other
+// windows answer.
+void QuitOnSignal();
+
 // Runs the process; returns its exit code.
 int RunProgram(int argc, char **argv, const StartupSeams &seams = {});
 
