@@ -286,18 +286,13 @@ TEST_F(PlayerVideoTest, FilesThatCannotBeRenderedFailCleanly)
         p->SetPosition(500); // a clip of length 0 is not sought
         EXPECT_EQ(p->Position(), 0u);
     }
-    // The first 20 KB of a file: whatever of it can be shown plays, and it stops cleanly. (Its
-    // end does not always come: with no view on screen mpv sometimes keeps the cut file's last
-    // frames queued and never reaches the end; a known fault of the graph, not checked here.)
+    // The first 20 KB of a file: whatever of it can be shown plays to its end, with no view on
+    // screen too (mpv, done with the file, may never report eof-reached on its own).
     dialogs.asked.clear();
     ends = 0;
     if (p->Open(dir + QStringLiteral("/cut.avi"))) {
         p->Play();
-        if (!waitFor([&] { return ends > 0; }, 3000)) {
-            stops = 0;
-            p->Stop();
-            EXPECT_EQ(stops, 1);
-        }
+        EXPECT_TRUE(waitFor([&] { return ends > 0; }, 5000));
         EXPECT_EQ(p->Mode(), plmStopped);
         EXPECT_TRUE(dialogs.asked.isEmpty());
     } else {

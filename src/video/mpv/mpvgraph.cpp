@@ -24,6 +24,8 @@ namespace orva3::video {
 namespace {
 
 enum Observed : uint64_t { kObsDuration = 1, kObsTimePos, kObsEof };
+// Replies to asking for eof-reached: this base + the number of the run, seek or file asked about.
+constexpr uint64_t kAskEof = uint64_t(1) << 48;
 
 // Where mpv's sound goes: ORVA3_VIDEO_AO "null" or a WAV file path (tests, measurements), else
 // the engine's choice when it is the null output, else mpv's own pick of the sound server.
@@ -132,6 +134,17 @@ MpvGraph::MpvGraph()
     mpv_observe_property(m_mpv, kObsDuration, "duration", MPV_FORMAT_DOUBLE);
     mpv_observe_property(m_mpv, kObsTimePos, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(m_mpv, kObsEof, "eof-reached", MPV_FORMAT_FLAG);
+    // mpv re-reads observed properties only when something else happens: a file that reaches its
+    // end with nothing more to show (a cut file's last picture, audio already done) may never
+    // report eof-reached. While running it is asked for now and then.
+    m_nudge = new QTimer(this);
+    m_nudge->setInterval(250);
+    connect(m_nudge, &QTimer::timeout, this, [this] {
+        if (m_open && m_running && !m_eof)
+            mpv_get_property_async(m_mpv, kAskEof + m_askSerial, "eof-reached", MPV_FORMAT_FLAG);
+        else
+            m_nudge->stop();
+    });
 
     const QByteArray render = qgetenv("ORVA3_VIDEO_RENDER");
     if (render != "sw" && !createGlRender(render == "gl") && render == "gl")
@@ -278,6 +291,24 @@ void MpvGraph::setString(const char *name, const QByteArray &value)
     mpv_set_property_async(m_mpv, 0, name, MPV_FORMAT_STRING, &text);
 }
 
+void MpvGraph::eofChanged(bool eof)
+{
+    m_eof = eof;
+    if (!eof || !m_open || !m_running)
+        return;
+    m_running = false;
+    if (m_duration > 0)
+        m_position = m_duration;
+    if (onComplete)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (onComplete)
+                    onComplete();
+            },
+            Qt::QueuedConnection);
+}
+
 void MpvGraph::handle(const mpv_event &e)
 {
     switch (e.event_id) {
@@ -309,23 +340,16 @@ void MpvGraph::handle(const mpv_event &e)
             m_durationSeen = m_loaded;
         } else if (e.reply_userdata == kObsTimePos && p->format == MPV_FORMAT_DOUBLE)
             m_position = *static_cast<double *>(p->data);
-        else if (e.reply_userdata == kObsEof) {
-            const bool eof = p->format == MPV_FORMAT_FLAG && *static_cast<int *>(p->data) != 0;
-            m_eof = eof;
-            if (eof && m_open && m_running) {
-                m_running = false;
-                if (m_duration > 0)
-                    m_position = m_duration;
-                if (onComplete)
-                    QMetaObject::invokeMethod(
-                        this,
-                        [this] {
-                            if (onComplete)
-                                onComplete();
-                        },
-                        Qt::QueuedConnection);
-            }
-        }
+        else if (e.reply_userdata == kObsEof)
+            eofChanged(p->format == MPV_FORMAT_FLAG && *static_cast<int *>(p->data) != 0);
+        break;
+    }
+    case MPV_EVENT_GET_PROPERTY_REPLY: {
+        const auto *p = static_cast<const mpv_event_property *>(e.data);
+        // A late answer about an earlier run or position says nothing about this one.
+        if (e.reply_userdata == kAskEof + m_askSerial && e.error >= 0 && p->format == MPV_FORMAT_FLAG &&
+            *static_cast<int *>(p->data) != 0)
+            eofChanged(true);
         break;
     }
     case MPV_EVENT_SET_PROPERTY_REPLY:
@@ -464,7 +488,9 @@ void MpvGraph::run()
         m_eof = false;
     }
     m_running = true;
+    ++m_askSerial;
     setFlag("pause", false);
+    m_nudge->start();
 }
 
 void MpvGraph::pause()
@@ -490,6 +516,7 @@ void MpvGraph::seek(uint32_t ms)
         return;
     const QByteArray seconds = QByteArray::number(double(ms) / 1000.0, 'f', 3);
     command({"seek", seconds.constData(), "absolute+exact"});
+    ++m_askSerial;
     m_position = double(ms) / 1000.0;
     if (m_duration <= 0 || m_position < m_duration)
         m_eof = false;

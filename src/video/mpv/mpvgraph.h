@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -104,6 +105,7 @@ private:
         void operator()(uchar *p) const { std::free(p); }
     };
     void handle(const mpv_event &e);
+    void eofChanged(bool eof); // the end reached (once per run) or left
     // Waits for mpv's events (not the application's) until done() or the time-out.
     bool pump(const std::function<bool()> &done, int timeoutMs);
     void setFlag(const char *name, bool value);
@@ -147,6 +149,8 @@ private:
     int m_balance = 0;
     double m_rate = 1.0;
     uint64_t m_framesShown = 0;
+    QTimer *m_nudge = nullptr; // while running: asks for eof-reached
+    uint64_t m_askSerial = 0;  // grows with every run and seek
     uint64_t m_nextRequest = 1;
     // The reply to the last screenshot request.
     uint64_t m_shotRequest = 0;
