@@ -5,6 +5,8 @@
 // it only through this table.
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -47,6 +49,18 @@ struct MediaDetails {
 };
 
 // Interleaved PCM: 8-bit (unsigned), 16-bit or 32-bit integer samples, or 32-bit float.
+// One setting of an encoder, as its option table describes it.
+struct EncoderOption {
+    enum class Kind { Integer, Real, Flag, Text, Choice };
+    QString name; // the option's own name, the key of EncoderSettings
+    QString help;
+    Kind kind = Kind::Text;
+    QString defaultValue; // as the option would print it
+    double minimum = 0, maximum = 0;
+    QStringList choices; // Choice: "value\thelp" of each named value
+};
+using EncoderSettings = QList<QPair<QString, QString>>;
+
 struct PcmFormat {
     int rate = 44100;
     int bits = 16;
@@ -107,9 +121,13 @@ struct MediaBackend {
     // "avi") can hold, from the codec tables; no encoder is opened to find out.
     QStringList (*containerEncoders)(const QString &container, bool video);
     // `input` decoded and encoded again with the named encoders into `output` (container by its
-    // extension); an empty name leaves that kind of stream out.
+    // extension); an empty name leaves that kind of stream out. The settings ("name", "value"
+    // pairs of encoderOptions() names) are given to each encoder; one it refuses fails the job.
     bool (*transcode)(const QString &input, const QString &output, const QString &videoEncoder,
-                      const QString &audioEncoder, const JobProgress &progress, QString &error);
+                      const QString &audioEncoder, const EncoderSettings &videoSettings,
+                      const EncoderSettings &audioSettings, const JobProgress &progress, QString &error);
+    // The settings an encoder takes (its bit rate and its own options), from its option tables.
+    QList<EncoderOption> (*encoderOptions)(const QString &encoder);
 };
 
 // What the host hands the module: error codes set inside the module must land in the host's
@@ -120,7 +138,7 @@ struct MediaHost {
 };
 
 // Bumped whenever MediaBackend or MediaHost change; a module of another version is refused.
-inline constexpr int kMediaBackendAbi = 3;
+inline constexpr int kMediaBackendAbi = 4;
 inline constexpr char kMediaBackendFile[] = "liborva3_media.so";
 inline constexpr char kMediaBackendEntry[] = "orva3_media_backend";
 using MediaBackendEntry = const MediaBackend *(*)(const MediaHost *host);

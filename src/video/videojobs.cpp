@@ -71,6 +71,12 @@ QStringList VideoJobs::audioEncoders()
     return b ? b->containerEncoders(QStringLiteral("avi"), false) : QStringList();
 }
 
+QList<audio::EncoderOption> VideoJobs::encoderOptions(const QString &encoder)
+{
+    const audio::MediaBackend *b = audio::mediaBackend();
+    return b ? b->encoderOptions(encoder) : QList<audio::EncoderOption>();
+}
+
 bool VideoJobs::sameFile(const QString &a, const QString &b)
 {
     const QFileInfo x(a), y(b);
@@ -97,14 +103,15 @@ bool VideoJobs::startSplit(const QStringList &files, const QString &folder, Save
 }
 
 bool VideoJobs::startCompress(const QString &input, const QString &output, const QString &videoEncoder,
-                              const QString &audioEncoder)
+                              const QString &audioEncoder, const audio::EncoderSettings &videoSettings,
+                              const audio::EncoderSettings &audioSettings)
 {
     if (m_busy || input.isEmpty() || output.isEmpty() || !QFileInfo(input).isFile() ||
         sameFile(input, output) || (videoEncoder.isEmpty() && audioEncoder.isEmpty()) ||
         !audio::mediaBackend())
         return false;
-    launch([this, input, output, videoEncoder, audioEncoder] {
-        runCompress(input, output, videoEncoder, audioEncoder);
+    launch([this, input, output, videoEncoder, audioEncoder, videoSettings, audioSettings] {
+        runCompress(input, output, videoEncoder, audioEncoder, videoSettings, audioSettings);
     });
     return true;
 }
@@ -175,14 +182,15 @@ void VideoJobs::runSplit(QStringList files, QString folder, SaveWhat what)
     });
 }
 
-void VideoJobs::runCompress(QString input, QString output, QString videoEncoder, QString audioEncoder)
+void VideoJobs::runCompress(QString input, QString output, QString videoEncoder, QString audioEncoder,
+                            audio::EncoderSettings videoSettings, audio::EncoderSettings audioSettings)
 {
     const audio::MediaBackend *backend = audio::mediaBackend();
     QString error;
     int shown = -1;
     const bool ok = writeBeside(output, error, [&](const QString &temp) {
         return backend->transcode(
-            input, temp, videoEncoder, audioEncoder,
+            input, temp, videoEncoder, audioEncoder, videoSettings, audioSettings,
             [&](double fraction) {
                 const int percent = std::max(shown, int(std::lround(std::max(fraction, 0.0) * 100)));
                 if (percent == shown)

@@ -8,6 +8,8 @@
 // Threads: the object lives on the user-interface thread; one job at a time runs on a worker,
 // which reads only the job's own copy of its parameters and m_stop.
 
+#include "audio/media_backend.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -32,13 +34,16 @@ public:
     // The encoders the compression page offers (the AVI muxer's), "name\tdescription".
     static QStringList videoEncoders();
     static QStringList audioEncoders();
+    // The settings an encoder offers (empty when it has none or is unknown).
+    static QList<audio::EncoderOption> encoderOptions(const QString &encoder);
     // Whether two names are the same file (the second need not exist).
     static bool sameFile(const QString &a, const QString &b);
 
     // False when a job runs or the request is refused (no files, an output that is the input).
     bool startSplit(const QStringList &files, const QString &folder, SaveWhat what);
     bool startCompress(const QString &input, const QString &output, const QString &videoEncoder,
-                       const QString &audioEncoder);
+                       const QString &audioEncoder, const audio::EncoderSettings &videoSettings = {},
+                       const audio::EncoderSettings &audioSettings = {});
     // A compression ends at its next step (its output is dropped); a split finishes the file it
     // is saving and skips the rest.
     void stop() { m_stop = true; }
@@ -56,7 +61,8 @@ Q_SIGNALS:
 
 private:
     void runSplit(QStringList files, QString folder, SaveWhat what);
-    void runCompress(QString input, QString output, QString videoEncoder, QString audioEncoder);
+    void runCompress(QString input, QString output, QString videoEncoder, QString audioEncoder,
+                     audio::EncoderSettings videoSettings, audio::EncoderSettings audioSettings);
     void launch(std::function<void()> job);
 
     std::thread m_worker;

@@ -4,6 +4,7 @@
 #include "base/scripteddialogs.h"
 #include "support/testenv.h"
 #include "video/videojobs.h"
+#include "video/window/encodersettings.h"
 #include "video/window/videozipform.h"
 #include "videofixtures.h"
 
@@ -12,7 +13,9 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -226,6 +229,69 @@ TEST_F(VideoZipTest, BadInputsAndOutputsLeaveNoFiles)
         EXPECT_TRUE(QDir(locked).entryList(QDir::Files | QDir::Hidden).isEmpty());
         chmod(QFile::encodeName(locked).constData(), 0755);
     }
+}
+
+// "..." beside an encoder list: the encoder's own settings, numbers checked against their range;
+// what differs from the defaults reaches the encoder, and a setting it does not know fails the job.
+TEST_F(VideoZipTest, EncoderSettingsReachTheEncoder)
+{
+    const auto options = VideoJobs::encoderOptions(QStringLiteral("mpeg4"));
+    const auto find = [&](const QString &name) {
+        for (const audio::EncoderOption &o : options)
+            if (o.name == name)
+                return o;
+        return audio::EncoderOption{};
+    };
+    EXPECT_EQ(find(QStringLiteral("b")).kind, audio::EncoderOption::Kind::Integer);
+    EXPECT_EQ(find(QStringLiteral("g")).kind, audio::EncoderOption::Kind::Integer);
+    EXPECT_EQ(find(QStringLiteral("data_partitioning")).kind, audio::EncoderOption::Kind::Flag);
+    EXPECT_TRUE(VideoJobs::encoderOptions(QStringLiteral("no-such-encoder")).isEmpty());
+
+    const QString src = makeVideo(dir, VideoKind::Avi, 2.0);
+    auto *form = new forms::TVIDEOZIP;
+    QPointer<forms::TVIDEOZIP> guard(form);
+    form->show();
+    form->SetInput(src);
+    form->SetOutput(out + QStringLiteral("/set.avi"));
+    form->VideoCodec->setCurrentIndex(form->VideoCodec->findData(QStringLiteral("mpeg4")));
+    form->AudioCodec->setCurrentIndex(form->AudioCodec->findData(QStringLiteral("ac3")));
+    ASSERT_GE(form->AudioCodec->currentIndex(), 0);
+    for (const bool video : {true, false}) {
+        (video ? form->VideoCodecSet : form->AudioCodecSet)->click();
+        auto *dialog = form->findChild<forms::EncoderSettingsDialog *>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->isVisible());
+        auto *rate = qobject_cast<QLineEdit *>(dialog->editor(QStringLiteral("b")));
+        ASSERT_NE(rate, nullptr);
+        rate->setText(QStringLiteral("-5")); // below the option's range: refused
+        dialog->accept();
+        EXPECT_TRUE(dialog->isVisible());
+        rate->setText(video ? QStringLiteral("300000") : QStringLiteral("96000"));
+        dialog->accept();
+        EXPECT_FALSE(dialog->isVisible());
+        waitFor([&] { return form->findChild<forms::EncoderSettingsDialog *>() == nullptr; }, 1000);
+    }
+    using Settings = audio::EncoderSettings;
+    EXPECT_EQ(form->SettingsOf(QStringLiteral("mpeg4")),
+              (Settings{{QStringLiteral("b"), QStringLiteral("300000")}}));
+    EXPECT_EQ(form->SettingsOf(QStringLiteral("ac3")),
+              (Settings{{QStringLiteral("b"), QStringLiteral("96000")}}));
+    form->StartCompress();
+    ASSERT_TRUE(form->converting());
+    ASSERT_TRUE(waitFor([&] { return !form->converting(); }, 60000));
+    EXPECT_EQ(probe(out + QStringLiteral("/set.avi"), "stream=codec_name"), QStringLiteral("mpeg4\nac3"));
+    EXPECT_EQ(probe(out + QStringLiteral("/set.avi"), "stream=bit_rate").section(QLatin1Char('\n'), 1, 1),
+              QStringLiteral("96000"));
+    form->close();
+
+    VideoJobs jobs;
+    ASSERT_TRUE(jobs.startCompress(src, out + QStringLiteral("/unknown.avi"), QStringLiteral("mpeg4"),
+                                   QStringLiteral("pcm_s16le"),
+                                   {{QStringLiteral("no_such_setting"), QStringLiteral("1")}}));
+    QString error;
+    EXPECT_FALSE(wait(jobs, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("no_such_setting"))) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(out + QStringLiteral("/unknown.avi")));
 }
 
 TEST_F(VideoZipTest, WindowRunsTheJobsAndShowsTheStreams)

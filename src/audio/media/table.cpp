@@ -29,7 +29,7 @@ std::unique_ptr<SpectrumAnalyzer> createSpectrum()
 constexpr MediaBackend kTable{
     kMediaBackendAbi,     openFileSource,  openUrlSource,         openModuleSource,  openCdioSource,
     cdioTrackPaths,       cdioTrackStub,   createSpectrum,        readFfmpegDetails, createPcmResampler,
-    createWmaFileEncoder, copyMediaStream, listContainerEncoders, transcodeMedia,
+    createWmaFileEncoder, copyMediaStream, listContainerEncoders, transcodeMedia,    listEncoderOptions,
 };
 
 } // namespace

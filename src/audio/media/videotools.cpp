@@ -14,6 +14,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cstring>
 #include <memory>
 
 namespace orva3::audio {
@@ -211,6 +212,111 @@ QStringList listContainerEncoders(const QString &container, bool video)
 
 namespace {
 
+QString optionValue(const AVOption *o)
+{
+    switch (o->type) {
+    case AV_OPT_TYPE_INT:
+    case AV_OPT_TYPE_INT64:
+    case AV_OPT_TYPE_UINT64:
+    case AV_OPT_TYPE_FLAGS:
+        return QString::number(o->default_val.i64);
+    case AV_OPT_TYPE_BOOL:
+        return o->default_val.i64 < 0 ? QStringLiteral("auto") : QString::number(o->default_val.i64);
+    case AV_OPT_TYPE_FLOAT:
+    case AV_OPT_TYPE_DOUBLE:
+        return QString::number(o->default_val.dbl);
+    case AV_OPT_TYPE_STRING:
+        return QString::fromUtf8(o->default_val.str ? o->default_val.str : "");
+    default:
+        return {};
+    }
+}
+
+// The options of one class that an encoder reads, with the named values of their units.
+void addOptions(const AVClass *cls, const QStringList &only, QList<EncoderOption> &list)
+{
+    const void *obj = &cls;
+    const AVOption *o = nullptr;
+    while ((o = av_opt_next(obj, o))) {
+        if (o->type == AV_OPT_TYPE_CONST || !(o->flags & AV_OPT_FLAG_ENCODING_PARAM) ||
+            (o->flags & (AV_OPT_FLAG_DEPRECATED | AV_OPT_FLAG_READONLY)))
+            continue;
+        const QString name = QString::fromLatin1(o->name);
+        if (!only.isEmpty() && !only.contains(name))
+            continue;
+        EncoderOption e;
+        e.name = name;
+        e.help = QString::fromUtf8(o->help ? o->help : "");
+        e.minimum = o->min;
+        e.maximum = o->max;
+        e.defaultValue = optionValue(o);
+        switch (o->type) {
+        case AV_OPT_TYPE_INT:
+        case AV_OPT_TYPE_INT64:
+        case AV_OPT_TYPE_UINT64:
+            e.kind = EncoderOption::Kind::Integer;
+            break;
+        case AV_OPT_TYPE_FLOAT:
+        case AV_OPT_TYPE_DOUBLE:
+            e.kind = EncoderOption::Kind::Real;
+            break;
+        case AV_OPT_TYPE_BOOL:
+            e.kind = EncoderOption::Kind::Flag;
+            break;
+        case AV_OPT_TYPE_STRING:
+        case AV_OPT_TYPE_FLAGS:
+            e.kind = EncoderOption::Kind::Text;
+            break;
+        default:
+            continue; // rationals, sizes, dictionaries and the like are not offered
+        }
+        if (o->unit && o->type != AV_OPT_TYPE_FLAGS) {
+            const AVOption *c = nullptr;
+            while ((c = av_opt_next(obj, c)))
+                if (c->type == AV_OPT_TYPE_CONST && c->unit && std::strcmp(c->unit, o->unit) == 0)
+                    e.choices << QString::fromLatin1(c->name) + QLatin1Char('\t') +
+                                     QString::fromUtf8(c->help ? c->help : "");
+            if (!e.choices.isEmpty() && e.kind == EncoderOption::Kind::Integer) {
+                e.kind = EncoderOption::Kind::Choice;
+                // The default by its name, when one of the named values has it.
+                while ((c = av_opt_next(obj, c)))
+                    if (c->type == AV_OPT_TYPE_CONST && c->unit && std::strcmp(c->unit, o->unit) == 0 &&
+                        c->default_val.i64 == o->default_val.i64) {
+                        e.defaultValue = QString::fromLatin1(c->name);
+                        break;
+                    }
+            }
+        }
+        list << e;
+    }
+}
+
+} // namespace
+
+QList<EncoderOption> listEncoderOptions(const QString &encoder)
+{
+    const QByteArray n = encoder.toLatin1();
+    const AVCodec *codec = avcodec_find_encoder_by_name(n.constData());
+    if (!codec)
+        return {};
+    QList<EncoderOption> list;
+    // Of the common options, those a user sets for a file: the bit rate, and for video the
+    // distance of key frames.
+    const QStringList common = codec->type == AVMEDIA_TYPE_VIDEO
+                                   ? QStringList{QStringLiteral("b"), QStringLiteral("g")}
+                                   : QStringList{QStringLiteral("b")};
+    addOptions(avcodec_get_class(), common, list);
+    for (EncoderOption &o : list)
+        if (o.name == QLatin1String("b"))
+            o.defaultValue.clear(); // not the table's 200 kb/s: the job picks one from the input
+
+    if (codec->priv_class)
+        addOptions(codec->priv_class, {}, list);
+    return list;
+}
+
+namespace {
+
 // One stream being recompressed: its decoder, its encoder and what converts between them.
 struct Lane {
     int input = -1;
@@ -223,6 +329,26 @@ struct Lane {
     Frame converted;
     int64_t nextPts = 0;
 };
+
+// The encoder opened with the user's settings on top of ours; a setting it does not know or a
+// value it refuses is an error, not silently dropped.
+int openWithSettings(AVCodecContext *e, const AVCodec *codec, const EncoderSettings &settings, QString &error)
+{
+    AVDictionary *options = nullptr;
+    for (const auto &[key, value] : settings) {
+        const QByteArray k = key.toUtf8(), v = value.toUtf8();
+        av_dict_set(&options, k.constData(), v.constData(), 0);
+    }
+    const int r = avcodec_open2(e, codec, &options);
+    if (r >= 0 && av_dict_count(options) > 0) {
+        error = QStringLiteral("unknown setting ") +
+                QString::fromUtf8(av_dict_get(options, "", nullptr, AV_DICT_IGNORE_SUFFIX)->key);
+        av_dict_free(&options);
+        return AVERROR(EINVAL);
+    }
+    av_dict_free(&options);
+    return r;
+}
 
 bool openDecoder(Lane &lane, QString &error)
 {
@@ -241,7 +367,7 @@ bool openDecoder(Lane &lane, QString &error)
 }
 
 bool openVideoEncoder(Lane &lane, AVFormatContext *in, AVFormatContext *out, const QString &name,
-                      QString &error)
+                      const EncoderSettings &settings, QString &error)
 {
     const QByteArray n = name.toLatin1();
     const AVCodec *codec = avcodec_find_encoder_by_name(n.constData());
@@ -272,9 +398,11 @@ bool openVideoEncoder(Lane &lane, AVFormatContext *in, AVFormatContext *out, con
     e->gop_size = 12;
     if (out->oformat->flags & AVFMT_GLOBALHEADER)
         e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int r = avcodec_open2(e, codec, nullptr);
+    int r = openWithSettings(e, codec, settings, error);
     if (r < 0) {
-        error = name + QStringLiteral(": ") + averr(r);
+        if (error.isEmpty())
+            error = averr(r);
+        error = name + QStringLiteral(": ") + error;
         return false;
     }
     lane.out = avformat_new_stream(out, nullptr);
@@ -296,7 +424,8 @@ bool openVideoEncoder(Lane &lane, AVFormatContext *in, AVFormatContext *out, con
     return true;
 }
 
-bool openAudioEncoder(Lane &lane, AVFormatContext *out, const QString &name, QString &error)
+bool openAudioEncoder(Lane &lane, AVFormatContext *out, const QString &name, const EncoderSettings &settings,
+                      QString &error)
 {
     const QByteArray n = name.toLatin1();
     const AVCodec *codec = avcodec_find_encoder_by_name(n.constData());
@@ -332,9 +461,11 @@ bool openAudioEncoder(Lane &lane, AVFormatContext *out, const QString &name, QSt
     e->time_base = {1, e->sample_rate};
     if (out->oformat->flags & AVFMT_GLOBALHEADER)
         e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int r = avcodec_open2(e, codec, nullptr);
+    int r = openWithSettings(e, codec, settings, error);
     if (r < 0) {
-        error = name + QStringLiteral(": ") + averr(r);
+        if (error.isEmpty())
+            error = averr(r);
+        error = name + QStringLiteral(": ") + error;
         return false;
     }
     lane.out = avformat_new_stream(out, nullptr);
@@ -464,7 +595,8 @@ public:
 } // namespace
 
 bool transcodeMedia(const QString &input, const QString &output, const QString &videoEncoder,
-                    const QString &audioEncoder, const JobProgress &progress, QString &error)
+                    const QString &audioEncoder, const EncoderSettings &videoSettings,
+                    const EncoderSettings &audioSettings, const JobProgress &progress, QString &error)
 {
     Input in = openInput(input, error);
     if (!in)
@@ -484,12 +616,13 @@ bool transcodeMedia(const QString &input, const QString &output, const QString &
     }
     if (v.input >= 0) {
         v.in = in->streams[v.input];
-        if (!openDecoder(v, error) || !openVideoEncoder(v, in.get(), out.get(), videoEncoder, error))
+        if (!openDecoder(v, error) ||
+            !openVideoEncoder(v, in.get(), out.get(), videoEncoder, videoSettings, error))
             return false;
     }
     if (a.input >= 0) {
         a.in = in->streams[a.input];
-        if (!openDecoder(a, error) || !openAudioEncoder(a, out.get(), audioEncoder, error))
+        if (!openDecoder(a, error) || !openAudioEncoder(a, out.get(), audioEncoder, audioSettings, error))
             return false;
     }
     if (!openOutputFile(out.get(), output, error))

@@ -10,6 +10,8 @@ bool copyMediaStream(const QString &input, const QString &output, bool video, co
                      QString &error);
 QStringList listContainerEncoders(const QString &container, bool video);
 bool transcodeMedia(const QString &input, const QString &output, const QString &videoEncoder,
-                    const QString &audioEncoder, const JobProgress &progress, QString &error);
+                    const QString &audioEncoder, const EncoderSettings &videoSettings,
+                    const EncoderSettings &audioSettings, const JobProgress &progress, QString &error);
+QList<EncoderOption> listEncoderOptions(const QString &encoder);
 
 } // namespace orva3::audio

@@ -9,6 +9,7 @@
 #include "skins/engine/commandbinding.h"
 #include "skins/engine/skinmanager.h"
 #include "skins/script/skinscript.h"
+#include "video/window/encodersettings.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -106,8 +107,10 @@ TVIDEOZIP::TVIDEOZIP(QWidget *parent) : QWidget(parent, Qt::Window)
     VideoCodec = new QComboBox;
     VideoCodec->setObjectName(QStringLiteral("VideoCodec"));
     VideoCodec->setToolTip(QStringLiteral("Видео кодек"));
-    c->addRow(QStringLiteral("Видео кодек"), VideoCodec);
-    c->addRow(QStringLiteral("Аудио кодек"), AudioCodec);
+    VideoCodecSet = button("VideoCodecSet", QStringLiteral("..."));
+    AudioCodecSet = button("AudioCodecSet", QStringLiteral("..."));
+    c->addRow(QStringLiteral("Видео кодек"), row(VideoCodec, VideoCodecSet));
+    c->addRow(QStringLiteral("Аудио кодек"), row(AudioCodec, AudioCodecSet));
     InputBytes = named(new QLabel, "InputBytes");
     Speed = named(new QLabel, "Speed");
     Time = named(new QLabel, "Time");
@@ -223,6 +226,8 @@ TVIDEOZIP::TVIDEOZIP(QWidget *parent) : QWidget(parent, Qt::Window)
 
     connect(inputSel, &QPushButton::clicked, this, &TVIDEOZIP::InputPathSelect);
     connect(outputSel, &QPushButton::clicked, this, &TVIDEOZIP::OutputPathSelect);
+    connect(VideoCodecSet, &QPushButton::clicked, this, [this] { CodecSettings(true); });
+    connect(AudioCodecSet, &QPushButton::clicked, this, [this] { CodecSettings(false); });
     connect(StartBtn, &QPushButton::clicked, this, &TVIDEOZIP::StartCompress);
     connect(StopBtn, &QPushButton::clicked, this, &TVIDEOZIP::StopCompress);
     connect(HideBtn, &QPushButton::clicked, this, &TVIDEOZIP::ToggleVisible);
@@ -379,8 +384,8 @@ void TVIDEOZIP::OutputPathSelect()
 
 void TVIDEOZIP::setCompressControlsEnabled(bool on)
 {
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{AudioCodec, VideoCodec, InputPath, OutPutPath, StartBtn})
+    for (QWidget *w : std::initializer_list<QWidget *>{AudioCodec, VideoCodec, AudioCodecSet, VideoCodecSet,
+                                                       InputPath, OutPutPath, StartBtn})
         w->setEnabled(on);
 }
 
@@ -395,8 +400,10 @@ void TVIDEOZIP::StartCompress()
                   QStringLiteral("Ошибка:"));
         return;
     }
-    if (!m_jobs.startCompress(m_input, m_output, VideoCodec->currentData().toString(),
-                              AudioCodec->currentData().toString()))
+    const QString videoEncoder = VideoCodec->currentData().toString(),
+                  audioEncoder = AudioCodec->currentData().toString();
+    if (!m_jobs.startCompress(m_input, m_output, videoEncoder, audioEncoder, m_settings.value(videoEncoder),
+                              m_settings.value(audioEncoder)))
         return;
     setCompressControlsEnabled(false);
     m_converting = true;
@@ -405,6 +412,20 @@ void TVIDEOZIP::StartCompress()
     Status->setText(Msg(102, QStringLiteral("Статус: преобразование...")));
     announce(QStringLiteral("VIDEOZIP.START"));
     m_timer->start();
+}
+
+void TVIDEOZIP::CodecSettings(bool video)
+{
+    QComboBox *box = video ? VideoCodec : AudioCodec;
+    if (m_converting || box->currentIndex() < 0 || findChild<EncoderSettingsDialog *>())
+        return;
+    const QString encoder = box->currentData().toString();
+    auto *dialog = new EncoderSettingsDialog(box->currentText(), video::VideoJobs::encoderOptions(encoder),
+                                             m_settings.value(encoder), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this,
+            [this, dialog, encoder] { m_settings.insert(encoder, dialog->settings()); });
+    dialog->open();
 }
 
 void TVIDEOZIP::StopCompress()

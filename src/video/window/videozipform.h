@@ -10,6 +10,7 @@
 #include "video/videojobs.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QWidget>
 
 class QComboBox;
@@ -41,6 +42,10 @@ public:
     void SetOutput(const QString &path);
     void StartCompress();
     void StopCompress();
+    // "..." beside an encoder list: the chosen encoder's settings (not while converting).
+    void CodecSettings(bool video);
+    // The settings chosen for an encoder (those that differ from its defaults).
+    audio::EncoderSettings SettingsOf(const QString &encoder) const { return m_settings.value(encoder); }
     // Split page.
     void AddFiles();
     void RemoveSelected();
@@ -59,6 +64,7 @@ public:
     QTabWidget *PageControl1 = nullptr;
     QLabel *InputPath = nullptr, *OutPutPath = nullptr;
     QComboBox *AudioCodec = nullptr, *VideoCodec = nullptr;
+    QPushButton *AudioCodecSet = nullptr, *VideoCodecSet = nullptr;
     QLabel *InputBytes = nullptr, *Speed = nullptr, *Time = nullptr, *LastTime = nullptr, *Status = nullptr;
     QProgressBar *Progress = nullptr;
     QPushButton *StartBtn = nullptr, *StopBtn = nullptr, *HideBtn = nullptr;
@@ -101,6 +107,7 @@ private:
     bool m_converting = false;
     bool m_saving = false;
     QTimer *m_timer = nullptr;
+    QHash<QString, audio::EncoderSettings> m_settings; // by encoder name
 };
 
 } // namespace orva3::forms
