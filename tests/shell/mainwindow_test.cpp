@@ -447,6 +447,33 @@ TEST_F(MainWindowTest, CompanionWindowsAreMadeOnFirstUseAndKeepTheirSavedState)
     EXPECT_EQ(registry.find(QStringLiteral("MediaLibForm")), nullptr) << "saving makes no window";
 }
 
+TEST_F(MainWindowTest, RolledUpWindowsComeBackToTheirNormalHeight)
+{
+    writeSettings({});
+    {
+        MainWindow &w = start();
+        skins::TSkinnedForm *library = w.mediaLibraryForm();
+        skins::TSkinnedForm *playlist = w.playlistForm();
+        for (skins::TSkinnedForm *f : {library, playlist}) {
+            f->resize(f->width(), 260);
+            f->skinForm()->setRolledUp(true);
+            ASSERT_LT(f->height(), 100);
+        }
+        w.SaveOnClose();
+    }
+    const IniFile settings(paths::settingsPath());
+    EXPECT_EQ(settings.readInteger(QStringLiteral("MAIN"), QStringLiteral("mLHeight"), 0), 260);
+    EXPECT_EQ(settings.readInteger(QStringLiteral("MAIN"), QStringLiteral("PLSHeight"), 0), 260);
+
+    MainWindow &again = start();
+    for (skins::TSkinnedForm *f : {static_cast<skins::TSkinnedForm *>(again.mediaLibraryForm()),
+                                   static_cast<skins::TSkinnedForm *>(again.playlistForm())}) {
+        EXPECT_TRUE(f->skinForm()->isRolledUp()) << f->objectName().toStdString();
+        f->skinForm()->setRolledUp(false);
+        EXPECT_EQ(f->height(), 260) << f->objectName().toStdString();
+    }
+}
+
 // The file managers' menu decides from the shell information file, so it is there from the
 // start of a first run, with the playlist formats every reader takes; the converter's list of
 // an earlier run stands until the converter has run in this one.

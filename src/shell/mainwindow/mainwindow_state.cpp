@@ -36,13 +36,15 @@ public:
     void put(const QString &key, int value) { put(key, QString::number(value)); }
     void put(const QString &key, bool value) { put(key, value ? QStringLiteral("1") : QStringLiteral("0")); }
     void put(const QString &key, double value) { put(key, ini::formatFloat(value)); }
-    void bounds(const QWidget *w, const QString &left, const QString &top, const QString &width,
+    // A rolled-up window keeps its normal height: its roll state is saved beside, and the
+    // caption strip's height would come back as the height it unrolls to.
+    void bounds(const skins::TSkinnedForm *w, const QString &left, const QString &top, const QString &width,
                 const QString &height)
     {
         put(left, w->x());
         put(top, w->y());
         put(width, w->width());
-        put(height, w->height());
+        put(height, w->skinForm()->isRolledUp() ? w->skinForm()->normalHeight() : w->height());
     }
 
 private:
