@@ -36,7 +36,7 @@ public:
     bool hasTrackList() const { return false; }
     QString identity() const { return QStringLiteral("O.R.V.A. 3 PRO"); }
     QString desktopEntry() const { return QStringLiteral("orva3"); }
-    QStringList supportedUriSchemes() const { return {}; }
+    QStringList supportedUriSchemes() const { return {QStringLiteral("file")}; }
     QStringList supportedMimeTypes() const { return {}; }
 
 public Q_SLOTS:
@@ -134,6 +134,13 @@ public Q_SLOTS:
         }
         port().setPositionUs(std::max<qint64>(0, target));
         m_service->announceSeek();
+    }
+    // Other schemes are not supported: the interface says to do nothing.
+    void OpenUri(const QString &uri)
+    {
+        const QUrl url(uri);
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            act([this, &url] { port().openFile(url.toLocalFile()); });
     }
     void SetPosition(const QDBusObjectPath &track, qlonglong position)
     {

@@ -51,6 +51,8 @@ public:
     virtual void setRepeatTrack(bool on) = 0;
     virtual void raise() = 0;
     virtual void quit() = 0;
+    // A local file to play, as a start of the program with it would hand it over.
+    virtual void openFile(const QString &path) = 0;
 };
 
 class MprisService : public QObject {

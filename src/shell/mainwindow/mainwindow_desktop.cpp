@@ -9,6 +9,7 @@
 #include "platform/disctray.h"
 #include "platform/hotkeybackend.h"
 #include "platform/opticaldrives.h"
+#include "platform/registrystore.h"
 #include "player/player.h"
 #include "player/vis/visualhost.h"
 #include "playlist/playlistmodel.h"
@@ -17,6 +18,7 @@
 #include "shell/desktop/microform.h"
 #include "shell/desktop/mprisservice.h"
 #include "shell/forms/mainform.h"
+#include "shell/startup/handover.h"
 #include "shell/ui/windowregistry.h"
 #include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/controls/skinlabel.h"
@@ -94,6 +96,11 @@ public:
         m_w.form()->activateWindow();
     }
     void quit() override { m_w.Exit(); }
+    void openFile(const QString &path) override
+    {
+        // Through the hand-over queue, in order with the files other starts hand over.
+        PassCommandLine(QStringLiteral("F ") + path, platform::RegistryStore::currentUser());
+    }
 
 private:
     MainWindow &m_w;

@@ -2,12 +2,14 @@
 // session bus, first against a scripted player, then against the main window playing files.
 #include "audio/engine.h"
 #include "base/apppaths.h"
+#include "platform/registrystore.h"
 #include "player/player.h"
 #include "playlist/playlistmodel.h"
 #include "shell/desktop/mprisservice.h"
 #include "shell/forms/mainform.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/startup/commandtarget.h"
+#include "shell/startup/handover.h"
 #include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/controls/skintrackbar.h"
 #include "skins/engine/skinmanager.h"
@@ -46,6 +48,7 @@ struct ScriptedPort : MprisPort {
     void setRepeatTrack(bool on) override { s.repeatTrack = on; }
     void raise() override { calls << QStringLiteral("raise"); }
     void quit() override { calls << QStringLiteral("quit"); }
+    void openFile(const QString &path) override { calls << QStringLiteral("open ") + path; }
 };
 
 class MprisTest : public ::testing::Test {
@@ -186,6 +189,19 @@ TEST_F(MprisTest, RootInterfaceRaisesAndQuits)
     EXPECT_EQ(port.calls, (QStringList{"raise", "quit"}));
 }
 
+// "playerctl open": a local file reaches the port by its path; another scheme does nothing.
+TEST_F(MprisTest, OpenUriHandsOverLocalFiles)
+{
+    ScriptedPort port;
+    MprisService service(port);
+    ASSERT_TRUE(service.registerOnSessionBus());
+    int rc = -1;
+    ctl({QStringLiteral("open"), QStringLiteral("file:///music/%D0%9C%D0%BE%D1%8F%20song%27s.mp3")}, &rc);
+    EXPECT_EQ(rc, 0);
+    ctl({QStringLiteral("open"), QStringLiteral("http://example.org/a.mp3")});
+    EXPECT_EQ(port.calls, QStringList{QStringLiteral("open /music/Моя song's.mp3")});
+}
+
 // The main window's own port: a real player with files.
 class MainWindowMprisTest : public MprisTest {
 protected:
@@ -249,6 +265,14 @@ TEST_F(MainWindowMprisTest, PlayerctlControlsTheMainWindow)
     ctl({QStringLiteral("shuffle"), QStringLiteral("On")});
     EXPECT_TRUE(w.form()->randomtrack->isChecked());
     EXPECT_TRUE(w.playlist().randomOrder());
+
+    // A file opened by the remote joins the hand-over queue as a start with it would.
+    const platform::RegistryStore store = platform::RegistryStore::currentUser();
+    DrainCommandQueue(store, [](const QString &) {});
+    ctl({QStringLiteral("open"), QUrl::fromLocalFile(a).toString()});
+    QStringList queued;
+    DrainCommandQueue(store, [&](const QString &line) { queued << line; });
+    EXPECT_EQ(queued, QStringList{QStringLiteral("F ") + a});
 }
 
 } // namespace
