@@ -692,13 +692,19 @@ TEST_F(MainWindowTest, PluginsWindowAddonsAndOneWriteBackRule)
     {
         MainWindow &w = start();
         QString seen;
-        QTimer::singleShot(300, [&] {
+        // The window is modal: close it once it is up, however long a loaded machine takes.
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
             if (QWidget *modal = QApplication::activeModalWidget()) {
+                poll.stop();
                 seen = modal->windowTitle();
                 modal->close();
             }
         });
+        poll.start();
         QTest::keyClick(w.form(), Qt::Key_P, Qt::ControlModifier);
+        poll.stop();
         EXPECT_EQ(seen, QStringLiteral("O.R.V.A. Plugin Control"));
 
         w.commandTarget().sendAddonText(QStringLiteral("addon.so"), QStringLiteral("hello"));
