@@ -138,6 +138,7 @@ bool DiscBurner::begin(Job job)
     m_startMs = -1;
     m_writing = false;
     m_imageBytes = 0;
+    m_jobBytes = 0;
     m_finalizing = false;
     m_timer.start();
     Q_EMIT jobStarted(job);
@@ -219,9 +220,18 @@ void DiscBurner::finishJob(bool success, bool write)
 {
     post([this, success, write] {
         m_timer.stop();
-        poll(); // the last figures
         if (m_worker.joinable())
             m_worker.join();
+        // The last figures: the drive has reset its counters by now, and a short write may
+        // have ended before the first poll.
+        if (write && success && m_job != Job::Erase && m_jobBytes > 0 && m_startMs >= 0) {
+            ProgressFigures f;
+            f.written = f.total = m_jobBytes;
+            f.elapsedMs = nowMs() - m_startMs;
+            f.imageJob = m_job == Job::Image;
+            f.percent = 100;
+            Q_EMIT OnProgress(progressTexts(f), 0);
+        }
         m_job = Job::None;
         m_startMs = -1;
         if (write)
@@ -474,6 +484,7 @@ void DiscBurner::dataJob(std::vector<ImageNode> nodes, QString address, BurnerSe
         return finishJob(false, true);
     }
     m_startMs = nowMs();
+    m_jobBytes = blocks * 2048;
     writePrepared(drive, settings, part, target);
 }
 
@@ -525,6 +536,7 @@ void DiscBurner::imageJobRun(std::vector<ImageNode> nodes, QString target, Burne
         return finishJob(false, true);
     }
     m_imageBytes = blocks * 2048;
+    m_jobBytes = blocks * 2048;
     m_writing = true;
     if (!drive->startWrite()) {
         refuse(drive, 65, false, drive->lastError());
@@ -667,6 +679,7 @@ void DiscBurner::audioJob(QList<Compilation::Track> tracks, uint64_t totalMs, QS
         refuse(drive, 0, true, QStringLiteral("Ошибка $F0000!"));
         return finishJob(false, true);
     }
+    m_jobBytes = sectors * 2352;
     writePrepared(drive, settings);
 }
 

@@ -129,7 +129,8 @@ private:
     std::atomic<int64_t> m_startMs{-1}; // monotonic ms at "note the start time", -1 before
     std::atomic<bool> m_writing{false};
     std::atomic<int64_t> m_imageBytes{0};
-    QString m_imageFile; // user-interface thread
+    std::atomic<int64_t> m_jobBytes{0}; // what the write puts on the disc, once it starts
+    QString m_imageFile;                // user-interface thread
     bool m_finalizing = false;
 };
 

@@ -25,6 +25,7 @@ struct JobLog {
     bool success = false;
     QStringList lines, errors;
     QList<int> percents;
+    ProgressTexts last; // the last progress figures
     int decodeReports = 0;
     std::string all() const { return lines.join(QLatin1Char('\n')).toStdString(); }
 };
@@ -36,8 +37,10 @@ inline void follow(DiscBurner &burner, JobLog &log)
         if (error)
             log.errors << text;
     });
-    QObject::connect(&burner, &DiscBurner::OnProgress,
-                     [&log](const ProgressTexts &t, int) { log.percents << t.percent; });
+    QObject::connect(&burner, &DiscBurner::OnProgress, [&log](const ProgressTexts &t, int) {
+        log.percents << t.percent;
+        log.last = t;
+    });
     QObject::connect(&burner, &DiscBurner::OnWriteDone, [&log](bool ok) { log.success = ok; });
     QObject::connect(&burner, &DiscBurner::jobEnded, [&log] { log.ended = true; });
     QObject::connect(&burner, &DiscBurner::decodeProgress, [&log](int, int) { ++log.decodeReports; });

@@ -210,6 +210,12 @@ TEST(BurnerJobs, SecondSessionIsAppendedAndListed)
     ASSERT_TRUE(burner.startData(c, address, settingsIn(dir, QStringLiteral("SESSION1"))));
     ASSERT_TRUE(waitFor([&] { return log.ended; }, 60000));
     ASSERT_TRUE(log.success) << log.errors.join(QLatin1Char('\n')).toStdString();
+    // A write shorter than one poll still ends with its figures: all of it written.
+    ASSERT_FALSE(log.percents.isEmpty());
+    EXPECT_EQ(log.percents.last(), 100);
+    EXPECT_FALSE(log.last.data.isEmpty());
+    EXPECT_EQ(log.last.data.section(QLatin1Char('/'), 0, 0), log.last.data.section(QLatin1Char('/'), 1));
+    EXPECT_FALSE(log.last.elapsed.isEmpty());
 
     bool ok = false;
     QList<SessionEntry> rows = DiscBurner::readSessions(address, &ok, nullptr);
