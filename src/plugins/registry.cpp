@@ -105,9 +105,22 @@ bool RegistryBase::Store(const IniFile &settings) const
     const QString section = QString::fromLatin1(m_kind.section);
     const QString prefix = QString::fromLatin1(m_kind.keyPrefix);
     IniDocument doc = settings.load();
+    // Only the list's own keys go: a section may hold other settings too (CDBURNER holds the
+    // burner's title, speed and folders beside its decoder list).
+    const auto listKey = [&prefix](const QString &key) {
+        if (key.compare(QLatin1String("Count"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (!key.startsWith(prefix, Qt::CaseInsensitive) || key.size() == prefix.size())
+            return false;
+        for (qsizetype i = prefix.size(); i < key.size(); ++i)
+            if (!key[i].isDigit())
+                return false;
+        return true;
+    };
     for (const QString &key : doc.keys(section))
-        while (doc.removeKey(section, key)) {
-        }
+        if (listKey(key))
+            while (doc.removeKey(section, key)) {
+            }
     doc.setValue(section, QStringLiteral("Count"), QString::number(count()));
     for (int i = 0; i < count(); ++i)
         doc.setValue(section, prefix + QString::number(i + 1), fileNameAt(i));

@@ -240,6 +240,20 @@ TEST_F(PluginsHome, RestoreSkipsWhatIsMissingAndStoreRewritesTheSection)
     EXPECT_EQ(ini.readSections(),
               (QStringList{QStringLiteral("Other"), QStringLiteral("INF PLG"), QStringLiteral("After")}))
         << "the section keeps its place";
+
+    // A section shared with other settings keeps them: the burner's live beside its decoder list.
+    const IniFile shared = settings("[CDBURNER]\r\nTITLE=Мой диск\r\nX=2\r\nTMP=/tmp/burn\r\nPlug=keep\r\n"
+                                    "Count=2\r\nPlug1=gone.so\r\nplug2=gone2.so\r\n");
+    ASSERT_TRUE(registries.CdDecoders.Store(shared));
+    EXPECT_EQ(shared.readInteger(QStringLiteral("CDBURNER"), QStringLiteral("Count"), -1), 0);
+    EXPECT_FALSE(shared.valueExists(QStringLiteral("CDBURNER"), QStringLiteral("Plug1")));
+    EXPECT_FALSE(shared.valueExists(QStringLiteral("CDBURNER"), QStringLiteral("Plug2")));
+    EXPECT_EQ(shared.readString(QStringLiteral("CDBURNER"), QStringLiteral("TITLE")),
+              QStringLiteral("Мой диск"));
+    EXPECT_EQ(shared.readString(QStringLiteral("CDBURNER"), QStringLiteral("X")), QStringLiteral("2"));
+    EXPECT_EQ(shared.readString(QStringLiteral("CDBURNER"), QStringLiteral("TMP")),
+              QStringLiteral("/tmp/burn"));
+    EXPECT_EQ(shared.readString(QStringLiteral("CDBURNER"), QStringLiteral("Plug")), QStringLiteral("keep"));
 }
 
 TEST_F(PluginsHome, HostileListsAreBounded)
