@@ -5,6 +5,7 @@
 #include "base/apppaths.h"
 #include "base/inifile.h"
 #include "base/language.h"
+#include "base/options.h"
 #include "base/scripteddialogs.h"
 #include "burner/burnrules.h"
 #include "burner/discburner.h"
@@ -252,6 +253,10 @@ TEST_F(BurnerWindowTest, ImageThroughTheBuilderItemWithProgressOneJobAndNoClose)
     EXPECT_EQ(rows(), QStringList{QStringLiteral("src |  | Папка")});
     chooseDevice(QStringLiteral("O.R.V.A.3 Pro Iso Builder"));
     QTest::keyClicks(form->Edit2, QStringLiteral("MYDISC"));
+    EXPECT_EQ(IniFile(paths::settingsPath()).readString(QStringLiteral("CDBURNER"), QStringLiteral("TITLE")),
+              QStringLiteral("MYDISC"));
+    // The settings written when the program closes keep it too.
+    SaveOptions(IniFile(paths::settingsPath()), QString());
     EXPECT_EQ(IniFile(paths::settingsPath()).readString(QStringLiteral("CDBURNER"), QStringLiteral("TITLE")),
               QStringLiteral("MYDISC"));
 

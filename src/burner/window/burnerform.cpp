@@ -4,6 +4,7 @@
 #include "base/dialogs.h"
 #include "base/inifile.h"
 #include "base/language.h"
+#include "base/options.h"
 #include "burner/burnrules.h"
 #include "burner/discburner.h"
 #include "burner/playlistimport.h"
@@ -176,6 +177,7 @@ TORVA3CDBurner::TORVA3CDBurner(QWidget *parent)
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TORVA3CDBurner::ComboBox1Change);
     connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { ListView1DblClick(); });
     connect(Edit2, &QLineEdit::textEdited, this, [](const QString &title) {
+        options().discTitle = title; // or the settings written at exit put the old title back
         if (!paths::isReadOnly())
             IniFile(paths::settingsPath())
                 .writeString(QLatin1String(burner::kSection), QStringLiteral("TITLE"), title);
