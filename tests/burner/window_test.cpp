@@ -255,10 +255,15 @@ TEST_F(BurnerWindowTest, ImageThroughTheBuilderItemWithProgressOneJobAndNoClose)
     QTest::keyClicks(form->Edit2, QStringLiteral("MYDISC"));
     EXPECT_EQ(IniFile(paths::settingsPath()).readString(QStringLiteral("CDBURNER"), QStringLiteral("TITLE")),
               QStringLiteral("MYDISC"));
-    // The settings written when the program closes keep it too.
+    // The settings written when the program closes keep it too, and the view style.
+    form->N20Click(1);
     SaveOptions(IniFile(paths::settingsPath()), QString());
     EXPECT_EQ(IniFile(paths::settingsPath()).readString(QStringLiteral("CDBURNER"), QStringLiteral("TITLE")),
               QStringLiteral("MYDISC"));
+    EXPECT_EQ(
+        IniFile(paths::settingsPath()).readInteger(QStringLiteral("BURNER"), QStringLiteral("ViewStyle"), 0),
+        1);
+    form->N20Click(3);
 
     int bestBar = 0, progressReports = 0;
     QStringList statuses;

@@ -870,6 +870,7 @@ void TORVA3CDBurner::N20Click(int tag)
     N20->setChecked(tag == kSmallIcons);
     N21->setChecked(tag == kList);
     N22->setChecked(tag == kReport);
+    options().viewStyle = tag; // kept by the settings written at exit as well
     if (!paths::isReadOnly())
         IniFile(paths::settingsPath()).writeInteger(kBurnerSection, QStringLiteral("ViewStyle"), tag);
 }
