@@ -404,7 +404,9 @@ bool DiscBurner::stageImageFile(const QString &address, bool keepContents, QStri
     QString path = address.mid(int(std::strlen(kStdioPrefix)));
     struct stat st {};
     const bool exists = ::stat(QFile::encodeName(path).constData(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode))
+    // A device, or a file its owner made read-only, is left to the drive as it is (and refused
+    // there when it cannot be written).
+    if (exists && (!S_ISREG(st.st_mode) || ::access(QFile::encodeName(path).constData(), W_OK) != 0))
         return true;
     if (exists)
         path = QFileInfo(path).canonicalFilePath(); // a link stays a link to the new image
