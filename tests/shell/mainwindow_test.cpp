@@ -695,17 +695,30 @@ TEST_F(MainWindowTest, PluginsWindowAddonsAndOneWriteBackRule)
         // The window is modal: close it once it is up, however long a loaded machine takes.
         QTimer poll;
         poll.setInterval(50);
+        QStringList others; // modal windows that came first, for the failure's message
+        QElapsedTimer waited;
+        waited.start();
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                poll.stop();
-                seen = modal->windowTitle();
-                modal->close();
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            if (modal->objectName() != QStringLiteral("PluginsForm") && waited.elapsed() < 20000) {
+                const QString what = QString::fromLatin1(modal->metaObject()->className()) +
+                                     QLatin1Char(' ') + modal->objectName() + QLatin1Char(' ') +
+                                     modal->windowTitle();
+                if (!others.contains(what))
+                    others << what;
+                return;
             }
+            poll.stop();
+            seen = modal->windowTitle();
+            modal->close();
         });
         poll.start();
         QTest::keyClick(w.form(), Qt::Key_P, Qt::ControlModifier);
         poll.stop();
-        EXPECT_EQ(seen, QStringLiteral("O.R.V.A. Plugin Control"));
+        EXPECT_EQ(seen, QStringLiteral("O.R.V.A. Plugin Control"))
+            << others.join(QLatin1String(", ")).toStdString();
 
         w.commandTarget().sendAddonText(QStringLiteral("addon.so"), QStringLiteral("hello"));
         QStringList items;

@@ -379,6 +379,11 @@ TEST(Processes, TermEndsTheLoopWhenAWindowRefusesToClose)
     } stubborn;
     stubborn.show();
     QTimer::singleShot(0, [] { shell::QuitOnSignal(); });
-    QTimer::singleShot(3000, [] { QCoreApplication::exit(7); }); // the loop outlived the signal
+    // The loop outlived the signal. The guard goes with the test: left pending, it would end some
+    // later test's dialog and leave every later nested loop returning at once.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    guard.start(3000);
     EXPECT_EQ(QCoreApplication::exec(), 0);
 }
