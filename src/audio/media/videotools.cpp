@@ -366,17 +366,47 @@ bool openDecoder(Lane &lane, QString &error)
     return r >= 0;
 }
 
-bool openVideoEncoder(Lane &lane, AVFormatContext *in, AVFormatContext *out, const QString &name,
-                      const EncoderSettings &settings, QString &error)
+// The encoder of that name and kind, its context owned by the lane; nullptr with the error.
+const AVCodec *makeEncoder(Lane &lane, const QString &name, AVMediaType type, const QString &kind,
+                           QString &error)
 {
     const QByteArray n = name.toLatin1();
     const AVCodec *codec = avcodec_find_encoder_by_name(n.constData());
-    if (!codec || codec->type != AVMEDIA_TYPE_VIDEO) {
-        error = QStringLiteral("unknown video encoder ") + name;
+    if (!codec || codec->type != type) {
+        error = QStringLiteral("unknown ") + kind + QStringLiteral(" encoder ") + name;
+        return nullptr;
+    }
+    lane.enc.reset(avcodec_alloc_context3(codec));
+    return codec;
+}
+
+// Opens the lane's encoder with the user's settings and adds its output stream.
+bool openEncoderStream(Lane &lane, AVFormatContext *out, const AVCodec *codec, const QString &name,
+                       const EncoderSettings &settings, QString &error)
+{
+    AVCodecContext *e = lane.enc.get();
+    if (out->oformat->flags & AVFMT_GLOBALHEADER)
+        e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int r = openWithSettings(e, codec, settings, error);
+    if (r < 0) {
+        if (error.isEmpty())
+            error = averr(r);
+        error = name + QStringLiteral(": ") + error;
         return false;
     }
-    AVCodecContext *e = avcodec_alloc_context3(codec);
-    lane.enc.reset(e);
+    lane.out = avformat_new_stream(out, nullptr);
+    avcodec_parameters_from_context(lane.out->codecpar, e);
+    lane.out->time_base = e->time_base;
+    return true;
+}
+
+bool openVideoEncoder(Lane &lane, AVFormatContext *in, AVFormatContext *out, const QString &name,
+                      const EncoderSettings &settings, QString &error)
+{
+    const AVCodec *codec = makeEncoder(lane, name, AVMEDIA_TYPE_VIDEO, QStringLiteral("video"), error);
+    if (!codec)
+        return false;
+    AVCodecContext *e = lane.enc.get();
     e->width = lane.dec->width;
     e->height = lane.dec->height;
     e->sample_aspect_ratio = lane.dec->sample_aspect_ratio;
@@ -396,18 +426,8 @@ bool openVideoEncoder(Lane &lane, AVFormatContext *in, AVFormatContext *out, con
     const int64_t inRate = lane.in->codecpar->bit_rate;
     e->bit_rate = inRate > 0 ? inRate : 1500000;
     e->gop_size = 12;
-    if (out->oformat->flags & AVFMT_GLOBALHEADER)
-        e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int r = openWithSettings(e, codec, settings, error);
-    if (r < 0) {
-        if (error.isEmpty())
-            error = averr(r);
-        error = name + QStringLiteral(": ") + error;
+    if (!openEncoderStream(lane, out, codec, name, settings, error))
         return false;
-    }
-    lane.out = avformat_new_stream(out, nullptr);
-    avcodec_parameters_from_context(lane.out->codecpar, e);
-    lane.out->time_base = e->time_base;
     lane.out->avg_frame_rate = rate;
     if (e->pix_fmt != lane.dec->pix_fmt) {
         lane.sws.reset(sws_getContext(e->width, e->height, lane.dec->pix_fmt, e->width, e->height, e->pix_fmt,
@@ -427,14 +447,10 @@ bool openVideoEncoder(Lane &lane, AVFormatContext *in, AVFormatContext *out, con
 bool openAudioEncoder(Lane &lane, AVFormatContext *out, const QString &name, const EncoderSettings &settings,
                       QString &error)
 {
-    const QByteArray n = name.toLatin1();
-    const AVCodec *codec = avcodec_find_encoder_by_name(n.constData());
-    if (!codec || codec->type != AVMEDIA_TYPE_AUDIO) {
-        error = QStringLiteral("unknown audio encoder ") + name;
+    const AVCodec *codec = makeEncoder(lane, name, AVMEDIA_TYPE_AUDIO, QStringLiteral("audio"), error);
+    if (!codec)
         return false;
-    }
-    AVCodecContext *e = avcodec_alloc_context3(codec);
-    lane.enc.reset(e);
+    AVCodecContext *e = lane.enc.get();
     e->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : lane.dec->sample_fmt;
     if (codec->sample_fmts)
         for (const AVSampleFormat *f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f)
@@ -459,20 +475,11 @@ bool openAudioEncoder(Lane &lane, AVFormatContext *out, const QString &name, con
     }
     e->bit_rate = 128000 * e->ch_layout.nb_channels / 2;
     e->time_base = {1, e->sample_rate};
-    if (out->oformat->flags & AVFMT_GLOBALHEADER)
-        e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int r = openWithSettings(e, codec, settings, error);
-    if (r < 0) {
-        if (error.isEmpty())
-            error = averr(r);
-        error = name + QStringLiteral(": ") + error;
+    if (!openEncoderStream(lane, out, codec, name, settings, error))
         return false;
-    }
-    lane.out = avformat_new_stream(out, nullptr);
-    avcodec_parameters_from_context(lane.out->codecpar, e);
-    lane.out->time_base = e->time_base;
     SwrContext *swr = nullptr;
-    r = swr_alloc_set_opts2(&swr, &e->ch_layout, e->sample_fmt, e->sample_rate, &lane.dec->ch_layout,
+    const int r =
+        swr_alloc_set_opts2(&swr, &e->ch_layout, e->sample_fmt, e->sample_rate, &lane.dec->ch_layout,
                             lane.dec->sample_fmt, lane.dec->sample_rate, 0, nullptr);
     lane.swr.reset(swr);
     if (r < 0 || swr_init(swr) < 0) {

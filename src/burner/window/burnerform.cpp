@@ -787,16 +787,7 @@ void TORVA3CDBurner::BitBtn4Click()
 
 void TORVA3CDBurner::ListView1DblClick()
 {
-    const int row = currentRow();
-    const TObjectItem *node = rowNode(row);
-    if (!node)
-        return;
-    if (node->kind == TObjectItem::Folder) {
-        if (m_compilation.enter(row))
-            RefreshList();
-        return;
-    }
-    N11Click();
+    N11Click(); // a folder is entered, a file opened
 }
 
 void TORVA3CDBurner::N11Click()
