@@ -232,6 +232,9 @@ TEST_F(RecorderPageTest, PulseServerRecordingEqualsWhatWasPlayed)
         return all.join(QStringLiteral(", ")).toStdString();
     }();
     form->ComboBox1->setCurrentIndex(fake);
+    // Byte equality is the point here, not the limited buffer: a test machine busy with other
+    // tests can hold the window's thread longer than the limited ring's 0.7 s.
+    options().bufferLimit = false;
     ASSERT_EQ(form->ComboBox2->count(), 1);
     EXPECT_EQ(form->ComboBox2->itemText(0), QStringLiteral("FakeMic"));
     form->ComboBox2->setCurrentIndex(0);

@@ -265,9 +265,14 @@ TEST_F(X11Hotkeys, AKeyAnotherClientHoldsIsUnavailableAndKept)
 
     // Once the other program lets it go, a resume takes the wanted key.
     other->release(1);
-    table->Suspend(true);
-    table->Suspend(false);
-    EXPECT_TRUE(table->slot(10).active);
+    // The other connection's ungrab reaches the server in its own time: resume until it has.
+    EXPECT_TRUE(test::waitFor(
+        [&] {
+            table->Suspend(true);
+            table->Suspend(false);
+            return table->slot(10).active;
+        },
+        5000));
     EXPECT_TRUE(press(QStringLiteral("ctrl+alt+c"), 10));
 }
 
