@@ -64,10 +64,11 @@ protected:
             std::unique_lock lock(m);
             EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return ends > 0; }));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // End procedures run after their block is written, and free() joins the mixer: the file
+        // is complete and no end call can follow.
+        e.free();
         if (endCalls)
             *endCalls = ends;
-        e.free();
         return readWav(outPath);
     }
 
@@ -164,10 +165,10 @@ TEST_F(EngineTest, SeekToNinetySecondsOfSteppedTonePlaysTheSecondHalf)
     ASSERT_NE(h, 0u);
     EXPECT_FALSE(e.channelSetPosition(h, e.channelSeconds2Bytes(h, 181.0)));
     ASSERT_TRUE(e.channelSetPosition(h, e.channelSeconds2Bytes(h, 90.0)));
-    // Listen to the first moments only.
+    // Listen to the first moments only: a little more than the second the check needs.
     const Pcm pcm = [&] {
         e.channelPlay(h);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(waitFor([&] { return e.channelGetPosition(h) >= e.channelSeconds2Bytes(h, 91.5); }));
         e.free();
         return readWav(outPath);
     }();
@@ -191,8 +192,8 @@ TEST_F(EngineTest, EndProcedureFiresOnceAndAgainAfterARestart)
         ++ends;
     });
     ASSERT_TRUE(e.channelPlay(h));
-    for (int i = 0; i < 300 && ends == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(waitFor([&] { return ends > 0; }));
+    // A second call would come from a later mixer turn: give it a window to show.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(ends, 1);
     EXPECT_TRUE(onOtherThread);
@@ -201,8 +202,7 @@ TEST_F(EngineTest, EndProcedureFiresOnceAndAgainAfterARestart)
     EXPECT_NEAR(e.channelGetPosition(h), e.streamGetLength(h), 4 * 128);
     ASSERT_TRUE(e.channelSetPosition(h, 0));
     ASSERT_TRUE(e.channelPlay(h));
-    for (int i = 0; i < 300 && ends == 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(waitFor([&] { return ends != 1; }));
     EXPECT_EQ(ends, 2);
     e.free();
     EXPECT_NEAR(double(readWav(outPath).frames()) / 44100, 1.0, 0.06);
@@ -441,7 +441,7 @@ TEST_F(EngineTest, SpectrumAndLevelFollowWhatPlays)
     Engine &e = startFileOutput(true);
     const Handle h = e.streamCreateFile(tone, 0);
     ASSERT_TRUE(e.channelPlay(h));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(waitFor([&] { return e.channelGetPosition(h) >= e.channelSeconds2Bytes(h, 0.4); }));
     std::vector<float> fft(2048);
     ASSERT_TRUE(e.channelGetFFT4096(h, fft.data()));
     const auto top = std::max_element(fft.begin(), fft.end()) - fft.begin();
@@ -454,9 +454,10 @@ TEST_F(EngineTest, SpectrumAndLevelFollowWhatPlays)
     EXPECT_GT(before, 0);
     ASSERT_TRUE(e.channelPause(h));
     EXPECT_EQ(e.channelIsActive(h), kPaused);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The pause holds from its return on (the mixer renders under the channel's lock).
     EXPECT_EQ(e.channelGetPosition(h), e.channelGetPosition(h));
     const int64_t paused = e.channelGetPosition(h);
+    // Standing still needs a stretch of time to show.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(e.channelGetPosition(h), paused);
 }
@@ -477,9 +478,7 @@ TEST_F(EngineTest, DeviceOutputFallsBackToTheDummyDriver)
     e.channelSetSync(h, kSyncEnd, 0, [&](Handle, Handle) { ended = true; });
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(e.channelPlay(h));
-    for (int i = 0; i < 500 && !ended; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(ended);
+    EXPECT_TRUE(waitFor([&] { return ended.load(); }));
     EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
     e.free();
     qunsetenv("SDL_AUDIODRIVER");
@@ -497,7 +496,7 @@ TEST_F(EngineTest, HeardPositionLagsByWhatTheOutputHolds)
     Handle h = e.streamCreateFile(tone, 0);
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(e.channelPlay(h));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    ASSERT_TRUE(waitFor([&] { return e.channelBytes2Seconds(h, e.channelGetHeardPosition(h)) >= 1.2; }));
     const double heard = e.channelBytes2Seconds(h, e.channelGetHeardPosition(h));
     const double decoded = e.channelBytes2Seconds(h, e.channelGetPosition(h));
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -510,7 +509,7 @@ TEST_F(EngineTest, HeardPositionLagsByWhatTheOutputHolds)
     startFileOutput(true);
     h = e.streamCreateFile(tone, 0);
     ASSERT_TRUE(e.channelPlay(h));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(waitFor([&] { return e.channelGetPosition(h) >= e.channelSeconds2Bytes(h, 0.3); }));
     ASSERT_TRUE(e.channelPause(h)); // a position that stands still, to compare
     EXPECT_GT(e.channelGetPosition(h), 0);
     EXPECT_EQ(e.channelGetHeardPosition(h), e.channelGetPosition(h));
@@ -739,6 +738,7 @@ TEST_F(EngineCallbackTest, EndProceduresMayChangeTheirOwnSyncsAndAreWaitedForWhe
     std::atomic<bool> finished{false};
     const Handle slow = e.channelSetSync(h, kSyncEnd, 0, [&](Handle, Handle) {
         entered.set_value();
+        // Long enough that a removal which did not wait would return before it.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         finished = true;
     });

@@ -107,7 +107,13 @@ TEST_F(RecorderPageTest, DiskDriverRecordingEqualsTheFileItReadsAndNeverReplaces
     EXPECT_FALSE(form->StartBtn->isEnabled());
     EXPECT_EQ(form->Status->text(), QStringLiteral("Статус: запись..."));
     ASSERT_TRUE(test::waitFor([&] { return form->ORVA3Recorder1->PassedBytes() >= fixture.size(); }, 20000));
-    QTest::qWait(300); // silence that must not be written
+    // Silence that must not be written: eight gate units of it delivered after the file.
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            return form->ORVA3Recorder1->CapturedBytes() >=
+                   uint64_t(fixture.size()) + 8u * TORVA3Recorder::kGateUnit;
+        },
+        20000));
     QTest::mouseClick(form->StopBtn, Qt::LeftButton);
     EXPECT_FALSE(form->recording());
     EXPECT_FALSE(TEncoderForm::Busy());
@@ -133,7 +139,9 @@ TEST_F(RecorderPageTest, SilenceOfTheDummyDriverStillStopsAtOnce)
     form->ComboBox1->setCurrentIndex(0);
     form->StartBtnClick();
     ASSERT_TRUE(form->recording());
-    QTest::qWait(400);
+    // Under way: the device has delivered its silence for a while.
+    ASSERT_TRUE(test::waitFor(
+        [&] { return form->ORVA3Recorder1->CapturedBytes() >= 8u * TORVA3Recorder::kGateUnit; }, 20000));
     QElapsedTimer clock;
     clock.start();
     form->StopBtnClick();
@@ -248,12 +256,19 @@ TEST_F(RecorderPageTest, PulseServerRecordingEqualsWhatWasPlayed)
 
     form->StartBtnClick();
     ASSERT_TRUE(form->recording()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
-    QTest::qWait(500);
+    // The stream is live (the server sends silence) before the sound starts.
+    ASSERT_TRUE(test::waitFor([&] { return form->ORVA3Recorder1->CapturedBytes() > 0; }, 20000));
     QProcess play;
     play.start(QStringLiteral("paplay"), {QStringLiteral("--device=rec_sink"), wav});
     ASSERT_TRUE(test::waitFor([&] { return play.state() == QProcess::NotRunning; }, 20000));
     EXPECT_EQ(play.exitCode(), 0);
-    QTest::qWait(800);
+    // The noise has come through the gate, and two units after it have arrived (the rest of the
+    // unit it ended in).
+    EXPECT_TRUE(test::waitFor([&] { return form->ORVA3Recorder1->PassedBytes() >= noise.size(); }, 20000));
+    const uint64_t seen = form->ORVA3Recorder1->CapturedBytes();
+    EXPECT_TRUE(test::waitFor(
+        [&] { return form->ORVA3Recorder1->CapturedBytes() >= seen + 2u * TORVA3Recorder::kGateUnit; },
+        20000));
     form->StopBtnClick();
     EXPECT_EQ(form->ORVA3Recorder1->DroppedBytes(), 0u);
 

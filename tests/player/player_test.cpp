@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QThread>
 
 using namespace orva3;
 using namespace orva3::audio;
@@ -133,7 +132,8 @@ TEST_F(PlayerTest, PositionMovesAndSeeks)
     p->SetPosition(4000);
     EXPECT_EQ(p->Position(), 4000u);
     p->Play();
-    QThread::msleep(300);
+    // Moving on from the seek point, in real time: read as soon as it has moved 100 ms on.
+    EXPECT_TRUE(waitFor([&] { return p->Position() > 4100u; }, 10000));
     EXPECT_GT(p->Position(), 4100u);
     EXPECT_LT(p->Position(), 5000u);
 }

@@ -236,7 +236,8 @@ TEST_F(MediaLibTest, AudioDiscImageListsItsTracksAndFollowsTheDisc)
 
     // Marks survive the polls; Rip hands over the checked tracks in list order.
     form->CDList->item(1)->setCheckState(Qt::Unchecked);
-    test::waitFor([] { return false; }, 1200);
+    QSignalSpy polls(form->Timer1, &QTimer::timeout); // counted after the form's own handler ran
+    ASSERT_TRUE(test::waitFor([&] { return polls.size() >= 2; }, 5000));
     EXPECT_EQ(form->CDList->item(1)->checkState(), Qt::Unchecked);
     QSignalSpy rips(form.get(), &forms::TMediaLibForm::ripRequested);
     form->RipSelClick();

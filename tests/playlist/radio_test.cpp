@@ -455,7 +455,7 @@ TEST_F(RadioScanTest, StopInTheMiddleAndASecondScanStartsEmpty)
     for (const QByteArray &t : server.targets())
         EXPECT_FALSE(t.startsWith("/json/stations/bytag/bluegrass"))
             << "the genre after the stop was asked for";
-    test::waitFor([] { return false; }, 300);
+    test::waitFor([] { return false; }, 300); // a window for requests that must not come
     EXPECT_EQ(server.requests.size(), asked) << "requests went on after Stop";
 
     // The second scan: nothing of the first, and the first's late answer never lands.

@@ -265,7 +265,7 @@ TEST_F(MainWindowTest, AutoTrackOffStopsOnTheTrackThatEnded)
     addToDefault({tone("one.wav", 0.4), tone("two.wav", 0.4)});
     ASSERT_TRUE(test::waitFor([&] { return w.player().Mode() == plmPlaying; }));
     ASSERT_TRUE(test::waitFor([&] { return w.player().Mode() == plmStopped; }));
-    QTest::qWait(300);
+    QTest::qWait(300); // a window for a next track that must not start
     EXPECT_EQ(w.player().Mode(), plmStopped);
     EXPECT_EQ(w.playlist().CurrentEntry(), 0);
     EXPECT_TRUE(playing(w).endsWith(QStringLiteral("one.wav")));
@@ -405,14 +405,14 @@ TEST_F(MainWindowTest, MinimisingHidesEveryWindowUntilTheTrayBringsThemBack)
     };
     for (int round = 0; round < 2; ++round) {
         QTest::mouseClick(f, Qt::LeftButton, Qt::NoModifier, button.center());
-        QTest::qWait(50);
+        test::waitFor([&] { return !f->isVisible() && !w.playlistForm()->isVisible(); }, 5000);
         EXPECT_FALSE(f->isVisible()) << "round " << round;
         EXPECT_FALSE(w.playlistForm()->isVisible());
         backFromTray();
     }
     for (int round = 0; round < 2; ++round) {
         f->showMinimized(); // the window system's minimise
-        QTest::qWait(50);
+        test::waitFor([&] { return !f->isVisible() && !w.playlistForm()->isVisible(); }, 5000);
         EXPECT_FALSE(f->isVisible()) << "round " << round;
         EXPECT_FALSE(w.playlistForm()->isVisible());
         backFromTray();

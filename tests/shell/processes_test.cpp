@@ -61,6 +61,8 @@ struct Sandbox {
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/run")));
         return platform::probeInstance(shell::kApplicationTitle);
     }
+    // Polls without running the event loop: the QProcess objects keep their exit for
+    // waitForFinished() to see.
     bool waitFor(const std::function<bool()> &cond, int ms = 5000) const
     {
         QElapsedTimer t;
@@ -306,11 +308,13 @@ TEST(Processes, HandOversWhileABoxIsOpenLoseNothingAndKeepTheirOrder)
         EXPECT_EQ(messenger.exitCode(), 0);
     };
     handOver({QStringLiteral("F"), damaged});
+    // The damaged file's line is running: its error box comes within that same call, so every
+    // later line reaches the player inside the box's event loop.
     ASSERT_TRUE(box.waitFor([&] { return box.logText().contains(damaged); })) << box.logText().toStdString();
-    QThread::msleep(500); // the error box is up now, its event loop running
     handOver({QStringLiteral("U"), music + QStringLiteral("/tree")});
     handOver({QStringLiteral("C"), music + QStringLiteral("/flat")});
     handOver({good}); // a bare path
+    // A window in which the box must keep the lines from running.
     QThread::msleep(500);
     EXPECT_EQ(player.state(), QProcess::Running) << player.readAllStandardError().constData();
     QStringList queued;
@@ -339,7 +343,8 @@ TEST(Processes, HandOversWhileABoxIsOpenLoseNothingAndKeepTheirOrder)
     box.start(next, {});
     ASSERT_TRUE(box.waitFor([&] { return box.logText().contains(good); }, 20000))
         << box.logText().toStdString();
-    QThread::msleep(300);
+    EXPECT_TRUE(box.waitFor([&] { return store.valueNames(shell::kHandOverKey).isEmpty(); }))
+        << "every queued line taken";
     ASSERT_TRUE(endsWithinOnTerm(next, 3000));
     EXPECT_EQ(next.exitCode(), 0);
 
@@ -363,6 +368,12 @@ TEST(Processes, TermEndsTheFirstRunAboutBoxAndTheSplash)
         QProcess player;
         box.start(player, {});
         ASSERT_TRUE(box.waitFor([&] { return box.instanceRunning(); })) << c.what;
+        // The flag is written just before the about box opens.
+        ASSERT_TRUE(box.waitFor([&] {
+            return IniFile(box.home + QStringLiteral("/orva3.ini"))
+                       .readString(QStringLiteral("SYSTEM"), QStringLiteral("FIRST")) == QStringLiteral("0");
+        })) << c.what;
+        // No sign of the box reaches us from outside: a window for it to come up and its loop to run.
         QThread::msleep(800);
         ASSERT_EQ(player.state(), QProcess::Running) << c.what;
         EXPECT_TRUE(endsWithinOnTerm(player, 1000)) << c.what;

@@ -128,7 +128,7 @@ TEST_F(MainWindowVideoTest, FullScreenControlsAndBackWithEsc)
     EXPECT_EQ(full->playlist()->count(), 1);
     EXPECT_EQ(full->playlist()->currentRow(), 0);
     // The bar follows the position; the times read hh:mm:ss.
-    QTest::qWait(400);
+    EXPECT_TRUE(test::waitFor([&] { return p.Position() >= 300; }, 5000));
     full->fastTick();
     EXPECT_EQ(full->lengthLabel()->text(), QStringLiteral("00:00:06"));
     EXPECT_TRUE(full->elapsedLabel()->text().startsWith(QStringLiteral("00:00:0")));

@@ -83,7 +83,7 @@ TEST_F(PlayerVideoTest, EveryContainerPlaysToItsEndOnce)
         EXPECT_EQ(p->Mode(), plmPlaying);
         EXPECT_TRUE(waitFor([&] { return ends > 0; }, 10000));
         EXPECT_EQ(p->Mode(), plmStopped);
-        waitFor([] { return false; }, 300);
+        waitFor([] { return false; }, 300); // a window for a second end that must not come
         EXPECT_EQ(ends, 1);
         if (kind != VideoKind::NoVideo) {
             EXPECT_GT(p->Graph()->framesShown(), 1u); // at four times the speed a loaded machine drops some
@@ -114,7 +114,7 @@ TEST_F(PlayerVideoTest, PositionSeekStopAndVolumeReadBack)
     }
     // Beyond the end: clamped to the length.
     p->SetPosition(999999);
-    waitFor([] { return false; }, 300);
+    waitFor([] { return false; }, 300); // no sign tells where it lands: a window for it to settle
     EXPECT_LE(p->Position(), p->GetLength());
 
     p->SetPosition(1000);
@@ -124,7 +124,7 @@ TEST_F(PlayerVideoTest, PositionSeekStopAndVolumeReadBack)
     EXPECT_EQ(p->Mode(), plmPaused);
     waitFor([] { return false; }, 300); // the pause is asynchronous: let it land
     const uint32_t held = p->Position();
-    waitFor([] { return false; }, 300);
+    waitFor([] { return false; }, 300); // a window in which the position must hold
     EXPECT_NEAR(double(p->Position()), double(held), 1.0);
     p->SetPaused(false);
     EXPECT_EQ(p->Mode(), plmPlaying);
@@ -159,7 +159,7 @@ TEST_F(PlayerVideoTest, ScreenshotMatchesFfmpegFrame)
         ASSERT_TRUE(p->Open(file));
         p->SetPosition(1480);
         waitFor([&] { return std::abs(int(p->Position()) - 1480) <= 40; }, 3000);
-        waitFor([] { return false; }, 200);
+        waitFor([] { return false; }, 200); // the frame follows the position: a window for it
         const QImage shot = p->VideoFrame();
         ASSERT_FALSE(shot.isNull());
         const QString ref = dir + QStringLiteral("/ref.png");
@@ -198,7 +198,7 @@ TEST_F(PlayerVideoTest, TheViewShowsTheFrameOnScreen)
     }
     p->SetPosition(1480);
     waitFor([&] { return std::abs(int(p->Position()) - 1480) <= 40; }, 3000);
-    waitFor([] { return false; }, 300);
+    waitFor([] { return false; }, 300); // the picture follows the position: a window for it
     const QImage screen =
         view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(screen.size(), QSize(640, 480));

@@ -181,7 +181,8 @@ TEST(MicroForm, StandsInWhileThePlayerIsInTheTray)
         ASSERT_TRUE(test::waitFor([&] { return w.player().Mode() == plmPlaying; }));
 
         w.ToggleTray();
-        QTest::qWait(100); // the window system's answer to the minimising arrives
+        // Until the window system's answer to the minimising has brought the micro window up.
+        test::waitFor([&] { return w.microWindow() && w.microWindow()->isVisible(); }, 5000);
         auto *micro = qobject_cast<TORVA3MicroForm *>(w.microWindow());
         ASSERT_TRUE(micro);
         EXPECT_TRUE(micro->isVisible());

@@ -418,6 +418,7 @@ TEST_F(PortalHotkeys, ARefusedBindChangesNothingAndTheDialogWaitsForTheAnswer)
     again.reject();
     EXPECT_FALSE(again.waiting());
     EXPECT_EQ(table->slot(12).pending, 0u);
+    // A window for a bind that must not go out.
     test::waitFor([] { return false; }, 300);
     EXPECT_EQ(mock->binds().size(), 5); // withdrawn before it went out
     EXPECT_TRUE(press(kCtrlAltY, 12));
