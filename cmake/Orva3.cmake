@@ -1,17 +1,26 @@
 # Shared build settings and helpers for every subsystem.
 
 # Warnings for our own targets (third-party headers come in as system includes).
-function(orva3_target_defaults target)
+function(orva3_compile_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_FOREACH QT_NO_CAST_TO_ASCII)
 endfunction()
 
-# orva3_library(NAME SOURCES ... [LIBS ...]) : a static library of one subsystem.
-# Its public include root is src/, so code includes "base/inifile.h" and the like.
+# The warnings, and the src/ root, privately: code includes "base/inifile.h" and the like, and
+# what a target may include is what it links (the `layers` test checks it). No target hands
+# src/ on to the targets that link it.
+function(orva3_target_defaults target)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  orva3_compile_defaults(${target})
+endfunction()
+
+# orva3_library(NAME SOURCES ... [LIBS ...]) : a static library of one subsystem. Its headers are
+# among its SOURCES (that is how the `layers` test knows their owner), and src/CMakeLists.txt
+# puts it in a layer. It passes on only include/, the plugin interface's public C headers.
 function(orva3_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src PUBLIC ${PROJECT_SOURCE_DIR}/include)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   orva3_target_defaults(${name})
   orva3_source_defaults(${name})
@@ -35,7 +44,7 @@ function(orva3_test name)
     target_link_libraries(${name} PRIVATE orva3_test_main)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
-  orva3_target_defaults(${name})
+  orva3_compile_defaults(${name}) # src/ comes with the test support library
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVA3_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORVA3_BINARY_DIR=${PROJECT_BINARY_DIR}")

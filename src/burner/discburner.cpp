@@ -1,6 +1,7 @@
 #include "discburner.h"
 
 #include "base/language.h"
+#include "base/logging.h"
 #include "platform/disctray.h"
 
 #include <QDateTime>
@@ -157,6 +158,8 @@ void DiscBurner::post(std::function<void()> fn)
 
 void DiscBurner::log(const QString &text, bool error)
 {
+    if (error)
+        qCWarning(lcBurner).noquote() << text;
     const QString time = timeText();
     post([this, time, text, error] {
         Q_EMIT logLine(time, text, error);

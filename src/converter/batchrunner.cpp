@@ -3,6 +3,8 @@
 #include "converter/streams.h"
 #include "converter/wavfilter.h"
 
+#include "base/logging.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -132,6 +134,7 @@ bool BatchRunner::start(const QList<ConversionJob> &jobs, const BatchOptions &op
     for (const QString &folder : std::as_const(folders)) {
         if (!CanWriteFolder(folder)) {
             m_lastError = kFolderNotWritable;
+            qCWarning(lcConverter).noquote() << "the conversion cannot write into" << folder;
             Q_EMIT warning(kFolderNotWritable);
             return false;
         }
@@ -193,6 +196,8 @@ void BatchRunner::run(QList<ConversionJob> jobs, BatchOptions options)
         const FileReport report = convertOne(jobs[i], i, number, count, options, codecs, abortBatch);
         if (report.outcome != FileOutcome::Done)
             ++failed;
+        if (report.outcome != FileOutcome::Done && report.outcome != FileOutcome::Stopped)
+            qCWarning(lcConverter).noquote() << "converting" << report.source << "failed:" << report.message;
         Q_EMIT fileFinished(report);
     }
     const bool stopped = m_stop.load() || abortBatch;

@@ -1,5 +1,6 @@
 #include "menufiles.h"
 
+#include "base/logging.h"
 #include "platform/xdgdesktop.h"
 
 #include <QDir>
@@ -262,6 +263,7 @@ bool registerMenus(const QString &helperPath, const MenuTexts &texts)
     files.append({nautilusExtensionPath(), nautilusExtension(helperPath, texts), 0644});
     for (const File &f : files) {
         if (!writeAtomically(f.path, f.bytes, f.mode)) {
+            qCWarning(lcMenu).noquote() << "cannot write the menu file" << f.path;
             unregisterMenus();
             return false;
         }

@@ -1,5 +1,6 @@
 #include "playerstarter.h"
 
+#include "base/logging.h"
 #include "platform/instancechannel.h"
 
 #include <QElapsedTimer>
@@ -134,8 +135,11 @@ int PlayerStarter::startAll(const QList<QList<QByteArray>> &argumentLists)
             playerFails = !answered;
         }
         const pid_t pid = spawn(arguments, !answered);
-        if (pid <= 0)
-            continue; // a failed start is not reported
+        if (pid <= 0) {
+            // The file manager shows nothing; the reason is left in the log.
+            qCWarning(lcMenu).noquote() << "cannot start" << m_executable;
+            continue;
+        }
         ++starts;
         waitFor(pid, answered, answered ? kMessengerWaitMs : kPlayerWaitMs);
     }

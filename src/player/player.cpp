@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSize>
+#include <QVariant>
 
 #include <cfenv>
 #include <cmath>
@@ -104,7 +106,32 @@ const std::array<TPlayer::Band, 10> TPlayer::EqualizerBands = {{{80, 4},
                                                                 {14000, 3},
                                                                 {16000, 3}}};
 
-TPlayer::TPlayer(QObject *parent) : QObject(parent), m_vis(std::make_unique<TVisualHost>(*this))
+namespace {
+// The visualisation host's view of the player.
+class PlayerVisSource final : public TVisSource {
+public:
+    explicit PlayerVisSource(TPlayer &player) : m_player(player) {}
+    uint32_t VisChannel() const override { return m_player.ForSpFxPlug(); }
+    TPlayerMode VisMode() const override { return m_player.Mode(); }
+    std::optional<QSize> VisArea() const override
+    {
+        if (!m_player.VideoRender)
+            return std::nullopt;
+        return m_player.VideoRender->property("size").toSize();
+    }
+    void VisListChanged() override
+    {
+        if (m_player.OnPlugChange)
+            m_player.OnPlugChange(&m_player);
+    }
+
+private:
+    TPlayer &m_player;
+};
+} // namespace
+
+TPlayer::TPlayer(QObject *parent)
+    : QObject(parent), m_vis(std::make_unique<TVisualHost>(std::make_unique<PlayerVisSource>(*this)))
 {
     m_speedBase = 441;
     m_playerReady = false;

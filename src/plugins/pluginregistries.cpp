@@ -2,8 +2,6 @@
 
 #include "base/inifile.h"
 #include "orva3/addon_plugin.h"
-#include "playlist/playlistio.h"
-#include "playlist/pluginplaylist.h"
 #include "plugins/pluginfolders.h"
 
 #include <QFileInfo>
@@ -69,18 +67,7 @@ bool PluginRegistries::fillAddon(void *entry, int, TAddItem &r)
 }
 
 PluginRegistries::PluginRegistries() : Inputs(inputPlugins())
-{
-    Playlists.onLoaded = [](const TPlsItem &r) {
-        playlistRegistry().insertPlugin(std::make_unique<PluginPlaylistReaderWriter>(r.FileName, r.Header));
-    };
-    Playlists.onUnloaded = [](const TPlsItem &r) { playlistRegistry().removePlugin(r.FileName); };
-    Effects.onLoaded = [](const TEffItem &r) {
-        effects::effectItems().append(r);
-        if (r.Header.InitHost)
-            r.Header.InitHost(effects::HostSetDSP, effects::HostRemoveDSP);
-    };
-    Effects.onUnloaded = [](const TEffItem &r) { effects::effectItems().removePlugin(r.FileName); };
-}
+{}
 
 PluginRegistries &pluginRegistries()
 {

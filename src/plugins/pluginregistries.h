@@ -3,11 +3,9 @@
 // into its kind's registry, loading the whole folder, restoring and storing the lists, and the
 // list of loaded plugins the plugins window shows.
 //
-// Each registry hands its records to the seam of the subsystem that uses them: playlist
-// plugins to the playlist file registry (before the built-in reader/writer), effect plugins to
-// the effect list (InitHost called once loaded), input plugins are the player's input host,
-// visualisation plugins go to the visualisation host through loadVisual. Encoder, tag, radio,
-// CD-decoder and add-on records are kept here until their subsystems take them (onLoaded).
+// The subsystems that use the records take them: each sets its registry's onLoaded/onUnloaded
+// (the shell connects the playlist formats and the effect list), the visualisation host sets
+// loadVisual, input plugins are the player's input host. The host itself knows none of them.
 //
 // User-interface thread only (the input list also answers the scan thread, see inputplugins.h).
 
@@ -38,8 +36,7 @@ inline constexpr const char *kHideStandardPluginsKey = "HideStdPlugins";
 
 class PluginRegistries {
 public:
-    // Registries wired to the process-wide seams (playlistRegistry(), effectItems(),
-    // inputPlugins()).
+    // Registries over the process-wide input plugin list (inputPlugins()).
     PluginRegistries();
     PluginRegistries(const PluginRegistries &) = delete;
     PluginRegistries &operator=(const PluginRegistries &) = delete;

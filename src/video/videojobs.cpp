@@ -1,6 +1,7 @@
 #include "video/videojobs.h"
 
 #include "audio/media_backend.h"
+#include "base/logging.h"
 
 #include <QDir>
 #include <QFile>
@@ -171,6 +172,8 @@ void VideoJobs::runSplit(QStringList files, QString folder, SaveWhat what)
             if (!ok) {
                 anyFailed = true;
                 lastError = QFileInfo(file).fileName() + QStringLiteral(": ") + error;
+                qCWarning(lcVideo).noquote() << "saving the" << (p.video ? "video" : "audio") << "stream of"
+                                             << file << "failed:" << error;
             }
         }
         post([this] { Q_EMIT splitStatus(108); });
@@ -202,6 +205,8 @@ void VideoJobs::runCompress(QString input, QString output, QString videoEncoder,
             },
             error);
     });
+    if (!ok && !m_stop)
+        qCWarning(lcVideo).noquote() << "recompressing" << input << "into" << output << "failed:" << error;
     QMetaObject::invokeMethod(
         this,
         [this, ok, error] {

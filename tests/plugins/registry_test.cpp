@@ -7,6 +7,7 @@
 #include "plugins/pluginfolders.h"
 #include "plugins/pluginkinds.h"
 #include "plugins/pluginregistries.h"
+#include "shell/mainwindow/pluginseams.h"
 #include "testenv.h"
 
 #include <QDir>
@@ -155,6 +156,7 @@ TEST_F(PluginsHome, EncoderLoadCodes)
 TEST_F(PluginsHome, EveryKindFillsItsSeam)
 {
     PluginRegistries registries;
+    shell::connectPluginSeams(registries);
     const size_t playlistsBefore = playlistRegistry().items().size();
     const int effectsBefore = effects::effectItems().count();
 

@@ -1,14 +1,15 @@
 // Bitmaps, skin-data entries, the skin INI vocabulary, shading and colour themes.
 #include "skinfixtures.h"
 
+#include "base/stringsinifile.h"
 #include "skins/engine/format/skinini.h"
 #include "skins/engine/skindata.h"
-#include "skins/package/stringsinifile.h"
 
 #include <gtest/gtest.h>
 
 using namespace orva3::skins;
 using namespace orva3::skins::testing;
+using orva3::TscStringsIniFile;
 
 namespace {
 

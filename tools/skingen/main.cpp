@@ -13,9 +13,9 @@
 // [STYLE] scale=2 draws the skin-data pictures at twice their window size.
 #include "skinart.h"
 
+#include "base/stringsinifile.h"
 #include "skins/engine/format/dib.h"
 #include "skins/engine/format/skindataentry.h"
-#include "skins/package/stringsinifile.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,7 +53,7 @@ void writeStage(const QString &name, const QByteArray &bytes)
         die(QStringLiteral("cannot write %1").arg(f.fileName()));
 }
 
-QColor styleColour(const skins::TscStringsIniFile &manifest, const char *key, const QColor &def)
+QColor styleColour(const TscStringsIniFile &manifest, const char *key, const QColor &def)
 {
     const QString v =
         manifest.ReadString(QStringLiteral("style"), QString::fromLatin1(key), QString()).trimmed();
@@ -61,7 +61,7 @@ QColor styleColour(const skins::TscStringsIniFile &manifest, const char *key, co
     return c.isValid() ? c : def;
 }
 
-skingen::Style readStyle(const skins::TscStringsIniFile &m)
+skingen::Style readStyle(const TscStringsIniFile &m)
 {
     skingen::Style s;
     s.caption = styleColour(m, "caption", s.caption);
@@ -131,7 +131,7 @@ int main(int argc, char **argv)
     stageDir = args[2];
     if (!QDir().mkpath(stageDir))
         die(QStringLiteral("cannot create %1").arg(stageDir));
-    skins::TscStringsIniFile manifest;
+    TscStringsIniFile manifest;
     manifest.LoadFromText(QString::fromUtf8(readSource(QStringLiteral("skin.ini"))));
     const skingen::Style style = readStyle(manifest);
     const int scale = std::clamp(

@@ -2,7 +2,7 @@
 
 #include "glyphs.h"
 
-#include "skins/package/stringsinifile.h"
+#include "base/stringsinifile.h"
 
 #include <QFont>
 #include <QPainter>
@@ -289,7 +289,7 @@ std::optional<QRect> baseRect(const SkinElement &e)
 
 QList<SkinElement> elementsOf(const QString &iniText, int index)
 {
-    orva3::skins::TscStringsIniFile ini;
+    orva3::TscStringsIniFile ini;
     ini.LoadFromText(iniText);
     QList<SkinElement> out;
     for (const char *section : {"skinobjects", "skincontrols"}) {
@@ -330,7 +330,7 @@ QList<QPair<QRect, int>> stateRects(const SkinElement &e)
 
 WindowHints readHints(const QString &iniText)
 {
-    orva3::skins::TscStringsIniFile ini;
+    orva3::TscStringsIniFile ini;
     ini.LoadFromText(iniText);
     WindowHints h;
     const QList<int> size =

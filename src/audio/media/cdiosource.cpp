@@ -130,17 +130,16 @@ private:
 
 std::unique_ptr<Source> openCdioSource(const QString &deviceOrCue, int track)
 {
-    const CdTrackPath where{deviceOrCue, track};
-    if (where.track < 1 || where.device.isEmpty()) {
+    if (track < 1 || deviceOrCue.isEmpty()) {
         setLastError(kErrNotAudio);
         return nullptr;
     }
-    const bool image = where.device.endsWith(QStringLiteral(".cue"), Qt::CaseInsensitive);
-    if (image && !QFileInfo(where.device).isFile()) {
+    const bool image = deviceOrCue.endsWith(QStringLiteral(".cue"), Qt::CaseInsensitive);
+    if (image && !QFileInfo(deviceOrCue).isFile()) {
         setLastError(kErrFileOpen);
         return nullptr;
     }
-    const QByteArray device = QFile::encodeName(where.device);
+    const QByteArray device = QFile::encodeName(deviceOrCue);
     CdIo_t *cdio = cdio_open(device.constData(), image ? DRIVER_BINCUE : DRIVER_DEVICE);
     if (!cdio) {
         setLastError(kErrNoCd);
@@ -148,12 +147,12 @@ std::unique_ptr<Source> openCdioSource(const QString &deviceOrCue, int track)
     }
     const track_t first = cdio_get_first_track_num(cdio);
     const track_t last = cdio_get_last_track_num(cdio);
-    if (first == CDIO_INVALID_TRACK || where.track < first || where.track > last) {
+    if (first == CDIO_INVALID_TRACK || track < first || track > last) {
         cdio_destroy(cdio);
         setLastError(kErrTrack);
         return nullptr;
     }
-    const track_t t = track_t(where.track);
+    const track_t t = track_t(track);
     if (cdio_get_track_format(cdio, t) != TRACK_FORMAT_AUDIO) {
         cdio_destroy(cdio);
         setLastError(kErrNotAudio);
@@ -199,21 +198,20 @@ QStringList cdioTrackPaths(const QString &deviceOrCue)
 
 QByteArray cdioTrackStub(const QString &deviceOrCue, int track)
 {
-    const CdTrackPath where{deviceOrCue, track};
-    if (where.track < 1)
+    if (track < 1)
         return {};
-    const bool image = where.device.endsWith(QStringLiteral(".cue"), Qt::CaseInsensitive);
-    if (image && !QFileInfo(where.device).isFile())
+    const bool image = deviceOrCue.endsWith(QStringLiteral(".cue"), Qt::CaseInsensitive);
+    if (image && !QFileInfo(deviceOrCue).isFile())
         return {};
-    const QByteArray device = QFile::encodeName(where.device);
+    const QByteArray device = QFile::encodeName(deviceOrCue);
     CdIo_t *cdio = cdio_open(device.constData(), image ? DRIVER_BINCUE : DRIVER_DEVICE);
     if (!cdio)
         return {};
     QByteArray stub;
     const track_t first = cdio_get_first_track_num(cdio);
     const track_t last = cdio_get_last_track_num(cdio);
-    const track_t t = track_t(where.track);
-    if (first != CDIO_INVALID_TRACK && where.track >= first && where.track <= last &&
+    const track_t t = track_t(track);
+    if (first != CDIO_INVALID_TRACK && track >= first && track <= last &&
         cdio_get_track_format(cdio, t) == TRACK_FORMAT_AUDIO) {
         const lsn_t start = cdio_get_track_lsn(cdio, t);
         const lsn_t end = cdio_get_track_last_lsn(cdio, t);
@@ -239,7 +237,7 @@ QByteArray cdioTrackStub(const QString &deviceOrCue, int track)
             stub += "CDDAfmt ";
             le32(24);
             le16(1); // version
-            le16(uint32_t(where.track));
+            le16(uint32_t(track));
             le32(0); // disc serial: unknown for an image
             le32(startSector);
             le32(length);

@@ -2,7 +2,11 @@
 // Audio CD tracks read through libcdio (drives and .cue images); libcdio-paranoia corrects
 // reads from real drives.
 
-#include "audio/cdsource.h"
+#include "audio/source.h"
+
+#include <QStringList>
+
+#include <memory>
 
 namespace orva3::audio {
 

@@ -4,13 +4,11 @@
 #include "base/inifile.h"
 #include "base/logging.h"
 #include "base/options.h"
-#include "player/player.h"
 #include "player/vis/builtinvis.h"
 #include "player/vis/visdata.h"
 
 #include <QFileInfo>
 #include <QSize>
-#include <QVariant>
 
 #include <exception>
 
@@ -91,7 +89,8 @@ int TVisStatusIcon::Frame(TPlayerMode mode)
     return m_base + own;
 }
 
-TVisualHost::TVisualHost(TPlayer &player) : m_player(player), m_loader(std::make_unique<TNoVisPluginLoader>())
+TVisualHost::TVisualHost(std::unique_ptr<TVisSource> source)
+    : m_source(std::move(source)), m_loader(std::make_unique<TNoVisPluginLoader>())
 {}
 
 TVisualHost::~TVisualHost() = default;
@@ -149,8 +148,7 @@ bool TVisualHost::AddVisPlugin(const QString &fileName)
     m_instances.push_back(std::move(module));
     m_list.append(info);
     ResizeVis();
-    if (m_player.OnPlugChange)
-        m_player.OnPlugChange(&m_player);
+    m_source->VisListChanged();
     return true;
 }
 
@@ -170,8 +168,7 @@ void TVisualHost::RemoveVisPlugin(const QString &fileName)
         m_current = {};
     }
     m_list.removeAt(found); // the instance stays loaded
-    if (m_player.OnPlugChange)
-        m_player.OnPlugChange(&m_player);
+    m_source->VisListChanged();
 }
 
 void TVisualHost::NextVis()
@@ -215,10 +212,10 @@ QString TVisualHost::CurrentVisName() const
 
 void TVisualHost::ResizeVis()
 {
-    if (m_current.isEmpty() || !HostReady() || !m_player.VideoRender)
+    if (m_current.isEmpty() || !HostReady())
         return;
-    const QSize size = m_player.VideoRender->property("size").toSize();
-    ResizeInstance(m_current, size.width(), size.height());
+    if (const std::optional<QSize> size = m_source->VisArea())
+        ResizeInstance(m_current, size->width(), size->height());
 }
 
 void TVisualHost::VisClicked(int x, int y)
@@ -262,7 +259,7 @@ bool TVisualHost::Render(QImage &target)
     if (m_current.isEmpty() || target.isNull())
         return false;
     ResizeInstance(m_current, target.width(), target.height());
-    RenderInstance(m_current, m_player.ForSpFxPlug(), target);
+    RenderInstance(m_current, m_source->VisChannel(), target);
     if (options().showStatus)
         drawStatusIcon(target);
     return true;
@@ -270,7 +267,7 @@ bool TVisualHost::Render(QImage &target)
 
 void TVisualHost::drawStatusIcon(QImage &target)
 {
-    const int index = m_status.Frame(m_player.Mode());
+    const int index = m_status.Frame(m_source->VisMode());
     if (index >= m_statusImages.size())
         return;
     const QImage icon = m_statusImages[index].convertToFormat(QImage::Format_RGB32);

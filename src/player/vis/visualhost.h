@@ -10,14 +10,15 @@
 
 #include <QList>
 #include <QPoint>
+#include <QSize>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace orva3 {
 
 class IniFile;
-class TPlayer;
 
 // Module-level calls on one instance; an empty handle does nothing. Exceptions raised inside a
 // visualisation are swallowed.
@@ -37,9 +38,23 @@ private:
     int m_base = 0;
 };
 
+// What the host reads from the player it belongs to, and the one thing it tells it; the player
+// hands one over, tests a stand-in.
+class TVisSource {
+public:
+    virtual ~TVisSource() = default;
+    // The channel whose samples the visualisations show.
+    virtual uint32_t VisChannel() const = 0;
+    virtual TPlayerMode VisMode() const = 0;
+    // The size of the drawing area a visualisation is fitted to; none when there is no area.
+    virtual std::optional<QSize> VisArea() const = 0;
+    // A plugin joined or left the list.
+    virtual void VisListChanged() = 0;
+};
+
 class TVisualHost {
 public:
-    explicit TVisualHost(TPlayer &player);
+    explicit TVisualHost(std::unique_ptr<TVisSource> source);
     ~TVisualHost();
     TVisualHost(const TVisualHost &) = delete;
     TVisualHost &operator=(const TVisualHost &) = delete;
@@ -96,7 +111,7 @@ private:
     int indexOf(const QString &fileName) const;
     void drawStatusIcon(QImage &target);
 
-    TPlayer &m_player;
+    std::unique_ptr<TVisSource> m_source;
     QList<TVisInfo> m_list;
     std::vector<std::unique_ptr<TVisModule>> m_instances; // every instance ever created
     std::unique_ptr<TVisPluginLoader> m_loader;

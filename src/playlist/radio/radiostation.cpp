@@ -1,8 +1,8 @@
 #include "playlist/radio/radiostation.h"
 
+#include "base/stringsinifile.h"
 #include "base/textcodec.h"
 #include "playlist/entry.h"
-#include "skins/package/stringsinifile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -89,7 +89,7 @@ QStringList ExtractGenrePageLinks(const QByteArray &page, const QByteArray &mark
 
 std::optional<RadioStation> ReadStationPls(const QByteArray &text, const QString &genre)
 {
-    skins::TscStringsIniFile ini;
+    TscStringsIniFile ini;
     ini.LoadFromText(DecodeServerText(text));
     bool ok = false;
     const int entries =

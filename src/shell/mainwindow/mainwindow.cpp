@@ -26,6 +26,7 @@
 #include "shell/forms/mainform.h"
 #include "shell/mainwindow/maincommandtarget.h"
 #include "shell/mainwindow/playlistplayeradapter.h"
+#include "shell/mainwindow/pluginseams.h"
 #include "shell/options/optionform.h"
 #include "shell/ui/appicon.h"
 #include "shell/ui/windowregistry.h"
@@ -112,6 +113,7 @@ MainWindow::MainWindow(QObject *parent)
 
     // Plugins of every kind can load from here on (ALLPLG loads them with the options): the
     // visualisation list takes its plugins, add-ons get their routines.
+    connectPluginSeams(plugins::pluginRegistries());
     m_player->Vis().SetPluginLoader(plugins::MakeVisPluginLoader());
     plugins::pluginRegistries().loadVisual = [this](const QString &name) {
         return m_player->Vis().AddVisPlugin(name);

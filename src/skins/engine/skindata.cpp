@@ -1,9 +1,9 @@
 #include "skins/engine/skindata.h"
 
+#include "base/stringsinifile.h"
 #include "base/textcodec.h"
 #include "skins/engine/format/dib.h"
 #include "skins/engine/format/skindataentry.h"
-#include "skins/package/stringsinifile.h"
 
 #include <QFileInfo>
 #include <QHash>

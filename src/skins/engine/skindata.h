@@ -15,9 +15,11 @@
 
 #include <functional>
 
-namespace orva3::skins {
-
+namespace orva3 {
 class TscStringsIniFile;
+}
+
+namespace orva3::skins {
 
 // What a load needs beyond the entry: the colour table of the chosen theme (none until a theme
 // is chosen), the theme number, and a way to read other package entries (palettes, "Font" texts).

@@ -4,9 +4,9 @@
 // in creation order. Windows ask it for their entries and it tells them, newest first, to
 // apply the skin at a level (0 new package, 1 colour theme, 2 shading).
 
+#include "base/stringsinifile.h"
 #include "skins/engine/skindata.h"
 #include "skins/package/o3spackage.h"
-#include "skins/package/stringsinifile.h"
 #include "skins/script/skinscript.h"
 
 #include <QIODevice>

@@ -1,10 +1,10 @@
 // Skin-data entries from anywhere: the entry parser, the bitmap decoder, the skin INI vocabulary,
 // colour themes over the entry's own pictures, shading, masks, and layout rules.
+#include "base/stringsinifile.h"
 #include "skins/engine/format/dib.h"
 #include "skins/engine/format/skindataentry.h"
 #include "skins/engine/resizer.h"
 #include "skins/engine/skindata.h"
-#include "skins/package/stringsinifile.h"
 
 #include <QByteArray>
 #include <QGuiApplication>
@@ -13,6 +13,7 @@
 #include <cstdint>
 
 using namespace orva3::skins;
+using orva3::TscStringsIniFile;
 
 // Skin data keeps pixmap caches, which need a GUI application (offscreen here).
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)

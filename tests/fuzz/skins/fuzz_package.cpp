@@ -1,6 +1,6 @@
 // Skin packages from outside: opening, every entry's content, lookups and the processor table.
+#include "base/stringsinifile.h"
 #include "skins/package/o3spackage.h"
-#include "skins/package/stringsinifile.h"
 
 #include <QBuffer>
 
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)package.FindEntry("ORVA3", "INIT");
     (void)package.FindPreviewEntry("Preview.bmp");
     auto processor = package.FindEntry("PROCESSOR");
-    orva3::skins::TscStringsIniFile table;
+    orva3::TscStringsIniFile table;
     table.LoadFromPackageStream(*processor);
     (void)table.ReadString(QStringLiteral("PLAYLIST"), QString(), QStringLiteral("PLAYLIST"));
     return 0;

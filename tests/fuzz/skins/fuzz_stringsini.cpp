@@ -1,11 +1,11 @@
 // INI text from skin packages and station playlists: parsing and every read and write operation.
-#include "skins/package/stringsinifile.h"
+#include "base/stringsinifile.h"
 
 #include <QBuffer>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    using orva3::skins::TscStringsIniFile;
+    using orva3::TscStringsIniFile;
     QBuffer buffer;
     buffer.setData(reinterpret_cast<const char *>(data), qsizetype(size));
     buffer.open(QIODevice::ReadOnly);

@@ -1,6 +1,6 @@
 #include "skins/engine/format/skinini.h"
 
-#include "skins/package/stringsinifile.h"
+#include "base/stringsinifile.h"
 
 namespace orva3::skins {
 

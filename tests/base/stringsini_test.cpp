@@ -1,14 +1,19 @@
-#include "packagebytes.h"
-#include "skins/package/stringsinifile.h"
+#include "base/stringsinifile.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
-using namespace orva3::skins;
-using namespace orva3::skins::testing;
+using namespace orva3;
 
 namespace {
+
+QByteArray le32(quint32 v)
+{
+    char b[4];
+    qToLittleEndian(v, b);
+    return QByteArray(b, 4);
+}
 
 TscStringsIniFile fromStream(const QByteArray &bytes)
 {

@@ -1,4 +1,4 @@
-#include "skins/package/stringsinifile.h"
+#include "base/stringsinifile.h"
 
 #include "base/textcodec.h"
 
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace orva3::skins {
+namespace orva3 {
 namespace {
 
 // Lower case of ASCII letters only, as section names are stored.
@@ -195,4 +195,4 @@ void TscStringsIniFile::DeleteKey(const QString &section, const QString &key)
     }
 }
 
-} // namespace orva3::skins
+} // namespace orva3

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace orva3::skins {
+namespace orva3 {
 
 // The eight operations every INI reader offers, in this order.
 class TscCustomIniFile {
@@ -63,4 +63,4 @@ private:
     QList<Section> m_sections;
 };
 
-} // namespace orva3::skins
+} // namespace orva3
