@@ -4,6 +4,7 @@
 
 #include "audio/engine.h"
 #include "audio/media_backend.h"
+#include "formats/formattable.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,8 +21,6 @@ namespace {
 
 using audio::Engine;
 
-constexpr char kBaseTypes[] = "*.mp3;*.mod;*.mtm;*.umx;*.xm;*.it;*.wav;*.ogg;*.mp1;*.mp2;*.s3m;*.mo3;";
-
 struct DecState {
     audio::Handle handle = 0;
     bool module = false;
@@ -36,12 +35,26 @@ QString pathOf(const char *fileName)
     return QFile::decodeName(QByteArray(fileName));
 }
 
-bool isModule(const QString &ext)
+MediaKind kindOf(const QString &path)
 {
-    static const QStringList modules{QStringLiteral("mod"), QStringLiteral("mtm"), QStringLiteral("umx"),
-                                     QStringLiteral("xm"),  QStringLiteral("it"),  QStringLiteral("s3m"),
-                                     QStringLiteral("mo3")};
-    return modules.contains(ext);
+    const FormatRow *row = FormatOfFile(QFile::encodeName(path).toStdString());
+    return row ? row->kind : MediaKind::None;
+}
+
+// The format table's rows this decoder reads, in its own order; the kinds that need the media
+// module (Windows Media, CD tracks) only with it, since without it nothing decodes them anyway.
+std::string decodedTypes(bool withMediaModule)
+{
+    std::vector<const FormatRow *> rows;
+    for (const FormatRow &row : FormatRows())
+        if (row.decodeOrder > 0 && (KindInfo(row.kind).need == MediaNeed::Nothing || withMediaModule))
+            rows.push_back(&row);
+    std::sort(rows.begin(), rows.end(),
+              [](const FormatRow *a, const FormatRow *b) { return a->decodeOrder < b->decodeOrder; });
+    std::string types;
+    for (const FormatRow *row : rows)
+        types.append("*").append(row->ext).append(";");
+    return types;
 }
 
 const char *author()
@@ -58,13 +71,7 @@ const char *description()
 }
 const char *readTypes()
 {
-    // WMA and CD tracks come from the media module; without it nothing decodes anyway.
-    static const std::string types = [] {
-        std::string t = kBaseTypes;
-        if (audio::mediaBackend())
-            t += "*.wma;*.cda;";
-        return t;
-    }();
+    static const std::string types = decodedTypes(audio::mediaBackend() != nullptr);
     return types.c_str();
 }
 const char *filter()
@@ -102,13 +109,13 @@ uint8_t decode(uint8_t mode, char *fileName, ORVA3_EncFormat *format, const void
         if (!fileName)
             return 0;
         const QString path = pathOf(fileName);
-        const QString ext = QFileInfo(path).suffix().toLower();
+        const MediaKind kind = kindOf(path);
         auto state = std::make_unique<DecState>();
         const uint32_t flags = audio::kFlagDecode | audio::kFlagFloat;
-        state->module = isModule(ext);
+        state->module = kind == MediaKind::Module;
         if (state->module)
             state->handle = engine.musicLoad(path, flags | audio::kMusicFlagMeasurable);
-        else if (ext == QLatin1String("cda"))
+        else if (kind == MediaKind::CDAudio)
             state->handle = engine.cdStreamCreateFile(path, flags);
         else
             state->handle = engine.streamCreateFile(path, flags);

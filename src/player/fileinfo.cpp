@@ -4,8 +4,8 @@
 #include "audio/engine.h"
 #include "base/apppaths.h"
 #include "base/inifile.h"
+#include "formats/mediakinds.h"
 #include "player/inputplugins.h"
-#include "player/mediakinds.h"
 #include "player/tags/bytesource.h"
 #include "player/tags/cdafile.h"
 #include "player/tags/id3v1.h"
@@ -254,7 +254,7 @@ bool GetFileInfo(const QString &FileName, TStreamInfo &Info, bool PluginOnly, co
         if (PluginOnly)
             return false;
     }
-    const MediaRow *row = ProbeMedia(FileName, key, ctx.ready(), "info");
+    const FormatRow *row = ProbeMedia(FileName, key, ctx.ready(), "info");
     if (row && row->reader != InfoReader::None)
         return fillByReader(row->reader, FileName, Info);
     return fillFromPlugin(FileName, Info, ctx.plugins);

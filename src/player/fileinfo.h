@@ -5,7 +5,7 @@
 // GetFileInfo may run on any thread (the playlist scans in the background): it uses readers of
 // its own per call and only thread-safe engine calls.
 
-#include "player/mediakinds.h"
+#include "formats/mediakinds.h"
 #include "player/streaminfo.h"
 
 #include <QString>

@@ -3,8 +3,8 @@
 #include "base/dialogs.h"
 #include "base/inifile.h"
 #include "base/options.h"
+#include "formats/mediakinds.h"
 #include "player/errortext.h"
-#include "player/mediakinds.h"
 #include "player/pairsplit.h"
 #include "player/vis/visualhost.h"
 
@@ -519,6 +519,8 @@ TPlayer::RoadResult TPlayer::openRoad(const MediaKindInfo &kind, const QString &
     Engine &engine = Engine::instance();
     RoadResult result;
     switch (kind.road) {
+    case OpenRoad::None: // FindMediaRow never serves such a row
+        break;
     case OpenRoad::File:
     case OpenRoad::WindowsMedia:
         g_channelHandle = createWithRetries([&] { return engine.streamCreateFile(FileName, 0); });
@@ -581,7 +583,7 @@ bool TPlayer::Open(const QString &FileName)
         pluginRoad = true;
     }
     if (!pluginRoad) {
-        const MediaRow *row = ProbeMedia(FileName, RoadKey(FileName), fileInfoContext().ready(), "open");
+        const FormatRow *row = ProbeMedia(FileName, RoadKey(FileName), fileInfoContext().ready(), "open");
         if (row) {
             const RoadResult road = openRoad(KindInfo(row->kind), FileName, fullScreenWas);
             if (road.finished)

@@ -1,5 +1,8 @@
 #pragma once
-// The file-information record of a medium and the player's shared enumerations.
+// The file-information record of a medium and the player's shared enumerations (the stream
+// kinds come from the format table's folder).
+
+#include "formats/streamkind.h"
 
 #include <QFlags>
 #include <QString>
@@ -9,8 +12,6 @@
 namespace orva3 {
 
 enum TPlayerMode { plmStandby, plmReady, plmStopped, plmPlaying, plmPaused };
-
-enum TStreamKind { skNone, skFile, skWindowsMedia, skMusic, skCDAudio, skInternet, skVideo };
 
 enum TSoundEffect { Flanger = 0x1, Equalizer = 0x2, Echo = 0x4, Reverb = 0x8 };
 Q_DECLARE_FLAGS(TSoundEffects, TSoundEffect)

@@ -3,7 +3,7 @@
 #include "base/apppaths.h"
 #include "base/inifile.h"
 #include "base/options.h"
-#include "player/mediakinds.h"
+#include "formats/mediakinds.h"
 #include "playlist/folderscan.h"
 #include "playlist/wildcard.h"
 #include "toolcommand.h"

@@ -4,8 +4,8 @@
 #include "audiofixtures.h"
 #include "base/apppaths.h"
 #include "base/inifile.h"
+#include "formats/mediakinds.h"
 #include "player/fileinfo.h"
-#include "player/mediakinds.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -225,7 +225,7 @@ TEST(MediaKindsTest, ProbeFindsTheRowThatServesAKey)
     };
     for (const auto &c : cases) {
         const QString key = QString::fromUtf16(c.key);
-        const MediaRow *row = ProbeMedia(QStringLiteral("f"), key, c.ready, "test");
+        const FormatRow *row = ProbeMedia(QStringLiteral("f"), key, c.ready, "test");
         if (!c.row) {
             EXPECT_EQ(row, nullptr) << key.toStdString();
             continue;

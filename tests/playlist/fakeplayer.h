@@ -2,7 +2,7 @@
 // A player double for the playlist model: records what the playlist asks of it and answers
 // file information from the file name, so tests can check every navigation rule.
 
-#include "player/mediakinds.h"
+#include "formats/mediakinds.h"
 #include "playlist/playlistplayer.h"
 
 #include <QFileInfo>

@@ -19,19 +19,6 @@ namespace orva3::tags {
 
 namespace {
 
-std::string lowerExtension(const std::string &fileName)
-{
-    const size_t dot = fileName.rfind('.');
-    const size_t slash = fileName.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    std::string ext = fileName.substr(dot + 1);
-    for (char &c : ext)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return ext;
-}
-
 std::string number(double value)
 {
     char buffer[64];
@@ -230,17 +217,9 @@ TagFormat sniff(const ByteSource &source)
 
 TagFormat formatOf(const std::string &fileName, const ByteSource &source)
 {
-    const std::string ext = lowerExtension(fileName);
-    if (ext == "mp3" || ext == "mp2" || ext == "mp1")
-        return TagFormat::Mpeg;
-    if (ext == "ogg")
-        return TagFormat::Ogg;
-    if (ext == "wma" || ext == "asf")
-        return TagFormat::Wma;
-    if (ext == "wav")
-        return TagFormat::Wav;
-    if (ext == "cda")
-        return TagFormat::Cda;
+    const FormatRow *row = FormatOfFile(fileName);
+    if (row && row->tags != TagFormat::Unknown)
+        return row->tags;
     return sniff(source);
 }
 

@@ -2,6 +2,8 @@
 // One entry point over all readers: which readers apply to a file, every field they fill as
 // name=value pairs, and writing a few common fields through the format's own writer.
 
+#include "formats/formattable.h"
+
 #include <map>
 #include <string>
 #include <utility>
@@ -9,9 +11,10 @@
 
 namespace orva3::tags {
 
-enum class TagFormat { Unknown, Mpeg, Ogg, Wma, Wav, Cda };
+// The format table's tag formats.
+using orva3::TagFormat;
 
-// By extension (.mp1/.mp2/.mp3, .ogg, .wma/.asf, .wav, .cda), else by the first bytes.
+// By extension (the format table's tag column), else by the first bytes.
 TagFormat detectFormat(const std::string &fileName);
 
 struct ReaderReport {

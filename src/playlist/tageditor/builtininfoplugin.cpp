@@ -1,5 +1,6 @@
 #include "builtininfoplugin.h"
 
+#include "formats/formattable.h"
 #include "player/tags/id3v1.h"
 #include "player/tags/id3v1genres.h"
 #include "player/tags/id3v2.h"
@@ -22,29 +23,24 @@ namespace {
 
 enum class Kind { None, Mpeg, Ogg, Wma };
 
-std::string upperExtension(const char *file)
-{
-    const std::string name = file ? file : "";
-    const size_t slash = name.rfind('/');
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    std::string ext = name.substr(dot);
-    for (char &c : ext)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return ext;
-}
-
+// The writer of a file: the format table's tag format of the rows this plugin edits.
 Kind kindOf(const char *file)
 {
-    const std::string ext = upperExtension(file);
-    if (ext == ".MP3" || ext == ".MP2" || ext == ".MP1")
+    const FormatRow *row = file ? FormatOfFile(file) : nullptr;
+    if (!row || !(row->traits & kTagsEditable))
+        return Kind::None;
+    switch (row->tags) {
+    case TagFormat::Mpeg:
         return Kind::Mpeg;
-    if (ext == ".OGG")
+    case TagFormat::Ogg:
         return Kind::Ogg;
-    if (ext == ".WMA")
+    case TagFormat::Wma:
         return Kind::Wma;
+    case TagFormat::Unknown:
+    case TagFormat::Wav:
+    case TagFormat::Cda:
+        break;
+    }
     return Kind::None;
 }
 

@@ -1,6 +1,7 @@
 #include "shellregistration.h"
 
 #include "base/apppaths.h"
+#include "formats/formattable.h"
 #include "platform/xdgdesktop.h"
 
 #include <QCoreApplication>
@@ -15,20 +16,41 @@ namespace xdg = platform::xdg;
 
 namespace {
 
-struct FileTypeRow {
-    const char *entry;
-    int icon;    // 0 audio, 1 video, 2 skin package, 3 playlist
-    char letter; // the command letter of its verb; 'A' for the audio CD class
+// The page's entries as it has always shown them (two extensions twice). What each one is, its
+// category (icon and verb), the format table says; "AudioCD" is the audio disc class.
+constexpr const char *kFileTypeEntries[kFileTypeCount] = {
+    ".wav",  ".mp1", ".mp2", ".mp3", ".ogg",    ".wma", ".cda",  ".umx",  ".mod", ".mtm",
+    ".mo3",  ".it",  ".xm",  ".s3m", ".avi",    ".wmv", ".mpe",  ".mpeg", ".mpg", ".mp3",
+    ".o3sp", ".pls", ".~S~", ".m3u", "AudioCD", ".cda", ".divx", ".vob",  ".pla", ".m2v",
 };
+constexpr std::string_view kAudioCdClass = "AudioCD";
 
-constexpr FileTypeRow kFileTypes[kFileTypeCount] = {
-    {".wav", 0, 'F'},  {".mp1", 0, 'F'},  {".mp2", 0, 'F'},  {".mp3", 0, 'F'}, {".ogg", 0, 'F'},
-    {".wma", 0, 'F'},  {".cda", 0, 'F'},  {".umx", 0, 'F'},  {".mod", 0, 'F'}, {".mtm", 0, 'F'},
-    {".mo3", 0, 'F'},  {".it", 0, 'F'},   {".xm", 0, 'F'},   {".s3m", 0, 'F'}, {".avi", 1, 'F'},
-    {".wmv", 1, 'F'},  {".mpe", 1, 'F'},  {".mpeg", 1, 'F'}, {".mpg", 1, 'F'}, {".mp3", 0, 'F'},
-    {".o3sp", 2, 'S'}, {".pls", 3, 'P'},  {".~S~", 3, 'P'},  {".m3u", 3, 'P'}, {"AudioCD", 0, 'A'},
-    {".cda", 0, 'F'},  {".divx", 1, 'F'}, {".vob", 1, 'F'},  {".pla", 3, 'P'}, {".m2v", 1, 'F'},
-};
+FileCategory entryCategory(int index)
+{
+    const char *entry = kFileTypeEntries[index];
+    if (entry == kAudioCdClass)
+        return FileCategory::Audio;
+    const FormatRow *row = FindFormat(entry);
+    return row ? row->category : FileCategory::None;
+}
+
+// The command letter of an entry's verb: 'A' for the audio disc class.
+char entryLetter(int index)
+{
+    if (kFileTypeEntries[index] == kAudioCdClass)
+        return 'A';
+    switch (entryCategory(index)) {
+    case FileCategory::SkinPackage:
+        return 'S';
+    case FileCategory::Playlist:
+        return 'P';
+    case FileCategory::Audio:
+    case FileCategory::Video:
+    case FileCategory::None:
+        break;
+    }
+    return 'F';
+}
 
 // The icon set's files by index, and the names they are installed under.
 constexpr const char *kIconNames[] = {"orva3-audio", "orva3-video", "orva3-skin", "orva3-playlist"};
@@ -37,11 +59,12 @@ constexpr const char *kAppIcon = "orva3";
 const QString kOwnTypeInfix = QStringLiteral("/x-orva3-");
 const QString kPackage = QStringLiteral("orva3");
 
-QString categoryOfIcon(int icon)
+// The top-level MIME type our own type of a category gets.
+QString mimeTopLevel(FileCategory category)
 {
-    return icon == 0   ? QStringLiteral("audio")
-           : icon == 1 ? QStringLiteral("video")
-                       : QStringLiteral("application");
+    return category == FileCategory::Audio   ? QStringLiteral("audio")
+           : category == FileCategory::Video ? QStringLiteral("video")
+                                             : QStringLiteral("application");
 }
 
 // "file,index" → file and index (the index after the last comma).
@@ -158,7 +181,7 @@ bool writeOne(const TTypeInfo &info, QList<xdg::OwnMimeType> &package, bool &pac
 int rowOfExtension(const QString &ext)
 {
     for (int i = 0; i < kFileTypeCount; ++i)
-        if (ext.compare(QLatin1String(kFileTypes[i].entry), Qt::CaseInsensitive) == 0)
+        if (ext.compare(QLatin1String(kFileTypeEntries[i]), Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
@@ -183,12 +206,15 @@ std::optional<bool> autostartAgent(const QString &path, const QString &program)
 
 QString FileTypeEntry(int index)
 {
-    return index >= 0 && index < kFileTypeCount ? QString::fromUtf8(kFileTypes[index].entry) : QString();
+    return index >= 0 && index < kFileTypeCount ? QString::fromUtf8(kFileTypeEntries[index]) : QString();
 }
 
 int FileTypeIconIndex(int index)
 {
-    return index >= 0 && index < kFileTypeCount ? kFileTypes[index].icon : 0;
+    if (index < 0 || index >= kFileTypeCount)
+        return 0;
+    const FileCategory category = entryCategory(index);
+    return category == FileCategory::None ? int(FileCategory::SkinPackage) : int(category);
 }
 
 bool IsOwnDesktopId(const QString &id)
@@ -268,10 +294,10 @@ TTypeInfo ShellRegistration::FileTypeRecord(int index) const
     TTypeInfo t;
     if (index < 0 || index >= kFileTypeCount)
         return t;
-    const FileTypeRow &row = kFileTypes[index];
-    const QString entry = QString::fromUtf8(row.entry);
-    t.Icon = m_iconSet + QLatin1Char(',') + QString::number(row.icon);
-    if (row.letter == 'A') {
+    const QString entry = FileTypeEntry(index);
+    const char letter = entryLetter(index);
+    t.Icon = m_iconSet + QLatin1Char(',') + QString::number(FileTypeIconIndex(index));
+    if (letter == 'A') {
         t.ProgID = QStringLiteral("orva3-audiocd.desktop");
         t.Description = QStringLiteral("O.R.V.A. 3 AudioCD");
         t.MimeType = QStringLiteral("x-content/audio-cdda");
@@ -283,9 +309,9 @@ TTypeInfo ShellRegistration::FileTypeRecord(int index) const
     }
     t.Extension = entry;
     t.Description = QStringLiteral("O.R.V.A. 3 ") + entry.mid(1) + QStringLiteral(" File");
-    t.MimeType = MimeTypeFor(entry, categoryOfIcon(row.icon));
+    t.MimeType = MimeTypeFor(entry, mimeTopLevel(entryCategory(index)));
     t.Verbs = QStringList{QStringLiteral("Open")};
-    switch (row.letter) {
+    switch (letter) {
     case 'S':
         t.ProgID = QStringLiteral("orva3-skin.desktop");
         t.Names = QStringList{QStringLiteral("Open with O.R.V.A.")};
@@ -299,7 +325,7 @@ TTypeInfo ShellRegistration::FileTypeRecord(int index) const
         t.Names = QStringList{QStringLiteral("Play with O.R.V.A.")};
         break;
     }
-    t.Commands = QStringList{command(QString(QLatin1Char(row.letter)), QStringLiteral("%f"))};
+    t.Commands = QStringList{command(QString(QLatin1Char(letter)), QStringLiteral("%f"))};
     return t;
 }
 
@@ -423,7 +449,7 @@ bool ShellRegistration::Restore(const QString &backupName) const
         QString mime = backup.readString(section, p + QStringLiteral("Mime"));
         if (mime.isEmpty()) {
             const int row = rowOfExtension(ext);
-            mime = MimeTypeFor(ext, categoryOfIcon(row >= 0 ? kFileTypes[row].icon : 2));
+            mime = MimeTypeFor(ext, mimeTopLevel(row >= 0 ? entryCategory(row) : FileCategory::None));
         }
         if (!previous.isEmpty()) {
             xdg::setUserDefaultApplications(mime, {previous});

@@ -1,5 +1,7 @@
 #include "video/mpv/mpvgraph.h"
 
+#include "formats/formattable.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
@@ -439,11 +441,8 @@ bool MpvGraph::open(const QString &path, int timeoutMs)
     setFlag("pause", true);
     // MPEG program streams seek by byte position and land late, past the target, where an
     // exact seek cannot go back: start such seeks a second early and decode up to the target.
-    static const QStringList kByteSeeking{QStringLiteral("mpg"), QStringLiteral("mpeg"),
-                                          QStringLiteral("mpe"), QStringLiteral("vob"),
-                                          QStringLiteral("m2v"), QStringLiteral("ts")};
-    const QString ext = path.section(QLatin1Char('.'), -1).toLower();
-    setDouble("hr-seek-demuxer-offset", kByteSeeking.contains(ext) ? 1.0 : 0.0);
+    const FormatRow *row = FormatOfFile(path.toStdString());
+    setDouble("hr-seek-demuxer-offset", row && (row->traits & kByteSeeking) ? 1.0 : 0.0);
     // The file's sound chain is built with the balance in place.
     setString("af", balanceFilter());
     const QByteArray file = QFile::encodeName(path);
