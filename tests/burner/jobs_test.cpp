@@ -8,6 +8,7 @@
 #include "converter/builtins.h"
 #include "converter/streams.h"
 #include "joblog.h"
+#include "logcapture.h"
 #include "plugins/pluginregistries.h"
 #include "testenv.h"
 
@@ -370,6 +371,7 @@ TEST(BurnerJobs, SeventyNineMinutesIsTheLimit)
         DiscBurner burner;
         JobLog log;
         follow(burner, log);
+        const LogCapture warnings("orva3.burner");
         // TMP must be able to hold the decoded minutes; the test folder's file system does.
         ASSERT_TRUE(burner.startAudio(c, QStringLiteral("stdio:") + cue, settingsIn(dir, {}),
                                       CdDecoderList::current()));
@@ -381,6 +383,8 @@ TEST(BurnerJobs, SeventyNineMinutesIsTheLimit)
             EXPECT_FALSE(log.success);
             EXPECT_TRUE(log.errors.contains(QStringLiteral("Не хватает места для записи")))
                 << log.errors.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(warnings.mentions(QStringLiteral("Не хватает места для записи")))
+                << "the failure leaves no trace in the log";
             EXPECT_FALSE(log.lines.contains(QStringLiteral("Запись завершена!")));
             EXPECT_FALSE(QFile::exists(cue));
         }

@@ -2,6 +2,7 @@
 // and a source whose conversion failed is never deleted.
 #include "audiofixtures.h"
 #include "converterfixtures.h"
+#include "logcapture.h"
 #include "testenv.h"
 
 #include "converter/wavfilter.h"
@@ -127,6 +128,7 @@ TEST_P(BadInput, GivesAClearOutcomeAndKeepsFailedSources)
     BatchOptions options = optionsFor(QStringLiteral("ORVA WAV Encoder"), cdFormat(), out);
     options.deleteSources = true;
     options.deleteAlways = true;
+    const LogCapture log("orva3.converter");
     const BatchResult r = runBatch({{source, true}}, options);
     ASSERT_TRUE(r.started) << r.startError.toStdString();
     ASSERT_EQ(r.reports.size(), 1u);
@@ -135,6 +137,7 @@ TEST_P(BadInput, GivesAClearOutcomeAndKeepsFailedSources)
         EXPECT_NE(report.outcome, FileOutcome::Done);
         EXPECT_FALSE(report.message.isEmpty());
         EXPECT_TRUE(QFile::exists(source)) << "a failed source was deleted";
+        EXPECT_TRUE(log.mentions(source)) << "the failure leaves no trace in the log";
         if (report.outcome == FileOutcome::NoDecoder) {
             ASSERT_EQ(r.warnings.size(), 1);
             EXPECT_EQ(r.warnings[0], QStringLiteral("Внимание! Декодер для файла [") +

@@ -190,13 +190,16 @@ def check(source_dir, targets, layers, exceptions):
 def main():
     source_dir, build_dir, layers_file = sys.argv[1:4]
     targets = read_reply(build_dir) or fresh_reply(source_dir)
-    problems = check(source_dir, targets, *read_layers(layers_file))
+    layers, exceptions = read_layers(layers_file)
+    problems = check(source_dir, targets, layers, exceptions)
     for problem in problems:
         print(problem)
     if problems:
         print('%d layer problem(s)' % len(problems))
         return 1
     print('layers: every include is linked, no link goes up')
+    for (path, included), reason in sorted(exceptions.items()):
+        print('  excused: %s includes "%s" (%s)' % (path, included, reason))
     return 0
 
 

@@ -2,6 +2,7 @@
 // recompression gives the chosen codecs and every frame, bad inputs and outputs fail without
 // leaving files, Stop, and the window over the jobs.
 #include "base/scripteddialogs.h"
+#include "support/logcapture.h"
 #include "support/testenv.h"
 #include "video/videojobs.h"
 #include "video/window/encodersettings.h"
@@ -188,8 +189,10 @@ TEST_F(VideoZipTest, BadInputsAndOutputsLeaveNoFiles)
                                QStringLiteral("pcm_s16le"))) {
             EXPECT_FALSE(wait(jobs));
         }
+        const LogCapture log("orva3.video");
         ASSERT_TRUE(jobs.startSplit({bad}, out, VideoJobs::SaveWhat::Both));
         EXPECT_FALSE(wait(jobs));
+        EXPECT_TRUE(log.mentions(bad)) << "the failure leaves no trace in the log";
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
     }
     // The first 20 KB: what can be read is saved, completely or not at all.
@@ -212,11 +215,13 @@ TEST_F(VideoZipTest, BadInputsAndOutputsLeaveNoFiles)
     // when not running as root, who writes anywhere): the job fails and says why.
     {
         const QString notAFolder = writeFile(dir + QStringLiteral("/plain"), "x");
+        const LogCapture log("orva3.video");
         ASSERT_TRUE(jobs.startCompress(good, notAFolder + QStringLiteral("/x.avi"), QStringLiteral("mpeg4"),
                                        QStringLiteral("pcm_s16le")));
         QString error;
         EXPECT_FALSE(wait(jobs, &error));
         EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(log.mentions(error)) << "the failure leaves no trace in the log";
     }
     if (geteuid() != 0) {
         const QString locked = makeTempDir(QStringLiteral("locked"));
