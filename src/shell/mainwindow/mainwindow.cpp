@@ -28,7 +28,6 @@
 #include "shell/mainwindow/playlistplayeradapter.h"
 #include "shell/options/optionform.h"
 #include "shell/ui/appicon.h"
-#include "shell/ui/windowregistry.h"
 #include "skins/engine/commandbinding.h"
 #include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/controls/skinlabel.h"
@@ -36,6 +35,7 @@
 #include "skins/engine/controls/skintrackbar.h"
 #include "skins/engine/skinmanager.h"
 #include "skins/engine/skinmessages.h"
+#include "ui/windowregistry.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -148,6 +148,7 @@ MainWindow::MainWindow(QObject *parent)
     m_lastUrl =
         settings.readString(kMain, QStringLiteral("URL"), QStringLiteral("http://example.org:8000/stream"));
     createWindows(settings);
+    registerWindows();
     interceptControlKeys();
     connectControls();
     bindPlayerEvents();
@@ -175,8 +176,8 @@ MainWindow::~MainWindow()
         announce(QStringLiteral("EQUAFORM.DEINIT"));
     // The forms go before the player their controls talk to, and no longer report to this
     // object while they go.
-    WindowRegistry::instance().forget(QStringLiteral("EQUAForm"));
-    WindowRegistry::instance().forget(QStringLiteral("MediaLibForm"));
+    ui::WindowRegistry::instance().forget(QStringLiteral("EQUAForm"));
+    ui::WindowRegistry::instance().forget(QStringLiteral("MediaLibForm"));
     m_addons.reset(); // its menu items go with it
     plugins::pluginRegistries().loadVisual = nullptr;
     const QList<skins::TSkinnedForm *> windows = QList<skins::TSkinnedForm *>{m_form} + companions();
@@ -196,7 +197,7 @@ void MainWindow::createWindows(const IniFile &settings)
 
     m_form = new forms::TQELMForm;
     m_form->installEventFilter(this);
-    WindowRegistry::instance().registerWindow(QStringLiteral("QELMForm"), m_form);
+    ui::WindowRegistry::instance().registerWindow(QStringLiteral("QELMForm"), m_form);
     // A first start has no saved place: centre the main window with its windows below it.
     QPoint origin(40, 40);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -204,7 +205,7 @@ void MainWindow::createWindows(const IniFile &settings)
     m_form->move(origin);
 
     m_plsForm = new forms::TPLSForm;
-    WindowRegistry::instance().registerWindow(QStringLiteral("PLSForm"), m_plsForm);
+    ui::WindowRegistry::instance().registerWindow(QStringLiteral("PLSForm"), m_plsForm);
     m_plsForm->attachModel(*m_playlist);
     m_playlist->LoadAllPlaylists();
     m_plsForm->move(m_form->geometry().bottomLeft() + QPoint(0, 1));
@@ -217,7 +218,7 @@ void MainWindow::createWindows(const IniFile &settings)
 
     // The equalizer and the media library are made when first shown: now, when the settings show
     // them, else when the user asks.
-    WindowRegistry &registry = WindowRegistry::instance();
+    ui::WindowRegistry &registry = ui::WindowRegistry::instance();
     registry.registerLazyWindow(QStringLiteral("EQUAForm"), [this] {
         m_equaForm = new forms::TEQUAForm;
         adoptCompanion(m_equaForm, {"EQUALeft", "EQUATOP", "EQUAWidth", "EQUAHeight", "EQUAFormRoll"},
@@ -270,12 +271,12 @@ bool MainWindow::hasBuiltinEffectSet()
 
 forms::TEQUAForm *MainWindow::equalizerForm()
 {
-    return WindowRegistry::instance().window<forms::TEQUAForm>(QStringLiteral("EQUAForm"));
+    return ui::WindowRegistry::instance().window<forms::TEQUAForm>(QStringLiteral("EQUAForm"));
 }
 
 forms::TMediaLibForm *MainWindow::mediaLibraryForm()
 {
-    return WindowRegistry::instance().window<forms::TMediaLibForm>(QStringLiteral("MediaLibForm"));
+    return ui::WindowRegistry::instance().window<forms::TMediaLibForm>(QStringLiteral("MediaLibForm"));
 }
 
 QList<skins::TSkinnedForm *> MainWindow::companions() const

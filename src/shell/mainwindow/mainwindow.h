@@ -196,6 +196,8 @@ protected:
 
 private:
     void createWindows(const IniFile &settings);
+    // The other subsystems register their windows and openers (mainwindow_windows.cpp).
+    void registerWindows();
     // Places a companion window the first time it is made: its saved bounds and roll-up state
     // (else default), the window's events, the current transparency.
     struct CompanionKeys {

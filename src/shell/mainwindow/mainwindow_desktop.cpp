@@ -19,10 +19,10 @@
 #include "shell/desktop/mprisservice.h"
 #include "shell/forms/mainform.h"
 #include "shell/startup/handover.h"
-#include "shell/ui/windowregistry.h"
 #include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/controls/skinlabel.h"
 #include "skins/engine/controls/skintrackbar.h"
+#include "ui/windowregistry.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
@@ -149,12 +149,12 @@ const QString kMicroName = QStringLiteral("ORVA3MicroForm");
 
 QWidget *MainWindow::microWindow() const
 {
-    return WindowRegistry::instance().find(kMicroName);
+    return ui::WindowRegistry::instance().find(kMicroName);
 }
 
 void MainWindow::ShowMicroWindow()
 {
-    QWidget *w = WindowRegistry::instance().toolWindow(kMicroName, [this]() -> QWidget * {
+    QWidget *w = ui::WindowRegistry::instance().toolWindow(kMicroName, [this]() -> QWidget * {
         MicroPort port;
         port.prev = [this] { PrevClick(); };
         port.next = [this] { NextClick(); };
@@ -184,7 +184,7 @@ void MainWindow::ShowMicroWindow()
         auto *form = new forms::TORVA3MicroForm(port, IniFile(paths::settingsPath()).load());
         connect(form, &forms::TORVA3MicroForm::closedWithBounds, this, [form](const QRect &) {
             // Gone at once for the program, though deleted later: the next trip makes a new one.
-            WindowRegistry::instance().forget(kMicroName);
+            ui::WindowRegistry::instance().forget(kMicroName);
             if (paths::isReadOnly())
                 return;
             const IniFile settings(paths::settingsPath());

@@ -3,8 +3,6 @@
 #include "mainwindow.h"
 
 #include "base/commandtable.h"
-#include "burner/window/burnerform.h"
-#include "converter/window/encoderform.h"
 
 #include "base/apppaths.h"
 #include "base/inifile.h"
@@ -20,7 +18,7 @@
 #include "shell/mainwindow/edgeresize.h"
 #include "shell/mainwindow/glue.h"
 #include "shell/mainwindow/maincommandtarget.h"
-#include "shell/ui/windowregistry.h"
+#include "ui/windowregistry.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -48,7 +46,7 @@ void MainWindow::ToggleTray()
             if (w->isVisible() && !own.contains(w) && !w->inherits("QMenu") && w != m_fullScreen)
                 otherShowing = true;
         for (const QString &name : kBlockingToolWindows)
-            if (WindowRegistry::instance().find(name))
+            if (ui::WindowRegistry::instance().find(name))
                 otherShowing = true;
         // Already minimised (the window system's minimise led here): no event would clear the flag.
         if (!otherShowing && !m_form->isMinimized()) {
@@ -186,14 +184,13 @@ void MainWindow::resizePass()
 
 bool MainWindow::CanClose() const
 {
-    // The converter, the recorder and the disc burner refuse a close while they work.
-    return !forms::TEncoderForm::Busy() && !forms::TORVA3CDBurner::Busy();
+    // Windows that work (the converter, the recorder, the disc burner) refuse a close meanwhile.
+    return ui::WindowRegistry::instance().busyWindows().isEmpty();
 }
 
 void MainWindow::EndWorkForQuit()
 {
-    forms::TEncoderForm::EndWorkForQuit();
-    forms::TORVA3CDBurner::EndWorkForQuit();
+    ui::WindowRegistry::instance().endWorkForQuit();
 }
 
 bool MainWindow::handleClose()
@@ -202,7 +199,7 @@ bool MainWindow::handleClose()
         return true;
     if (!CanClose())
         return false;
-    if (QWidget *burner = WindowRegistry::instance().find(QStringLiteral("ORVA3CDBurner")))
+    if (QWidget *burner = ui::WindowRegistry::instance().find(QStringLiteral("ORVA3CDBurner")))
         burner->close();
     m_closing = true;
     closeMicroWindow();

@@ -16,9 +16,9 @@
 #include "shell/forms/mainform.h"
 #include "shell/mainwindow/playlistplayeradapter.h"
 #include "shell/options/optionform.h"
-#include "shell/ui/windowregistry.h"
 #include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/skinnedform.h"
+#include "ui/windowregistry.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -54,14 +54,14 @@ public:
     void pluginsChanged() override
     {
         m_w.m_port->refreshContext();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *plugins = qobject_cast<plugins::TPluginsForm *>(w))
-                plugins->FillLoadedList();
+        if (auto *plugins =
+                ui::WindowRegistry::instance().find<plugins::TPluginsForm>(QStringLiteral("PluginsForm")))
+            plugins->FillLoadedList();
     }
     void converterFolderChanged(const QString &folder) override
     {
         if (auto *encoder =
-                WindowRegistry::instance().find<forms::TEncoderForm>(QStringLiteral("EncoderForm")))
+                ui::WindowRegistry::instance().find<forms::TEncoderForm>(QStringLiteral("EncoderForm")))
             encoder->SetOutputFolder(folder);
     }
     HotkeyTable *hotkeys() override { return m_w.hotkeys(); }
@@ -110,8 +110,8 @@ void MainWindow::OpenOptions(const QString &page)
 {
     if (!m_optionsHost)
         m_optionsHost = std::make_unique<MainOptionsHost>(*this);
-    const bool existed = WindowRegistry::instance().find(QStringLiteral("OptionForm")) != nullptr;
-    QWidget *w = WindowRegistry::instance().toolWindow(
+    const bool existed = ui::WindowRegistry::instance().find(QStringLiteral("OptionForm")) != nullptr;
+    QWidget *w = ui::WindowRegistry::instance().toolWindow(
         QStringLiteral("OptionForm"), [this] { return new forms::TOptionForm(*m_optionsHost); });
     auto *form = qobject_cast<forms::TOptionForm *>(w);
     if (!form)
@@ -128,7 +128,7 @@ void MainWindow::OpenOptions(const QString &page)
 
 forms::TOptionForm *MainWindow::optionForm() const
 {
-    return WindowRegistry::instance().find<forms::TOptionForm>(QStringLiteral("OptionForm"));
+    return ui::WindowRegistry::instance().find<forms::TOptionForm>(QStringLiteral("OptionForm"));
 }
 
 } // namespace orva3::shell

@@ -10,13 +10,13 @@
 #include "playlist/window/playlistform.h"
 #include "plugins/pluginregistries.h"
 #include "shell/forms/mainform.h"
-#include "shell/ui/windowregistry.h"
 #include "skins/engine/commandbinding.h"
 #include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/controls/skinlabel.h"
 #include "skins/engine/controls/skinpopupmenu.h"
 #include "skins/engine/controls/skintrackbar.h"
 #include "skins/engine/skinmanager.h"
+#include "ui/windowregistry.h"
 
 #include <QAction>
 #include <QSystemTrayIcon>
@@ -164,9 +164,9 @@ void MainWindow::updateWindowsMenu()
     QAction *player = item(m_form, "N48");
     player->setVisible(!m_form->isVisible());
     item(m_form, "N5")->setVisible(false);
-    QWidget *videoZip = WindowRegistry::instance().find(QStringLiteral("VideoZip"));
+    QWidget *videoZip = ui::WindowRegistry::instance().find(QStringLiteral("VideoZip"));
     item(m_form, "N49")->setVisible(videoZip && !videoZip->isVisible());
-    QWidget *tagEditor = WindowRegistry::instance().find(QStringLiteral("TagEditor"));
+    QWidget *tagEditor = ui::WindowRegistry::instance().find(QStringLiteral("TagEditor"));
     item(m_form, "N24")->setVisible(tagEditor && !tagEditor->isVisible());
     m_windowsMenu->menuAction()->setEnabled(player->isVisible() || item(m_form, "N49")->isVisible() ||
                                             item(m_form, "N24")->isVisible());
