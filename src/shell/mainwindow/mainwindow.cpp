@@ -176,8 +176,8 @@ MainWindow::~MainWindow()
         announce(QStringLiteral("EQUAFORM.DEINIT"));
     // The forms go before the player their controls talk to, and no longer report to this
     // object while they go.
-    ui::WindowRegistry::instance().forget(QStringLiteral("EQUAForm"));
-    ui::WindowRegistry::instance().forget(QStringLiteral("MediaLibForm"));
+    WindowRegistry::instance().forget(QStringLiteral("EQUAForm"));
+    WindowRegistry::instance().forget(QStringLiteral("MediaLibForm"));
     m_addons.reset(); // its menu items go with it
     plugins::pluginRegistries().loadVisual = nullptr;
     const QList<skins::TSkinnedForm *> windows = QList<skins::TSkinnedForm *>{m_form} + companions();
@@ -197,7 +197,7 @@ void MainWindow::createWindows(const IniFile &settings)
 
     m_form = new forms::TQELMForm;
     m_form->installEventFilter(this);
-    ui::WindowRegistry::instance().registerWindow(QStringLiteral("QELMForm"), m_form);
+    WindowRegistry::instance().registerWindow(QStringLiteral("QELMForm"), m_form);
     // A first start has no saved place: centre the main window with its windows below it.
     QPoint origin(40, 40);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -205,7 +205,7 @@ void MainWindow::createWindows(const IniFile &settings)
     m_form->move(origin);
 
     m_plsForm = new forms::TPLSForm;
-    ui::WindowRegistry::instance().registerWindow(QStringLiteral("PLSForm"), m_plsForm);
+    WindowRegistry::instance().registerWindow(QStringLiteral("PLSForm"), m_plsForm);
     m_plsForm->attachModel(*m_playlist);
     m_playlist->LoadAllPlaylists();
     m_plsForm->move(m_form->geometry().bottomLeft() + QPoint(0, 1));
@@ -218,7 +218,7 @@ void MainWindow::createWindows(const IniFile &settings)
 
     // The equalizer and the media library are made when first shown: now, when the settings show
     // them, else when the user asks.
-    ui::WindowRegistry &registry = ui::WindowRegistry::instance();
+    WindowRegistry &registry = WindowRegistry::instance();
     registry.registerLazyWindow(QStringLiteral("EQUAForm"), [this] {
         m_equaForm = new forms::TEQUAForm;
         adoptCompanion(m_equaForm, {"EQUALeft", "EQUATOP", "EQUAWidth", "EQUAHeight", "EQUAFormRoll"},
@@ -271,12 +271,12 @@ bool MainWindow::hasBuiltinEffectSet()
 
 forms::TEQUAForm *MainWindow::equalizerForm()
 {
-    return ui::WindowRegistry::instance().window<forms::TEQUAForm>(QStringLiteral("EQUAForm"));
+    return WindowRegistry::instance().window<forms::TEQUAForm>(QStringLiteral("EQUAForm"));
 }
 
 forms::TMediaLibForm *MainWindow::mediaLibraryForm()
 {
-    return ui::WindowRegistry::instance().window<forms::TMediaLibForm>(QStringLiteral("MediaLibForm"));
+    return WindowRegistry::instance().window<forms::TMediaLibForm>(QStringLiteral("MediaLibForm"));
 }
 
 QList<skins::TSkinnedForm *> MainWindow::companions() const

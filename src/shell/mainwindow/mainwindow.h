@@ -53,7 +53,13 @@ class TForm1;
 } // namespace forms
 } // namespace orva3
 
+namespace orva3::ui {
+class WindowRegistry;
+}
+
 namespace orva3::shell {
+
+using ui::WindowRegistry;
 
 class CommandTarget;
 class MainCommandTarget;

@@ -262,7 +262,7 @@ void MainWindow::ToggleMediaLibraryWindow()
 void MainWindow::ShowAbout()
 {
     QWidget *about =
-        ui::WindowRegistry::instance().toolWindow(QStringLiteral("ORVAAbout"), [] { return new TORVAAbout; });
+        WindowRegistry::instance().toolWindow(QStringLiteral("ORVAAbout"), [] { return new TORVAAbout; });
     about->show();
     about->raise();
 }
@@ -271,7 +271,7 @@ void MainWindow::ShowSkinChooser()
 {
     // The chooser writes the skin it applies to the settings file; its lifetime is the process's.
     static const IniFile settings(paths::settingsPath());
-    QWidget *chooser = ui::WindowRegistry::instance().toolWindow(QStringLiteral("SkinForm"), [this] {
+    QWidget *chooser = WindowRegistry::instance().toolWindow(QStringLiteral("SkinForm"), [this] {
         return new skins::TSkinForm(&settings, [this] { m_commands.run(QStringLiteral("OpenOptions")); });
     });
     chooser->show();
@@ -280,12 +280,12 @@ void MainWindow::ShowSkinChooser()
 
 void MainWindow::ShowPluginsWindow()
 {
-    ui::WindowRegistry::instance().run(QStringLiteral("PluginsForm"));
+    WindowRegistry::instance().run(QStringLiteral("PluginsForm"));
 }
 
 void MainWindow::ShowVisualMenu()
 {
-    ui::WindowRegistry::instance().run(QStringLiteral("VisualMenu"));
+    WindowRegistry::instance().run(QStringLiteral("VisualMenu"));
 }
 
 void MainWindow::SetShuffle(bool on)

@@ -124,7 +124,7 @@ void MainWindow::buildCommandTable()
     // playlist editor.
     const auto opener = [](const char *name) {
         return [command = QString::fromLatin1(name)](const QStringList &args) {
-            ui::WindowRegistry::instance().run(command, args);
+            WindowRegistry::instance().run(command, args);
         };
     };
     t.add(QStringLiteral("EncoderClick"), opener("EncoderForm"));

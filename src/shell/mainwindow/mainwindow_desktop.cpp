@@ -149,12 +149,12 @@ const QString kMicroName = QStringLiteral("ORVA3MicroForm");
 
 QWidget *MainWindow::microWindow() const
 {
-    return ui::WindowRegistry::instance().find(kMicroName);
+    return WindowRegistry::instance().find(kMicroName);
 }
 
 void MainWindow::ShowMicroWindow()
 {
-    QWidget *w = ui::WindowRegistry::instance().toolWindow(kMicroName, [this]() -> QWidget * {
+    QWidget *w = WindowRegistry::instance().toolWindow(kMicroName, [this]() -> QWidget * {
         MicroPort port;
         port.prev = [this] { PrevClick(); };
         port.next = [this] { NextClick(); };
@@ -184,7 +184,7 @@ void MainWindow::ShowMicroWindow()
         auto *form = new forms::TORVA3MicroForm(port, IniFile(paths::settingsPath()).load());
         connect(form, &forms::TORVA3MicroForm::closedWithBounds, this, [form](const QRect &) {
             // Gone at once for the program, though deleted later: the next trip makes a new one.
-            ui::WindowRegistry::instance().forget(kMicroName);
+            WindowRegistry::instance().forget(kMicroName);
             if (paths::isReadOnly())
                 return;
             const IniFile settings(paths::settingsPath());

@@ -46,7 +46,7 @@ void MainWindow::ToggleTray()
             if (w->isVisible() && !own.contains(w) && !w->inherits("QMenu") && w != m_fullScreen)
                 otherShowing = true;
         for (const QString &name : kBlockingToolWindows)
-            if (ui::WindowRegistry::instance().find(name))
+            if (WindowRegistry::instance().find(name))
                 otherShowing = true;
         // Already minimised (the window system's minimise led here): no event would clear the flag.
         if (!otherShowing && !m_form->isMinimized()) {
@@ -185,12 +185,12 @@ void MainWindow::resizePass()
 bool MainWindow::CanClose() const
 {
     // Windows that work (the converter, the recorder, the disc burner) refuse a close meanwhile.
-    return ui::WindowRegistry::instance().busyWindows().isEmpty();
+    return WindowRegistry::instance().busyWindows().isEmpty();
 }
 
 void MainWindow::EndWorkForQuit()
 {
-    ui::WindowRegistry::instance().endWorkForQuit();
+    WindowRegistry::instance().endWorkForQuit();
 }
 
 bool MainWindow::handleClose()
@@ -199,7 +199,7 @@ bool MainWindow::handleClose()
         return true;
     if (!CanClose())
         return false;
-    if (QWidget *burner = ui::WindowRegistry::instance().find(QStringLiteral("ORVA3CDBurner")))
+    if (QWidget *burner = WindowRegistry::instance().find(QStringLiteral("ORVA3CDBurner")))
         burner->close();
     m_closing = true;
     closeMicroWindow();

@@ -55,13 +55,13 @@ public:
     {
         m_w.m_port->refreshContext();
         if (auto *plugins =
-                ui::WindowRegistry::instance().find<plugins::TPluginsForm>(QStringLiteral("PluginsForm")))
+                WindowRegistry::instance().find<plugins::TPluginsForm>(QStringLiteral("PluginsForm")))
             plugins->FillLoadedList();
     }
     void converterFolderChanged(const QString &folder) override
     {
         if (auto *encoder =
-                ui::WindowRegistry::instance().find<forms::TEncoderForm>(QStringLiteral("EncoderForm")))
+                WindowRegistry::instance().find<forms::TEncoderForm>(QStringLiteral("EncoderForm")))
             encoder->SetOutputFolder(folder);
     }
     HotkeyTable *hotkeys() override { return m_w.hotkeys(); }
@@ -110,8 +110,8 @@ void MainWindow::OpenOptions(const QString &page)
 {
     if (!m_optionsHost)
         m_optionsHost = std::make_unique<MainOptionsHost>(*this);
-    const bool existed = ui::WindowRegistry::instance().find(QStringLiteral("OptionForm")) != nullptr;
-    QWidget *w = ui::WindowRegistry::instance().toolWindow(
+    const bool existed = WindowRegistry::instance().find(QStringLiteral("OptionForm")) != nullptr;
+    QWidget *w = WindowRegistry::instance().toolWindow(
         QStringLiteral("OptionForm"), [this] { return new forms::TOptionForm(*m_optionsHost); });
     auto *form = qobject_cast<forms::TOptionForm *>(w);
     if (!form)
@@ -128,7 +128,7 @@ void MainWindow::OpenOptions(const QString &page)
 
 forms::TOptionForm *MainWindow::optionForm() const
 {
-    return ui::WindowRegistry::instance().find<forms::TOptionForm>(QStringLiteral("OptionForm"));
+    return WindowRegistry::instance().find<forms::TOptionForm>(QStringLiteral("OptionForm"));
 }
 
 } // namespace orva3::shell

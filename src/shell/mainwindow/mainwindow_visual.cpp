@@ -80,7 +80,7 @@ void MainWindow::FullScreen()
     const QScreen *screen = m_form->screen() ? m_form->screen() : QGuiApplication::primaryScreen();
     window->setGeometry(screen ? screen->geometry() : QRect(0, 0, 640, 480));
     m_fullScreen = window;
-    ui::WindowRegistry::instance().registerWindow(window->objectName(), window);
+    WindowRegistry::instance().registerWindow(window->objectName(), window);
     window->show();
 }
 
@@ -135,7 +135,7 @@ void MainWindow::enterVideoFullScreen()
     if (const QScreen *screen = m_form->screen())
         window->setGeometry(screen->geometry());
     m_videoFull = window;
-    ui::WindowRegistry::instance().registerWindow(window->objectName(), window);
+    WindowRegistry::instance().registerWindow(window->objectName(), window);
     m_player->SetVideoView(window->videoPanel());
     window->show();
     window->raise();

@@ -21,7 +21,7 @@ namespace orva3::shell {
 
 void MainWindow::registerWindows()
 {
-    ui::WindowRegistry &registry = ui::WindowRegistry::instance();
+    WindowRegistry &registry = WindowRegistry::instance();
     // The options dialog at a page: the other windows' "Настройки" buttons.
     registry.registerOpener(
         QStringLiteral("OpenOptions"), [this](const QStringList &args) { OpenOptions(args.value(0)); }, this);

@@ -164,9 +164,9 @@ void MainWindow::updateWindowsMenu()
     QAction *player = item(m_form, "N48");
     player->setVisible(!m_form->isVisible());
     item(m_form, "N5")->setVisible(false);
-    QWidget *videoZip = ui::WindowRegistry::instance().find(QStringLiteral("VideoZip"));
+    QWidget *videoZip = WindowRegistry::instance().find(QStringLiteral("VideoZip"));
     item(m_form, "N49")->setVisible(videoZip && !videoZip->isVisible());
-    QWidget *tagEditor = ui::WindowRegistry::instance().find(QStringLiteral("TagEditor"));
+    QWidget *tagEditor = WindowRegistry::instance().find(QStringLiteral("TagEditor"));
     item(m_form, "N24")->setVisible(tagEditor && !tagEditor->isVisible());
     m_windowsMenu->menuAction()->setEnabled(player->isVisible() || item(m_form, "N49")->isVisible() ||
                                             item(m_form, "N24")->isVisible());
