@@ -13,9 +13,9 @@
 #include "shell/forms/mainform.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/startup/commandline.h"
-#include "shell/ui/windowregistry.h"
 #include "skins/engine/skinmanager.h"
 #include "testenv.h"
+#include "ui/windowregistry.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -42,7 +42,7 @@ bool discLibrariesMapped()
 
 TORVA3CDBurner *find()
 {
-    return shell::WindowRegistry::instance().find<TORVA3CDBurner>(QStringLiteral("ORVA3CDBurner"));
+    return ui::WindowRegistry::instance().find<TORVA3CDBurner>(QStringLiteral("ORVA3CDBurner"));
 }
 
 QStringList rowNames(TORVA3CDBurner *w)
@@ -137,18 +137,19 @@ TEST(BurnerShell, OpenedOnFirstUseByKeyMenuAndLettersAndTheCloseWaitsForAJob)
     w->ComboBox1->setCurrentIndex(w->ComboBox1->findText(QStringLiteral("O.R.V.A.3 Pro Iso Builder")));
     dialogs.saveAnswers << dir + QStringLiteral("/out.iso");
     w->BitBtn3Click();
-    ASSERT_TRUE(TORVA3CDBurner::Busy());
+    ASSERT_TRUE(w->Busy());
+    EXPECT_EQ(ui::WindowRegistry::instance().busyWindows(), QStringList{QStringLiteral("ORVA3CDBurner")});
     EXPECT_FALSE(window->form()->close());
     EXPECT_TRUE(window->form()->isVisible());
     EXPECT_TRUE(find());
-    ASSERT_TRUE(test::waitFor([] { return !TORVA3CDBurner::Busy(); }, 60000));
+    ASSERT_TRUE(test::waitFor([w] { return !w->Busy(); }, 60000));
     EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/out.iso")));
     // A termination signal does not wait for a job: it is cancelled and the close goes through.
     dialogs.saveAnswers << dir + QStringLiteral("/out2.iso");
     w->BitBtn3Click();
-    ASSERT_TRUE(TORVA3CDBurner::Busy());
+    ASSERT_TRUE(w->Busy());
     window->EndWorkForQuit();
-    EXPECT_FALSE(TORVA3CDBurner::Busy());
+    EXPECT_FALSE(w->Busy());
     guard = w;
     EXPECT_TRUE(window->form()->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

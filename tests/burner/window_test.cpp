@@ -79,7 +79,6 @@ protected:
             ASSERT_TRUE(test::waitFor([this] { return !form->burner().busy(); }, 60000));
             delete form;
         }
-        EXPECT_EQ(TORVA3CDBurner::Instance(), nullptr);
         qunsetenv(burner::kDrivesVariable);
     }
     TORVA3CDBurner &open(DiscKind kind)
@@ -288,7 +287,7 @@ TEST_F(BurnerWindowTest, ImageThroughTheBuilderItemWithProgressOneJobAndNoClose)
     dialogs.buttonAnswers << DialogButton::Yes;
     form->BitBtn3Click();
     ASSERT_TRUE(form->burner().busy());
-    EXPECT_TRUE(TORVA3CDBurner::Busy());
+    EXPECT_TRUE(form->Busy());
     EXPECT_EQ(form->Pages->currentWidget(), form->Process);
     EXPECT_FALSE(form->Button1->isVisible()); // "Выполнено" only when no job runs
     EXPECT_TRUE(form->Button4->isVisible());

@@ -11,9 +11,9 @@
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/startup/commandline.h"
 #include "shell/startup/commandtarget.h"
-#include "shell/ui/windowregistry.h"
 #include "skins/engine/skinmanager.h"
 #include "skins/script/skinscript.h"
+#include "ui/windowregistry.h"
 
 #include "../audio/audiofixtures.h"
 #include "converterfixtures.h"
@@ -108,7 +108,13 @@ protected:
     {
         // Not busy, and the controls back after the last figures' second on screen.
         return test::waitFor(
-            [] { return !TEncoderForm::Busy() && TEncoderForm::Instance()->StartBtn->isEnabled(); }, ms);
+            [this] {
+                TEncoderForm *w =
+                    form ? form
+                         : ui::WindowRegistry::instance().find<TEncoderForm>(QStringLiteral("EncoderForm"));
+                return !TEncoderForm::Busy() && w && w->StartBtn->isEnabled();
+            },
+            ms);
     }
 
     QString dir, out;
@@ -260,7 +266,6 @@ TEST_F(EncoderWindowTest, ClosingWhileBusyAsksOrRefuses)
     EXPECT_FALSE(TEncoderForm::Busy());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
-    EXPECT_EQ(TEncoderForm::Instance(), nullptr);
     form = nullptr;
     EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/long.mp3")));
 }
@@ -297,7 +302,7 @@ protected:
     }
     void TearDown() override
     {
-        form = shell::WindowRegistry::instance().find<TEncoderForm>(QStringLiteral("EncoderForm"));
+        form = ui::WindowRegistry::instance().find<TEncoderForm>(QStringLiteral("EncoderForm"));
         EncoderWindowTest::TearDown();
         window.reset();
         audio::Engine::instance().free();
@@ -308,7 +313,7 @@ protected:
 TEST_F(EncoderShellTest, AltKAndTheLettersOpenTheWindowAndTheCloseWaitsForTheBatch)
 {
     auto find = [] {
-        return shell::WindowRegistry::instance().find<TEncoderForm>(QStringLiteral("EncoderForm"));
+        return ui::WindowRegistry::instance().find<TEncoderForm>(QStringLiteral("EncoderForm"));
     };
     ASSERT_EQ(find(), nullptr); // nothing of the converter before it is asked for
     QTest::keyClick(window->form(), Qt::Key_K, Qt::AltModifier);
@@ -348,7 +353,7 @@ TEST_F(EncoderShellTest, AltKAndTheLettersOpenTheWindowAndTheCloseWaitsForTheBat
 TEST_F(EncoderShellTest, AQuitSignalEndsTheBatchAndTheClose)
 {
     QTest::keyClick(window->form(), Qt::Key_K, Qt::AltModifier);
-    auto *w = shell::WindowRegistry::instance().find<TEncoderForm>(QStringLiteral("EncoderForm"));
+    auto *w = ui::WindowRegistry::instance().find<TEncoderForm>(QStringLiteral("EncoderForm"));
     ASSERT_NE(w, nullptr);
     const QString longTone = test::makeTone(dir + QStringLiteral("/long.wav"), 120, 440);
     w->AddJobFile(longTone);

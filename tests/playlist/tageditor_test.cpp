@@ -7,7 +7,9 @@
 #include "playlist/tageditor/builtininfoplugin.h"
 #include "playlist/tageditor/infoplugins.h"
 #include "playlist/tageditor/window/tageditor.h"
+#include "playlist/tageditor/window/tageditorwindows.h"
 #include "testenv.h"
+#include "ui/windowregistry.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -27,6 +30,7 @@
 #include <sys/stat.h>
 
 using namespace orva3;
+using orva3::forms::registerTagEditorWindows;
 using orva3::forms::TTAgEditor;
 using orva3::tageditor::TagValues;
 
@@ -483,14 +487,29 @@ TEST(TagEditor, ExternalPluginComesFirstAndAnUnknownGenreNumberShowsTheText)
 
 TEST(TagEditor, OneWindowAtATimeAndItsPlaceIsKept)
 {
-    auto *w = new TTAgEditor;
-    EXPECT_EQ(TTAgEditor::Instance(), w);
+    QObject owner;
+    registerTagEditorWindows(&owner);
+    ui::WindowRegistry &registry = ui::WindowRegistry::instance();
+    const QString folder = test::makeTempDir();
+    const QString a = test::writeFile(folder + QStringLiteral("/a.txt"), "x");
+    const QString b = test::writeFile(folder + QStringLiteral("/b.txt"), "y");
+    ASSERT_TRUE(registry.run(QStringLiteral("OpenTagEditor"), {a}));
+    QPointer<TTAgEditor> w = registry.find<TTAgEditor>(QStringLiteral("TagEditor"));
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("O.R.V.A. Tag Editor"));
+    ASSERT_TRUE(registry.run(QStringLiteral("OpenTagEditor"), {b}));
+    EXPECT_EQ(registry.find<TTAgEditor>(QStringLiteral("TagEditor")), w); // the one window
+    EXPECT_EQ(w->Files(), (QStringList{a, b}));
     w->move(123, 77);
-    delete w;
-    EXPECT_EQ(TTAgEditor::Instance(), nullptr);
-    TTAgEditor again;
-    EXPECT_EQ(again.pos(), QPoint(123, 77));
+    w->close(); // frees itself
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(registry.find(QStringLiteral("TagEditor")), nullptr);
+    auto *again = registry.open<TTAgEditor>(QStringLiteral("TagEditor"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->pos(), QPoint(123, 77));
+    delete again;
 }
 
 // The TagLib plugin (examples/plugins/info_taglib) ahead of the built-in one: FLAC, Opus and

@@ -19,7 +19,6 @@
 #include "shell/forms/mainform.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/startup/commandtarget.h"
-#include "shell/ui/windowregistry.h"
 #include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/controls/skinlabel.h"
 #include "skins/engine/controls/skinlists.h"
@@ -27,6 +26,7 @@
 #include "skins/engine/controls/skintrackbar.h"
 #include "skins/engine/skinmanager.h"
 #include "skins/script/skinscript.h"
+#include "ui/windowregistry.h"
 
 #include "../audio/audiofixtures.h"
 #include "testenv.h"
@@ -373,7 +373,7 @@ TEST_F(MainWindowTest, TrayWithAToolWindowOpenHidesWithoutMinimising)
     writeSettings("[MAIN]\r\nPLSSHOW=1\r\nEQUASHOW=0\r\n");
     MainWindow &w = start();
     QWidget *options =
-        WindowRegistry::instance().toolWindow(QStringLiteral("Options"), [] { return new QWidget; });
+        ui::WindowRegistry::instance().toolWindow(QStringLiteral("Options"), [] { return new QWidget; });
     w.ToggleTray();
     EXPECT_FALSE(w.form()->isVisible());
     EXPECT_FALSE(w.form()->isMinimized());
@@ -426,7 +426,7 @@ TEST_F(MainWindowTest, CompanionWindowsAreMadeOnFirstUseAndKeepTheirSavedState)
     writeSettings("[MAIN]\r\nEQUASHOW=0\r\nMLSHOW=0\r\nEQUALeft=300\r\nEQUATOP=410\r\n"
                   "EQUAFormRoll=1\r\nmLLeft=77\r\nmLTOP=88\r\n");
     MainWindow &w = start();
-    WindowRegistry &registry = WindowRegistry::instance();
+    ui::WindowRegistry &registry = ui::WindowRegistry::instance();
     EXPECT_EQ(registry.find(QStringLiteral("EQUAForm")), nullptr);
     EXPECT_EQ(registry.find(QStringLiteral("MediaLibForm")), nullptr);
 
@@ -445,6 +445,44 @@ TEST_F(MainWindowTest, CompanionWindowsAreMadeOnFirstUseAndKeepTheirSavedState)
     EXPECT_EQ(settings.readInteger(QStringLiteral("MAIN"), QStringLiteral("mLLeft"), 0), 77);
     EXPECT_EQ(settings.readInteger(QStringLiteral("MAIN"), QStringLiteral("mLTOP"), 0), 88);
     EXPECT_EQ(registry.find(QStringLiteral("MediaLibForm")), nullptr) << "saving makes no window";
+}
+
+// Skin scripts reach the other subsystems' windows by their names while they exist, and a
+// companion window before its first showing; a closed tool window is not made by a path.
+TEST_F(MainWindowTest, ScriptPathsReachTheWindowsOfEverySubsystem)
+{
+    writeSettings("[MAIN]\r\nEQUASHOW=0\r\n");
+    MainWindow &w = start();
+    ui::WindowRegistry &registry = ui::WindowRegistry::instance();
+    skins::script::SkinScriptInterpreter &script = skins::TSkinManager::instance().interpreter();
+    const auto hint = [&](const char *path) {
+        script.RunScript(
+            QStringLiteral("ChangeProperty(\"%1\",\"Hint\",\"from the skin\");").arg(QLatin1String(path)));
+    };
+
+    hint("EncoderForm.StartBtn");
+    EXPECT_EQ(registry.find(QStringLiteral("EncoderForm")), nullptr) << "a path opens no tool window";
+    ASSERT_TRUE(w.commands().run(QStringLiteral("EncoderClick")));
+    ASSERT_TRUE(w.commands().run(QStringLiteral("N20Click"))); // the tag editor
+    hint("EncoderForm.StartBtn");
+    hint("TAgEditor.Button4");
+    auto *encoder = registry.find(QStringLiteral("EncoderForm"));
+    auto *tags = registry.find(QStringLiteral("TagEditor"));
+    ASSERT_TRUE(encoder && tags);
+    EXPECT_EQ(encoder->findChild<QWidget *>(QStringLiteral("StartBtn"))->toolTip(),
+              QStringLiteral("from the skin"));
+    EXPECT_EQ(tags->findChild<QWidget *>(QStringLiteral("Button4"))->toolTip(),
+              QStringLiteral("from the skin"));
+
+    ASSERT_EQ(registry.find(QStringLiteral("EQUAForm")), nullptr);
+    hint("EQUAForm.EQCheck");
+    auto *eq = registry.find<forms::TEQUAForm>(QStringLiteral("EQUAForm"));
+    ASSERT_NE(eq, nullptr) << "the equalizer is made for the script";
+    EXPECT_FALSE(eq->isVisible());
+    EXPECT_EQ(eq->findChild<QWidget *>(QStringLiteral("EQCheck"))->toolTip(),
+              QStringLiteral("from the skin"));
+    encoder->close();
+    tags->close();
 }
 
 TEST_F(MainWindowTest, RolledUpWindowsComeBackToTheirNormalHeight)

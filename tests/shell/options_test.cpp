@@ -21,10 +21,10 @@
 #include "shell/forms/mainform.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/options/optionform.h"
-#include "shell/ui/windowregistry.h"
 #include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/controls/skinlabel.h"
 #include "skins/engine/skinmanager.h"
+#include "ui/windowregistry.h"
 
 #include "testenv.h"
 
@@ -511,12 +511,13 @@ TEST_F(OptionsWindowTest, OpenersShareOneDialogAndChooseItsPage)
 
     // The converter's and the burner's "Настройки" ask for their pages.
     ASSERT_TRUE(w.commands().run(QStringLiteral("EncoderClick")));
-    auto *encoder = WindowRegistry::instance().find<forms::TEncoderForm>(QStringLiteral("EncoderForm"));
+    auto *encoder = ui::WindowRegistry::instance().find<forms::TEncoderForm>(QStringLiteral("EncoderForm"));
     ASSERT_NE(encoder, nullptr);
     encoder->N3Click();
     EXPECT_EQ(form->currentPage(), OptionPage::Converter);
     ASSERT_TRUE(w.commands().run(QStringLiteral("CD1Click")));
-    auto *burner = WindowRegistry::instance().find<forms::TORVA3CDBurner>(QStringLiteral("ORVA3CDBurner"));
+    auto *burner =
+        ui::WindowRegistry::instance().find<forms::TORVA3CDBurner>(QStringLiteral("ORVA3CDBurner"));
     ASSERT_NE(burner, nullptr);
     burner->BitBtn6Click();
     EXPECT_EQ(form->currentPage(), OptionPage::Burner);

@@ -1,14 +1,13 @@
-// The shell's window seams: the registry of windows, the tray agent's menu, the splash.
+// The shell's window seams: the tray agent's menu, the splash.
 #include "base/inifile.h"
 #include "platform/instancechannel.h"
-#include "playlist/window/playlistform.h"
 #include "player/effects/window/equaform.h"
-#include "shell/forms/mainform.h"
 #include "playlist/medialib/window/medialibform.h"
+#include "playlist/window/playlistform.h"
+#include "shell/forms/mainform.h"
 #include "shell/ui/splash.h"
 #include "shell/ui/trayagent.h"
 #include "shell/ui/widgetdialogs.h"
-#include "shell/ui/windowregistry.h"
 #include "skins/engine/controls/skinlabel.h"
 #include "skins/engine/controls/skintrackbar.h"
 #include "skins/engine/skindata.h"
@@ -32,27 +31,6 @@
 
 using namespace orva3;
 using namespace orva3::shell;
-
-TEST(WindowRegistry, ToolWindowsExistOnceAndClearWhenClosed)
-{
-    WindowRegistry &reg = WindowRegistry::instance();
-    int created = 0;
-    auto factory = [&] {
-        ++created;
-        return new QWidget;
-    };
-    QWidget *first = reg.toolWindow(QStringLiteral("Converter"), factory);
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(reg.toolWindow(QStringLiteral("Converter"), factory), first);
-    EXPECT_EQ(created, 1);
-    first->show();
-    first->close(); // frees itself
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(reg.find(QStringLiteral("Converter")), nullptr);
-    QWidget *second = reg.toolWindow(QStringLiteral("Converter"), factory);
-    EXPECT_EQ(created, 2);
-    delete second;
-}
 
 TEST(TrayAgent, MenuEntriesLaunchAndRetire)
 {

@@ -55,7 +55,6 @@ using burner::TObjectItem;
 
 namespace {
 
-QPointer<TORVA3CDBurner> g_instance;   // UI thread
 constexpr int kRowRole = Qt::UserRole; // index into the current folder's children
 const QString kBurnerSection = QStringLiteral("BURNER");
 const QString kWarning = QStringLiteral(
@@ -90,26 +89,19 @@ enum ViewStyle { kSmallIcons = 1, kList = 2, kReport = 3 };
 
 } // namespace
 
-TORVA3CDBurner *TORVA3CDBurner::Instance()
+bool TORVA3CDBurner::Busy() const
 {
-    return g_instance;
-}
-
-bool TORVA3CDBurner::Busy()
-{
-    return g_instance && g_instance->m_burner->busy();
+    return m_burner->busy();
 }
 
 void TORVA3CDBurner::EndWorkForQuit()
 {
-    if (g_instance)
-        g_instance->m_burner->endForQuit();
+    m_burner->endForQuit();
 }
 
 TORVA3CDBurner::TORVA3CDBurner(QWidget *parent)
     : QWidget(parent, Qt::Window), m_burner(std::make_unique<DiscBurner>())
 {
-    g_instance = this;
     setObjectName(QStringLiteral("ORVA3CDBurner"));
     setWindowTitle(QStringLiteral("O.R.V.A. Data/Audio CD Burner"));
     setPalette(skins::skinPalette(skins::skinDataNear(nullptr), QApplication::palette()));

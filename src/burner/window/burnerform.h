@@ -2,8 +2,8 @@
 // The burner window, "O.R.V.A. Data/Audio CD Burner": the disc-type chooser (Panel1), the
 // compilation (Panel) and the process display (Process) over a Compilation and a DiscBurner.
 //
-// At most one window exists (Instance()); the shell makes it on first use and it frees itself
-// when closed. Nothing of the burner exists before: the DiscBurner, the decoder list and the disc
+// The window registry holds it (burnerwindows.h): at most one exists, made on first use; it frees
+// itself when closed. Nothing of the burner exists before: the DiscBurner, the decoder list and the disc
 // module (loaded by the first drive scan) come with the window. The drive scan blocks in libburn,
 // so it runs on a thread of its own and its list arrives queued. Everything else runs on the UI
 // thread; the jobs report through DiscBurner's signals.
@@ -46,11 +46,10 @@ public:
     explicit TORVA3CDBurner(QWidget *parent = nullptr);
     ~TORVA3CDBurner() override;
 
-    static TORVA3CDBurner *Instance();
     // A write, an image or an erase runs: the window and the player refuse to close.
-    static bool Busy();
+    bool Busy() const;
     // A termination signal: the job in hand is cancelled and waited for.
-    static void EndWorkForQuit();
+    void EndWorkForQuit();
 
     // The command letters "B" and "W": a compilation of that kind when none is started yet (the
     // chooser skipped), then the file (a folder on a data disc) added to the shown folder.

@@ -47,9 +47,8 @@ using converter::BatchRunner;
 
 namespace {
 
-QPointer<TEncoderForm> g_instance; // UI thread
-std::atomic<bool> g_busy{false};   // a batch or a recording runs
-QString g_sharedFolder;            // UI thread; this run of the program only
+std::atomic<bool> g_busy{false}; // a batch or a recording runs
+QString g_sharedFolder;          // UI thread; this run of the program only
 const QString kTrayTitle = QStringLiteral("O.R.V.A. Encoder");
 constexpr int kPathRole = Qt::UserRole;
 
@@ -87,11 +86,6 @@ QString sizeText(qint64 bytes)
 
 } // namespace
 
-TEncoderForm *TEncoderForm::Instance()
-{
-    return g_instance;
-}
-
 bool TEncoderForm::Busy()
 {
     return g_busy.load();
@@ -99,14 +93,13 @@ bool TEncoderForm::Busy()
 
 void TEncoderForm::EndWorkForQuit()
 {
-    TEncoderForm *form = Instance();
-    if (!form || !Busy())
+    if (!Busy())
         return;
-    form->m_closing = true;
-    if (form->m_recording)
-        form->stopRecording();
-    form->m_runner.stop();
-    form->m_runner.wait();
+    m_closing = true;
+    if (m_recording)
+        stopRecording();
+    m_runner.stop();
+    m_runner.wait();
     setBusy(false);
 }
 
@@ -132,7 +125,6 @@ bool TEncoderForm::CanWriteFolder(const QString &folder)
 
 TEncoderForm::TEncoderForm(QWidget *parent) : QWidget(parent, Qt::Window)
 {
-    g_instance = this;
     setObjectName(QStringLiteral("EncoderForm"));
     setWindowTitle(QStringLiteral("O.R.V.A. Multicoder"));
     setPalette(skins::skinPalette(skins::skinDataNear(nullptr), QApplication::palette()));

@@ -3,10 +3,10 @@
 // folder, Start and Stop over the batch runner; its second page records from a capture device
 // into the same encoders (TORVA3Recorder).
 //
-// The window exists at most once (Instance()), is made by its commands on first use and frees
-// itself when closed. The batch runs on the runner's worker thread; every figure it reports
-// arrives here queued, so the window never pumps messages. Everything else runs on the UI
-// thread.
+// The window registry holds it (converterwindows.h): at most one exists, made by its commands on
+// first use; it frees itself when closed. The batch runs on the runner's worker thread; every
+// figure it reports arrives here queued, so the window never pumps messages. Everything else runs
+// on the UI thread.
 
 #include "base/commandtable.h"
 #include "converter/batchrunner.h"
@@ -44,13 +44,11 @@ public:
     explicit TEncoderForm(QWidget *parent = nullptr);
     ~TEncoderForm() override; // stores the window's place and the recording source
 
-    // The window while it exists (the global reference).
-    static TEncoderForm *Instance();
     // A batch or a recording runs: editing commands do nothing, the main window keeps open.
     static bool Busy();
     // The program is ending (a termination signal): the batch and the recording stop now, after
     // the block in hand, without asking; the source of the file in hand is kept.
-    static void EndWorkForQuit();
+    void EndWorkForQuit();
     // The output folder of this run of the program (never stored in the settings file).
     static QString SharedOutputFolder();
     static void SetSharedOutputFolder(const QString &folder);

@@ -29,7 +29,6 @@
 #include "shell/mainwindow/pluginseams.h"
 #include "shell/options/optionform.h"
 #include "shell/ui/appicon.h"
-#include "shell/ui/windowregistry.h"
 #include "skins/engine/commandbinding.h"
 #include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/controls/skinlabel.h"
@@ -37,6 +36,7 @@
 #include "skins/engine/controls/skintrackbar.h"
 #include "skins/engine/skinmanager.h"
 #include "skins/engine/skinmessages.h"
+#include "ui/windowregistry.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -150,6 +150,7 @@ MainWindow::MainWindow(QObject *parent)
     m_lastUrl =
         settings.readString(kMain, QStringLiteral("URL"), QStringLiteral("http://example.org:8000/stream"));
     createWindows(settings);
+    registerWindows();
     interceptControlKeys();
     connectControls();
     bindPlayerEvents();

@@ -53,7 +53,13 @@ class TForm1;
 } // namespace forms
 } // namespace orva3
 
+namespace orva3::ui {
+class WindowRegistry;
+}
+
 namespace orva3::shell {
+
+using ui::WindowRegistry;
 
 class CommandTarget;
 class MainCommandTarget;
@@ -196,6 +202,8 @@ protected:
 
 private:
     void createWindows(const IniFile &settings);
+    // The other subsystems register their windows and openers (mainwindow_windows.cpp).
+    void registerWindows();
     // Places a companion window the first time it is made: its saved bounds and roll-up state
     // (else default), the window's events, the current transparency.
     struct CompanionKeys {

@@ -11,24 +11,21 @@
 #include "player/effects/window/equaform.h"
 #include "player/player.h"
 #include "player/vis/visualhost.h"
-#include "player/vis/window/visualmenu.h"
 #include "playlist/medialib/window/medialibform.h"
 #include "playlist/names.h"
 #include "playlist/playlistio.h"
 #include "playlist/playlistmodel.h"
 #include "playlist/window/playlistform.h"
-#include "plugins/pluginregistries.h"
-#include "plugins/window/pluginsform.h"
 #include "shell/forms/mainform.h"
 #include "shell/mainwindow/playlistplayeradapter.h"
 #include "shell/mainwindow/timedisplay.h"
 #include "shell/ui/aboutbox.h"
-#include "shell/ui/windowregistry.h"
 #include "skins/chooser/skinform.h"
 #include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/controls/skinlabel.h"
 #include "skins/engine/controls/skinpopupmenu.h"
 #include "skins/engine/controls/skintrackbar.h"
+#include "ui/windowregistry.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -283,22 +280,12 @@ void MainWindow::ShowSkinChooser()
 
 void MainWindow::ShowPluginsWindow()
 {
-    // Modal, made for each showing and freed when closed.
-    const IniFile settings(paths::settingsPath());
-    plugins::TPluginsForm form(
-        plugins::pluginRegistries(), m_player.get(), settings,
-        [this] { m_commands.run(QStringLiteral("OpenOptions"), {QStringLiteral("plugins")}); }, m_form);
-    form.exec();
-    if (m_equaForm)
-        m_equaForm->FillEffects();
+    WindowRegistry::instance().run(QStringLiteral("PluginsForm"));
 }
 
 void MainWindow::ShowVisualMenu()
 {
-    // Made anew each time; it frees itself when closed.
-    auto *menu = new forms::TVisualMenu(m_player.get());
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popupAt(QCursor::pos());
+    WindowRegistry::instance().run(QStringLiteral("VisualMenu"));
 }
 
 void MainWindow::SetShuffle(bool on)

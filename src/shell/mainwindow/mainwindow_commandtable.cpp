@@ -2,24 +2,18 @@
 // menus bound to it by item name, the keys, and the commands whose windows are not built yet.
 #include "mainwindow.h"
 
-#include "burner/window/burnerform.h"
-#include "converter/window/encoderform.h"
 #include "player/player.h"
 #include "player/vis/visualhost.h"
 #include "playlist/playlistmodel.h"
-#include "playlist/plsedit/window/plsedit.h"
-#include "playlist/tageditor/window/tageditor.h"
 #include "playlist/window/playlistform.h"
 #include "plugins/addon/addonhost.h"
 #include "shell/forms/mainform.h"
 #include "shell/mainwindow/timedisplay.h"
-#include "shell/ui/windowregistry.h"
 #include "skins/engine/controls/skintrackbar.h"
 #include "skins/engine/skinmanager.h"
-#include "video/window/videozipform.h"
+#include "ui/windowregistry.h"
 
 #include <QAction>
-#include <QSystemTrayIcon>
 
 namespace orva3::shell {
 namespace {
@@ -123,92 +117,29 @@ void MainWindow::buildCommandTable()
     t.add(QStringLiteral("N39Click"), [this] { Exit(); });
     t.add(QStringLiteral("N46Click"), [f] { f->Balance->setValue(0); });
     t.add(QStringLiteral("N47Click"), [f] { f->Speed->setValue(100); });
-    // The converter: made on first use, shown, and given the files of "E" and "R".
-    const auto encoder = [this] {
-        QWidget *w = WindowRegistry::instance().toolWindow(QStringLiteral("EncoderForm"), [this] {
-            auto *form = new forms::TEncoderForm;
-            form->setTrayNotifier([this](const QString &title, const QString &text) {
-                if (!m_tray || !m_tray->isVisible())
-                    return false;
-                m_tray->showMessage(title, text);
-                return true;
-            });
-            form->setOptionsOpener(
-                [this] { m_commands.run(QStringLiteral("OpenOptions"), {QStringLiteral("converter")}); });
-            return form;
-        });
-        w->show();
-        w->raise();
-        return qobject_cast<forms::TEncoderForm *>(w);
+    // The other subsystems' windows open through the window registry, where each registered its
+    // windows and openers (mainwindow_windows.cpp): the converter, with the files of "E" and "R";
+    // the video utilities (Alt+Z, the menu, the tray's "Окна"); the disc burner, with the disc kind
+    // and file of "B" and "W"; the tag editor, with the playlist's files and the "T" letter's; the
+    // playlist editor.
+    const auto opener = [](const char *name) {
+        return [command = QString::fromLatin1(name)](const QStringList &args) {
+            WindowRegistry::instance().run(command, args);
+        };
     };
-    t.add(QStringLiteral("EncoderClick"), [encoder] { encoder(); });
-    t.add(QStringLiteral("N5Click"), [encoder] { encoder(); });
-    t.add(QStringLiteral("AddToConverter"), [encoder](const QStringList &args) {
-        forms::TEncoderForm *form = encoder();
-        if (form && !args.isEmpty())
-            form->AddJobFile(args.first());
-    });
-    // The video utilities: made on first use and shown (Alt+Z, the menu, the tray's "Окна").
-    const auto videoZip = [this] {
-        QWidget *w = WindowRegistry::instance().toolWindow(QStringLiteral("VideoZip"), [this] {
-            auto *form = new forms::TVIDEOZIP;
-            connect(form, &forms::TVIDEOZIP::announced, this, &MainWindow::announced);
-            return form;
-        });
-        w->show();
-        w->raise();
-    };
-    t.add(QStringLiteral("N7Click"), videoZip);
-    t.add(QStringLiteral("N49Click"), videoZip);
+    t.add(QStringLiteral("EncoderClick"), opener("EncoderForm"));
+    t.add(QStringLiteral("N5Click"), opener("EncoderForm"));
+    t.add(QStringLiteral("AddToConverter"), opener("AddToConverter"));
     // Skins written for the program spell this one so.
     t.alias(QStringLiteral("EncoderClikc"), QStringLiteral("EncoderClick"));
-    // The disc burner: made on first use and shown; "B" and "W" give it their disc kind and file.
-    const auto burnerWindow = [this] {
-        QWidget *w = WindowRegistry::instance().toolWindow(QStringLiteral("ORVA3CDBurner"), [this] {
-            auto *form = new forms::TORVA3CDBurner;
-            form->setOptionsOpener(
-                [this] { m_commands.run(QStringLiteral("OpenOptions"), {QStringLiteral("burner")}); });
-            return form;
-        });
-        w->show();
-        w->raise();
-        return qobject_cast<forms::TORVA3CDBurner *>(w);
-    };
-    t.add(QStringLiteral("CD1Click"), [burnerWindow] { burnerWindow(); });
-    t.add(QStringLiteral("OpenBurner"), [burnerWindow](const QStringList &args) {
-        forms::TORVA3CDBurner *form = burnerWindow();
-        if (form)
-            form->OpenWith(args.value(0) == QStringLiteral("audio") ? burner::DiscKind::Audio
-                                                                    : burner::DiscKind::Data,
-                           args.value(1));
-    });
-
-    // The tag editor: made on first use and shown; the playlist's "Редактор тэгов" and the "T"
-    // letter hand it files.
-    const auto tagEditor = [] {
-        QWidget *w = WindowRegistry::instance().toolWindow(QStringLiteral("TagEditor"),
-                                                           [] { return new forms::TTAgEditor; });
-        w->show();
-        w->raise();
-        return qobject_cast<forms::TTAgEditor *>(w);
-    };
-    t.add(QStringLiteral("N20Click"), [tagEditor] { tagEditor(); });
-    t.add(QStringLiteral("N24Click"), [tagEditor] { tagEditor(); });
-    t.add(QStringLiteral("OpenTagEditor"), [tagEditor](const QStringList &files) {
-        if (forms::TTAgEditor *form = tagEditor())
-            form->OpenWith(files);
-    });
-
-    // The playlist editor: made on first use (it reads the playlist set then) and shown.
-    t.add(QStringLiteral("PlsEditor1Click"), [this] {
-        QWidget *w = WindowRegistry::instance().toolWindow(QStringLiteral("PlsEditor"), [this] {
-            auto *form = new forms::TPLSEdit(*m_playlist);
-            form->setOptionsOpener([this] { m_commands.run(QStringLiteral("OpenOptions")); });
-            return form;
-        });
-        w->show();
-        w->raise();
-    });
+    t.add(QStringLiteral("N7Click"), opener("VideoZip"));
+    t.add(QStringLiteral("N49Click"), opener("VideoZip"));
+    t.add(QStringLiteral("CD1Click"), opener("ORVA3CDBurner"));
+    t.add(QStringLiteral("OpenBurner"), opener("OpenBurner"));
+    t.add(QStringLiteral("N20Click"), opener("TagEditor"));
+    t.add(QStringLiteral("N24Click"), opener("TagEditor"));
+    t.add(QStringLiteral("OpenTagEditor"), opener("OpenTagEditor"));
+    t.add(QStringLiteral("PlsEditor1Click"), opener("PlsEditor"));
 }
 
 bool MainWindow::handleKey(int key, Qt::KeyboardModifiers modifiers)

@@ -19,10 +19,10 @@
 #include "shell/desktop/mprisservice.h"
 #include "shell/forms/mainform.h"
 #include "shell/startup/handover.h"
-#include "shell/ui/windowregistry.h"
 #include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/controls/skinlabel.h"
 #include "skins/engine/controls/skintrackbar.h"
+#include "ui/windowregistry.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>

@@ -3,8 +3,6 @@
 #include "mainwindow.h"
 
 #include "base/commandtable.h"
-#include "burner/window/burnerform.h"
-#include "converter/window/encoderform.h"
 
 #include "base/apppaths.h"
 #include "base/inifile.h"
@@ -20,7 +18,7 @@
 #include "shell/mainwindow/edgeresize.h"
 #include "shell/mainwindow/glue.h"
 #include "shell/mainwindow/maincommandtarget.h"
-#include "shell/ui/windowregistry.h"
+#include "ui/windowregistry.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -186,14 +184,13 @@ void MainWindow::resizePass()
 
 bool MainWindow::CanClose() const
 {
-    // The converter, the recorder and the disc burner refuse a close while they work.
-    return !forms::TEncoderForm::Busy() && !forms::TORVA3CDBurner::Busy();
+    // Windows that work (the converter, the recorder, the disc burner) refuse a close meanwhile.
+    return WindowRegistry::instance().busyWindows().isEmpty();
 }
 
 void MainWindow::EndWorkForQuit()
 {
-    forms::TEncoderForm::EndWorkForQuit();
-    forms::TORVA3CDBurner::EndWorkForQuit();
+    WindowRegistry::instance().endWorkForQuit();
 }
 
 bool MainWindow::handleClose()

@@ -16,9 +16,9 @@
 #include "shell/forms/mainform.h"
 #include "shell/mainwindow/playlistplayeradapter.h"
 #include "shell/options/optionform.h"
-#include "shell/ui/windowregistry.h"
 #include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/skinnedform.h"
+#include "ui/windowregistry.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -54,9 +54,9 @@ public:
     void pluginsChanged() override
     {
         m_w.m_port->refreshContext();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *plugins = qobject_cast<plugins::TPluginsForm *>(w))
-                plugins->FillLoadedList();
+        if (auto *plugins =
+                WindowRegistry::instance().find<plugins::TPluginsForm>(QStringLiteral("PluginsForm")))
+            plugins->FillLoadedList();
     }
     void converterFolderChanged(const QString &folder) override
     {

@@ -14,6 +14,7 @@
 #include "shell/startup/handover.h"
 #include "skins/engine/controls/skinlabel.h"
 #include "skins/engine/controls/skinpopupmenu.h"
+#include "ui/windowregistry.h"
 #include "video/window/fullscreenform.h"
 
 #include <QDir>
@@ -79,6 +80,7 @@ void MainWindow::FullScreen()
     const QScreen *screen = m_form->screen() ? m_form->screen() : QGuiApplication::primaryScreen();
     window->setGeometry(screen ? screen->geometry() : QRect(0, 0, 640, 480));
     m_fullScreen = window;
+    WindowRegistry::instance().registerWindow(window->objectName(), window);
     window->show();
 }
 
@@ -133,6 +135,7 @@ void MainWindow::enterVideoFullScreen()
     if (const QScreen *screen = m_form->screen())
         window->setGeometry(screen->geometry());
     m_videoFull = window;
+    WindowRegistry::instance().registerWindow(window->objectName(), window);
     m_player->SetVideoView(window->videoPanel());
     window->show();
     window->raise();

@@ -10,13 +10,13 @@
 #include "playlist/window/playlistform.h"
 #include "plugins/pluginregistries.h"
 #include "shell/forms/mainform.h"
-#include "shell/ui/windowregistry.h"
 #include "skins/engine/commandbinding.h"
 #include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/controls/skinlabel.h"
 #include "skins/engine/controls/skinpopupmenu.h"
 #include "skins/engine/controls/skintrackbar.h"
 #include "skins/engine/skinmanager.h"
+#include "ui/windowregistry.h"
 
 #include <QAction>
 #include <QSystemTrayIcon>

@@ -193,10 +193,15 @@ QList<QObject *> ownedComponents(const QObject *owner)
     return out;
 }
 
-QObject *findComponent(QStringView path)
+namespace {
+std::function<QObject *(QStringView)> &formMaker()
 {
-    if (path.isEmpty())
-        return nullptr;
+    static auto *maker = new std::function<QObject *(QStringView)>; // outlives the windows
+    return *maker;
+}
+
+QObject *findInForms(QStringView path)
+{
     for (QObject *form : applicationComponents()) {
         const QString name = form->objectName();
         // A form is searched only when the path holds its name; every path below it starts with it.
@@ -211,6 +216,25 @@ QObject *findComponent(QStringView path)
             return found;
     }
     return nullptr;
+}
+} // namespace
+
+void setFormMaker(std::function<QObject *(QStringView name)> maker)
+{
+    formMaker() = std::move(maker);
+}
+
+QObject *findComponent(QStringView path)
+{
+    if (path.isEmpty())
+        return nullptr;
+    if (QObject *found = findInForms(path))
+        return found;
+    const std::function<QObject *(QStringView)> maker = formMaker(); // it may be set again meanwhile
+    if (!maker)
+        return nullptr;
+    const qsizetype dot = path.indexOf(u'.');
+    return maker(dot < 0 ? path : path.first(dot)) ? findInForms(path) : nullptr;
 }
 
 QString componentPath(const QObject *component)

@@ -17,6 +17,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace orva3::skins::ownership {
 
 // Registers a form (or another application-owned component); it leaves the list when destroyed.
@@ -39,8 +41,12 @@ bool isComposite(const QObject *object);
 QList<QObject *> ownedComponents(const QObject *owner);
 
 // The component whose dotted path equals path without regard to case: forms in creation order,
-// each searched only when the path contains its name, its owned components depth-first.
+// each searched only when the path contains its name, its owned components depth-first. When no
+// form matches, the form maker is asked for a form of the path's first name (a window made on
+// demand) and the search runs once more.
 QObject *findComponent(QStringView path);
+// Makes a form not made yet by its name (the window registry), or returns nullptr.
+void setFormMaker(std::function<QObject *(QStringView name)> maker);
 
 // The dotted ownership path of a component ("" when it has no name or no owner chain to a form).
 QString componentPath(const QObject *component);

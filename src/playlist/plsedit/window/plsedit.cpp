@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,7 +24,6 @@
 namespace orva3::forms {
 namespace {
 
-QPointer<TPLSEdit> g_instance; // UI thread only
 using Side = PlsEditModel::Side;
 using Removal = PlsEditModel::Removal;
 
@@ -44,7 +42,6 @@ QToolButton *toolButton(const char *name, const QString &text, const QString &hi
 TPLSEdit::TPLSEdit(TPlaylistModel &playlists, QWidget *parent)
     : QWidget(parent, Qt::Window), m_model(playlists)
 {
-    g_instance = this;
     setObjectName(QStringLiteral("PLSEdit"));
     setWindowTitle(QStringLiteral("O.R.V.A. Pls Editor"));
     build();
@@ -58,11 +55,6 @@ TPLSEdit::TPLSEdit(TPlaylistModel &playlists, QWidget *parent)
 }
 
 TPLSEdit::~TPLSEdit() = default;
-
-TPLSEdit *TPLSEdit::Instance()
-{
-    return g_instance.data();
-}
 
 QAction *TPLSEdit::item(QMenu *menu, const char *name, const QString &caption, const QString &keys,
                         const std::function<void()> &run)

@@ -3,8 +3,8 @@
 // playlist on the right, the commands of both halves (buttons, their menus, the context menus
 // and keys) over PlsEditModel, and the hand-over to the playlist set.
 //
-// At most one exists (Instance()); the shell makes it on first use and it frees itself when
-// closed. UI thread only.
+// The window registry holds it (plseditwindows.h): at most one exists, made on first use; it frees
+// itself when closed. UI thread only.
 
 #include "playlist/plsedit/plseditmodel.h"
 
@@ -29,7 +29,6 @@ public:
     explicit TPLSEdit(TPlaylistModel &playlists, QWidget *parent = nullptr);
     ~TPLSEdit() override;
 
-    static TPLSEdit *Instance();
     PlsEditModel &model() { return m_model; }
     void setOptionsOpener(std::function<void()> open) { m_openOptions = std::move(open); }
 

@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -27,8 +26,6 @@
 
 namespace orva3::forms {
 namespace {
-
-QPointer<TTAgEditor> g_instance; // UI thread only
 
 const QString kSection = QStringLiteral("TAGEDITOR");
 constexpr int kNoGenre = ORVA3_INFO_NO_GENRE;
@@ -43,7 +40,6 @@ template <class W> W *named(W *w, const char *name)
 
 TTAgEditor::TTAgEditor(QWidget *parent) : QWidget(parent, Qt::Window)
 {
-    g_instance = this;
     setObjectName(QStringLiteral("TAgEditor"));
     setWindowTitle(QStringLiteral("O.R.V.A. Tag Editor"));
     build();
@@ -63,11 +59,6 @@ TTAgEditor::TTAgEditor(QWidget *parent) : QWidget(parent, Qt::Window)
 TTAgEditor::~TTAgEditor()
 {
     storeState();
-}
-
-TTAgEditor *TTAgEditor::Instance()
-{
-    return g_instance.data();
 }
 
 void TTAgEditor::build()

@@ -3,8 +3,8 @@
 // (read, saved, removed through the first tag plugin that takes the file), its stream figures,
 // and the plugins' batch templates over the whole list.
 //
-// At most one exists (Instance()); the shell makes it on first use and it frees itself when
-// closed. UI thread only.
+// The window registry holds it (tageditorwindows.h): at most one exists, made on first use; it
+// frees itself when closed. UI thread only.
 
 #include "playlist/tageditor/infoplugins.h"
 
@@ -28,8 +28,6 @@ public:
     // plugins: the tag plugins to use; by default the info registry's, then the built-in one.
     explicit TTAgEditor(QWidget *parent = nullptr);
     ~TTAgEditor() override; // stores the window's place
-
-    static TTAgEditor *Instance();
 
     void setPlugins(tageditor::InfoPluginList plugins);
     const tageditor::InfoPluginList &plugins() const { return m_plugins; }
