@@ -6,8 +6,7 @@
 #include "burner/window/burnerform.h"
 #include "converter/window/encoderform.h"
 
-#include "base/apppaths.h"
-#include "base/inifile.h"
+#include "base/settings.h"
 #include "platform/processpriority.h"
 #include "player/effects/window/equaform.h"
 #include "playlist/medialib/window/medialibform.h"
@@ -252,7 +251,7 @@ void MainWindow::reloadHotkeys()
     if (!m_hotkeys)
         return;
     m_hotkeys->clear();
-    m_hotkeys->LoadHotkeys(IniFile(paths::settingsPath()).load());
+    m_hotkeys->LoadHotkeys(Settings::instance().load());
 }
 
 } // namespace orva3::shell

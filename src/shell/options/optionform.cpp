@@ -3,9 +3,9 @@
 #include "audio/engine.h"
 #include "base/apppaths.h"
 #include "base/dialogs.h"
-#include "base/inifile.h"
 #include "base/language.h"
 #include "base/options.h"
+#include "base/settings.h"
 #include "converter/window/encoderform.h"
 #include "platform/hotkeykeys.h"
 #include "player/streaminfo.h"
@@ -631,9 +631,10 @@ void TOptionForm::fillFileTypes()
 {
     FileTypesStatus->setText(Msg(45));
     AssociateBtn->setEnabled(m_registration.iconSetAvailable());
-    const IniFile settings(paths::settingsPath());
+    const Settings &settings = Settings::instance();
+    const QString section = QLatin1String(keys::kFileTypesSection);
     for (int i = 0; i < FormatList->count() && i < shell::kFileTypeCount; ++i) {
-        const bool on = settings.readBool(QStringLiteral("FILES"), QStringLiteral("FILE%1").arg(i + 1), true);
+        const bool on = settings.readBool(section, keys::fileTypeKey(i), keys::kFileTypeDefault);
         FormatList->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     }
     fillBackups();
@@ -1097,11 +1098,14 @@ void TOptionForm::Apply()
     o.burnBuffer = BurnBuffer->value();
     o.tmpFolder = TmpFolder->text();
     // The file-type check marks reach the settings file at once.
-    if (!paths::isReadOnly()) {
-        const IniFile settings(paths::settingsPath());
+    {
+        Settings &settings = Settings::instance();
+        IniDocument doc = settings.load();
         for (int i = 0; i < FormatList->count(); ++i)
-            settings.writeBool(QStringLiteral("FILES"), QStringLiteral("FILE%1").arg(i + 1),
-                               FormatList->item(i)->checkState() == Qt::Checked);
+            doc.setValue(QLatin1String(keys::kFileTypesSection), keys::fileTypeKey(i),
+                         FormatList->item(i)->checkState() == Qt::Checked ? QStringLiteral("1")
+                                                                          : QStringLiteral("0"));
+        settings.save(doc); // refused while read-only
     }
     // 5. The desktop integration, then the folder scanner, then the music media handler.
     using AP = ShellRegistration::AutoPlay;
