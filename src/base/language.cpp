@@ -4,6 +4,7 @@
 #include "base/componentprops.h"
 #include "base/inifile.h"
 #include "base/msgtable.h"
+#include "base/settings.h"
 #include "base/textcodec.h"
 
 #include <QDir>
@@ -135,13 +136,13 @@ QStringList translateItems(const QString &form, const QString &component, const 
     return out;
 }
 
-void switchLanguage(const QString &configFolder, const QString &fileName, const IniFile &settings)
+void switchLanguage(const QString &configFolder, const QString &fileName, Settings &settings)
 {
     Language &lang = Language::current();
     lang.close();
     const QString path = findLanguageFile(configFolder, fileName);
     lang.openFile(path.isEmpty() ? configFolder + QLatin1Char('/') + fileName : path);
-    settings.writeString(QStringLiteral("MAIN"), QStringLiteral("LangFile"), fileName);
+    settings.set(keys::languageSwitch, fileName);
 }
 
 QList<LanguageInfo> listLanguages(const QString &configFolder)

@@ -15,6 +15,7 @@
 namespace orva3 {
 
 class IniFile;
+class Settings;
 
 // The window message every window handles to translate itself.
 inline constexpr int kMsgTranslate = 1284;
@@ -54,7 +55,7 @@ void translateForm(QObject *form);
 QStringList translateItems(const QString &form, const QString &component, const QStringList &items);
 
 // Closes the current language, opens Config/<fileName> and writes MAIN LangFile = fileName.
-void switchLanguage(const QString &configFolder, const QString &fileName, const IniFile &settings);
+void switchLanguage(const QString &configFolder, const QString &fileName, Settings &settings);
 
 struct LanguageInfo {
     QString fileName; // "English.lng"

@@ -1,12 +1,14 @@
 #include "options.h"
 
 #include "base/inifile.h"
+#include "base/settings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <type_traits>
 #include <variant>
 
 namespace orva3 {
@@ -105,7 +107,67 @@ bool isKey(const OptionKey &k, const char *section, const char *key)
     return qstrcmp(k.section, section) == 0 && qstrcmp(k.key, key) == 0;
 }
 
+// The table's row for a field; every field has one.
+const OptionKey &rowOf(Field field)
+{
+    for (const OptionKey &k : kKeys)
+        if (k.field == field)
+            return k;
+    Q_UNREACHABLE();
+}
+
+template <class T>
+T readKey(const IniDocument &doc, const OptionKey &k, T Options::*member, const Options &current)
+{
+    static const Options start; // the built-in start values, defaults of the keys not marked current
+    const std::optional<QString> raw = doc.value(QString::fromLatin1(k.section), QString::fromLatin1(k.key));
+    const T def = k.current ? current.*member : start.*member;
+    if constexpr (std::is_same_v<T, QString>) {
+        return raw ? ini::unquote(*raw).left(IniFile::kMaxValueLength) : def;
+    } else {
+        const std::optional<int> n = raw ? ini::parseInteger(ini::unquote(*raw)) : std::nullopt;
+        if constexpr (std::is_same_v<T, bool>)
+            return n ? *n != 0 : def;
+        else
+            return n.value_or(def);
+    }
+}
+
+template <class T> QString keyText(const T &value)
+{
+    if constexpr (std::is_same_v<T, QString>)
+        return value;
+    else if constexpr (std::is_same_v<T, bool>)
+        return value ? QStringLiteral("1") : QStringLiteral("0");
+    else
+        return QString::number(value);
+}
+
+QString writtenName(const OptionKey &k)
+{
+    return QString::fromLatin1(k.written ? k.written : k.key);
+}
+
 } // namespace
+
+template <class T> T readOption(const Settings &settings, T Options::*field, const Options &current)
+{
+    return readKey(settings.load(), rowOf(field), field, current);
+}
+
+template <class T> bool writeOption(Settings &settings, T Options::*field, const T &value, Options &opts)
+{
+    opts.*field = value;
+    const OptionKey &k = rowOf(field);
+    return settings.writeString(QString::fromLatin1(k.section), writtenName(k), keyText(value));
+}
+
+template bool readOption(const Settings &, bool Options::*, const Options &);
+template int readOption(const Settings &, int Options::*, const Options &);
+template QString readOption(const Settings &, QString Options::*, const Options &);
+template bool writeOption(Settings &, bool Options::*, const bool &, Options &);
+template bool writeOption(Settings &, int Options::*, const int &, Options &);
+template bool writeOption(Settings &, QString Options::*, const QString &, Options &);
 
 QString defaultTempFolder()
 {
@@ -121,30 +183,12 @@ QString defaultScreenshotFolder()
     return QDir::homePath() + QLatin1Char('/');
 }
 
-void LoadOptions(const IniFile &settings, OptionEffects &effects, Options &opts)
+void LoadOptions(const Settings &settings, OptionEffects &effects, Options &opts)
 {
-    const Options start; // the built-in start values, defaults of the keys not marked current
     const IniDocument doc = settings.load();
+    const Options current = opts;
     auto read = [&](const OptionKey &k) {
-        const QString section = QString::fromLatin1(k.section);
-        const QString key = QString::fromLatin1(k.key);
-        const std::optional<QString> raw = doc.value(section, key);
-        std::visit(
-            [&](auto member) {
-                auto &target = opts.*member;
-                const auto def = k.current ? opts.*member : start.*member;
-                using T = std::decay_t<decltype(target)>;
-                if constexpr (std::is_same_v<T, QString>) {
-                    target = raw ? ini::unquote(*raw).left(IniFile::kMaxValueLength) : def;
-                } else {
-                    const std::optional<int> n = raw ? ini::parseInteger(ini::unquote(*raw)) : std::nullopt;
-                    if constexpr (std::is_same_v<T, bool>)
-                        target = n ? *n != 0 : def;
-                    else
-                        target = n.value_or(def);
-                }
-            },
-            k.field);
+        std::visit([&](auto member) { opts.*member = readKey(doc, k, member, current); }, k.field);
     };
 
     for (const OptionKey &k : kKeys) {
@@ -173,31 +217,24 @@ void LoadOptions(const IniFile &settings, OptionEffects &effects, Options &opts)
         opts.bmpFolder = defaultScreenshotFolder();
 }
 
-void SaveOptions(const IniFile &settings, const QString &languageFile, const Options &opts)
+bool SaveOptions(Settings &settings, const QString &languageFile, const Options &opts)
 {
     IniDocument doc = settings.load();
     for (const OptionKey &k : kKeys) {
         const QString section = QString::fromLatin1(k.section);
-        const QString key = QString::fromLatin1(k.written ? k.written : k.key);
         std::visit(
             [&](auto member) {
-                const auto &value = opts.*member;
-                using T = std::decay_t<decltype(value)>;
-                if constexpr (std::is_same_v<T, QString>)
-                    doc.setValue(section, key, isKey(k, "MAIN", "LANGFILE") ? languageFile : value);
-                else if constexpr (std::is_same_v<T, bool>)
-                    doc.setValue(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
-                else
-                    doc.setValue(section, key, QString::number(value));
+                const bool language = isKey(k, "MAIN", "LANGFILE");
+                doc.setValue(section, writtenName(k), language ? languageFile : keyText(opts.*member));
             },
             k.field);
     }
-    settings.save(doc); // a read-only folder fails silently
+    return settings.save(doc);
 }
 
-void ResetOptions(const IniFile &settings, OptionEffects &effects, Options &opts)
+void ResetOptions(Settings &settings, OptionEffects &effects, Options &opts)
 {
-    QFile::remove(settings.path());
+    settings.remove();
     LoadOptions(settings, effects, opts);
     effects.reloadHotkeys();
 }

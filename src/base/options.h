@@ -2,13 +2,14 @@
 // The options many parts of the program consult, held in memory as plain values: loaded from
 // the settings file by LoadOptions, written back by SaveOptions. Keys marked "current" in the
 // table (options.cpp) read with the value now in memory as their default, so after a reset a key
-// missing from the file keeps the value the program was running with.
+// missing from the file keeps the value the program was running with. One option is read from
+// the file with readOption and changed (in memory and in the file together) with writeOption.
 
 #include <QString>
 
 namespace orva3 {
 
-class IniFile;
+class Settings;
 
 struct Options {
     // SYSTEM
@@ -114,12 +115,21 @@ public:
     void reloadHotkeys() override {}
 };
 
-void LoadOptions(const IniFile &settings, OptionEffects &effects, Options &opts = options());
+void LoadOptions(const Settings &settings, OptionEffects &effects, Options &opts = options());
 // Writes every option key in table order; languageFile is the name of the language in use.
-void SaveOptions(const IniFile &settings, const QString &languageFile, const Options &opts = options());
+bool SaveOptions(Settings &settings, const QString &languageFile, const Options &opts = options());
 // The options dialog's "По умолчанию": deletes the settings file, loads the options again and
 // reloads the hotkeys.
-void ResetOptions(const IniFile &settings, OptionEffects &effects, Options &opts = options());
+void ResetOptions(Settings &settings, OptionEffects &effects, Options &opts = options());
+
+// One option as the file holds it now, with the table's default (for a "current" key the value
+// in `current`). T is bool, int or QString.
+template <class T>
+T readOption(const Settings &settings, T Options::*field, const Options &current = options());
+// Sets one option in memory and writes its key at once, so the settings written later (at exit,
+// by the periodic save) keep it. False when the file was not written.
+template <class T>
+bool writeOption(Settings &settings, T Options::*field, const T &value, Options &opts = options());
 
 // The default folders of CDBURNER TMP and SYSTEM BMP.
 QString defaultTempFolder();

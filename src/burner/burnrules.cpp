@@ -1,9 +1,7 @@
 #include "burnrules.h"
 
-#include "base/inifile.h"
 #include "base/language.h"
-
-#include <QDir>
+#include "base/settings.h"
 
 #include <array>
 #include <cmath>
@@ -11,20 +9,19 @@
 
 namespace orva3::burner {
 
-BurnerSettings BurnerSettings::read(const IniFile &ini)
+BurnerSettings BurnerSettings::fromOptions(const Settings &settings)
 {
-    const QString s = QLatin1String(kSection);
     BurnerSettings b;
-    b.title = ini.readString(s, QStringLiteral("TITLE"));
-    b.tempDir = ini.readString(s, QStringLiteral("TMP"));
+    b.title = readOption(settings, &Options::discTitle);
+    b.tempDir = readOption(settings, &Options::tmpFolder);
     if (b.tempDir.isEmpty())
-        b.tempDir = QDir::tempPath();
-    b.speedIndex = ini.readInteger(s, QStringLiteral("X"), 5);
-    b.bufferMb = ini.readInteger(s, QStringLiteral("Buffer"), 4);
-    b.ejectBurn = ini.readBool(s, QStringLiteral("EjectBurn"), true);
-    b.ejectErase = ini.readBool(s, QStringLiteral("EjectErase"), true);
-    b.showMsg = ini.readBool(s, QStringLiteral("ShowMsg"), true);
-    b.scanSub = ini.readBool(s, QStringLiteral("ScanSub"), true);
+        b.tempDir = defaultTempFolder();
+    b.speedIndex = readOption(settings, &Options::speedIndex);
+    b.bufferMb = readOption(settings, &Options::burnBuffer);
+    b.ejectBurn = readOption(settings, &Options::ejectBurn);
+    b.ejectErase = readOption(settings, &Options::ejectErase);
+    b.showMsg = readOption(settings, &Options::showMsg);
+    b.scanSub = readOption(settings, &Options::scanSub);
     return b;
 }
 

@@ -2,6 +2,7 @@
 // The burner's settings (section CDBURNER) and the small rules around a job: the write speed
 // figure, which buttons a device enables, and the texts of the progress display.
 
+#include "base/options.h"
 #include "burner/compilation.h"
 #include "burner/discbackend.h"
 
@@ -10,7 +11,7 @@
 #include <cstdint>
 
 namespace orva3 {
-class IniFile;
+class Settings;
 }
 
 namespace orva3::burner {
@@ -24,17 +25,21 @@ inline constexpr char kApplicationId[] = "O.R.V.A. 3";
 // bare path).
 inline constexpr char kDrivesVariable[] = "ORVA3_BURN_DRIVES";
 
+// What a job takes of the options (keys of section CDBURNER). A job made without the settings
+// file gets the options' start values.
 struct BurnerSettings {
-    QString title;      // TITLE
-    QString tempDir;    // TMP, the system's temporary folder when unset
-    int speedIndex = 5; // X: 0–4 → 1, 2, 4, 10, 12; 5 → the drive's fastest
-    int bufferMb = 4;   // Buffer
-    bool ejectBurn = true;
-    bool ejectErase = true;
-    bool showMsg = true;
-    bool scanSub = true;
+    QString title = Options().discTitle;   // TITLE
+    QString tempDir;                       // TMP, the system's temporary folder when unset
+    int speedIndex = Options().speedIndex; // X: 0–4 → 1, 2, 4, 10, 12; 5 → the drive's fastest
+    int bufferMb = Options().burnBuffer;   // Buffer
+    bool ejectBurn = Options().ejectBurn;
+    bool ejectErase = Options().ejectErase;
+    bool showMsg = Options().showMsg;
+    bool scanSub = Options().scanSub;
 
-    static BurnerSettings read(const IniFile &settings);
+    // The keys as the settings file holds them now, each with the options' default (for the
+    // "current" ones, the value this process runs with).
+    static BurnerSettings fromOptions(const Settings &settings);
 };
 
 // The pseudo-drives named by ORVA3_BURN_DRIVES.

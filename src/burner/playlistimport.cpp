@@ -3,6 +3,7 @@
 #include "base/apppaths.h"
 #include "base/inifile.h"
 #include "base/language.h"
+#include "base/settings.h"
 #include "burner/discbackend.h"
 
 #include <QDir>
@@ -123,7 +124,7 @@ SelfPlayingSources SelfPlayingSources::current()
         s.modules << media;
     s.languageFile = Language::current().filePath();
     s.visualisation = paths::pluginsFolder() + QStringLiteral("/PixelBallet.svp");
-    s.settingsFileName = QFileInfo(paths::settingsPath()).fileName();
+    s.settingsFileName = QFileInfo(Settings::instance().path()).fileName();
     return s;
 }
 

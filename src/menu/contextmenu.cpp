@@ -39,7 +39,7 @@ PlayerLocation PlayerLocation::read(const platform::RegistryStore &store)
 
 // Without PATH nothing is read: names relative to an empty path would be looked up in whatever
 // folder the file manager runs in.
-QString PlayerLocation::settingsPath() const
+QString PlayerLocation::settingsFile() const
 {
     return programPath.isEmpty() ? QString() : programPath + QStringLiteral(".ini");
 }
@@ -106,7 +106,7 @@ QString MenuTexts::languageFile(const PlayerLocation &player)
     if (player.programPath.isEmpty())
         return {};
     const QString name =
-        IniFile(player.settingsPath())
+        IniFile(player.settingsFile())
             .readString(QStringLiteral("MAIN"), QStringLiteral("LangFile"), QStringLiteral("Russian.lng"));
     const QString path = findLanguage(player, name);
     return path.isEmpty() ? findLanguage(player, QStringLiteral("Russian.lng")) : path;

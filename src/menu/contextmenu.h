@@ -50,7 +50,7 @@ struct PlayerLocation {
     QString executable;  // EXE, else PATH
 
     static PlayerLocation read(const platform::RegistryStore &store);
-    QString settingsPath() const;  // program path + ".ini"
+    QString settingsFile() const;  // program path + ".ini": the player's settings, read from outside it
     QString shellInfoPath() const; // program path + "_shell.ini"
     QString folder() const;        // the program path's folder
 };

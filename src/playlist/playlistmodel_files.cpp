@@ -6,6 +6,7 @@
 #include "base/inifile.h"
 #include "base/language.h"
 #include "base/options.h"
+#include "base/settings.h"
 #include "playlist/names.h"
 #include "playlist/playlistio.h"
 
@@ -76,7 +77,7 @@ void TPlaylistModel::SaveAllPlaylists()
             track = list[m_currentEntry].entry->Info.FileName;
     }
     QDir().mkpath(paths::configFolder());
-    const IniFile settings(paths::settingsPath());
+    Settings &settings = Settings::instance();
     IniDocument doc = settings.load();
     int count = 0;
     for (const PlaylistPtr &p : m_lists) {
@@ -98,8 +99,7 @@ void TPlaylistModel::SaveAllPlaylists()
 
 void TPlaylistModel::LoadAllPlaylists()
 {
-    const IniFile settings(paths::settingsPath());
-    const IniDocument doc = settings.load();
+    const IniDocument doc = Settings::instance().load();
     const int count = ini::parseInteger(doc.value(u"PLAYLISTS", u"Count").value_or(QString())).value_or(0);
     // Each File key stands for one playlist; the walk stops at the keys the section holds, so a
     // damaged Count cannot make it spin.

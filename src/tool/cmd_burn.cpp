@@ -3,9 +3,8 @@
 // arguments).
 #include "toolcommand.h"
 
-#include "base/apppaths.h"
-#include "base/inifile.h"
 #include "base/language.h"
+#include "base/settings.h"
 #include "burner/discburner.h"
 #include "plugins/pluginregistries.h"
 
@@ -87,8 +86,7 @@ int runBurn(const QStringList &args, ToolIo &io)
             inputs << a;
     }
 
-    const IniFile ini(paths::settingsPath());
-    BurnerSettings settings = BurnerSettings::read(ini);
+    BurnerSettings settings = BurnerSettings::fromOptions(Settings::instance());
     if (haveTitle)
         settings.title = title;
     QStringList pseudo;
@@ -126,7 +124,7 @@ int runBurn(const QStringList &args, ToolIo &io)
     Compilation compilation(audio ? DiscKind::Audio : DiscKind::Data);
     CdDecoderList decoders;
     if (audio) {
-        plugins::pluginRegistries().CdDecoders.Restore(ini);
+        plugins::pluginRegistries().CdDecoders.Restore(Settings::instance().file());
         decoders = CdDecoderList::current();
         compilation.setLengthFunction([&decoders](const QString &path) { return decoders.length(path); });
     }

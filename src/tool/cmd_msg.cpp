@@ -1,8 +1,9 @@
 // orva3-tool msg NUMBER: the text of a numbered message in the current language.
 #include "base/apppaths.h"
-#include "base/inifile.h"
 #include "base/language.h"
 #include "base/msgtable.h"
+#include "base/options.h"
+#include "base/settings.h"
 #include "toolcommand.h"
 
 namespace orva3::tool {
@@ -15,9 +16,7 @@ int msgCommand(const QStringList &args, ToolIo &io)
         io.err << "usage: orva3-tool msg NUMBER\n";
         return 2;
     }
-    const QString langFile =
-        IniFile(paths::settingsPath())
-            .readString(QStringLiteral("MAIN"), QStringLiteral("LANGFILE"), QStringLiteral("Russian.lng"));
+    const QString langFile = readOption(Settings::instance(), &Options::langFile);
     Language::current().open(paths::configFolder(), langFile);
     const QString text = Msg(number);
     if (text.isEmpty() && number >= kMsgCount) {

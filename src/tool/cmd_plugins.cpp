@@ -1,8 +1,7 @@
 // orva3-tool plugins list: the plugin folders and every plugin list of the settings, with the
 // file each entry resolves to. orva3-tool plugins classify DIR: the kind of every candidate
 // file of a folder, read from its exports (nothing is loaded).
-#include "base/apppaths.h"
-#include "base/inifile.h"
+#include "base/settings.h"
 #include "plugins/pluginfolders.h"
 #include "plugins/pluginkinds.h"
 #include "toolcommand.h"
@@ -17,7 +16,7 @@ int listPlugins(ToolIo &io)
 {
     for (const QString &folder : PluginFolders())
         io.out << "folder\t" << folder << (QFileInfo(folder).isDir() ? "" : "\t(missing)") << '\n';
-    const IniFile settings(paths::settingsPath());
+    const Settings &settings = Settings::instance();
     for (const PluginKind &kind : pluginKinds()) {
         const QString section = QString::fromLatin1(kind.section);
         const int listed = std::max(0, settings.readInteger(section, QStringLiteral("Count"), 0));

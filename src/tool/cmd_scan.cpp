@@ -1,8 +1,7 @@
 // orva3-tool scan FOLDER: prints the files a folder scan would add to a playlist, in order, with
 // the scan settings of the settings file (subfolders, audio and video, ignore lists).
-#include "base/apppaths.h"
-#include "base/inifile.h"
 #include "base/options.h"
+#include "base/settings.h"
 #include "formats/mediakinds.h"
 #include "playlist/folderscan.h"
 #include "playlist/wildcard.h"
@@ -15,7 +14,7 @@ int scanCommand(const QStringList &args, ToolIo &io)
     QStringList rest = args;
     Options opts;
     NoOptionEffects effects;
-    LoadOptions(IniFile(paths::settingsPath()), effects, opts);
+    LoadOptions(Settings::instance(), effects, opts);
     if (rest.removeAll(QStringLiteral("--no-subdirs")) > 0)
         opts.subDir = false;
     if (rest.size() != 1) {

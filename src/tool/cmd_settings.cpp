@@ -1,13 +1,12 @@
 // orva3-tool settings get SECTION KEY | settings set SECTION KEY VALUE
-#include "base/apppaths.h"
-#include "base/inifile.h"
+#include "base/settings.h"
 #include "toolcommand.h"
 
 namespace orva3::tool {
 namespace {
 int settingsCommand(const QStringList &args, ToolIo &io)
 {
-    const IniFile settings(paths::settingsPath());
+    Settings &settings = Settings::instance();
     const QString verb = args.value(0);
     if (verb == QLatin1String("get") && args.size() == 3) {
         const std::optional<QString> value = settings.load().value(args[1], args[2]);
@@ -20,7 +19,7 @@ int settingsCommand(const QStringList &args, ToolIo &io)
         return 0;
     }
     if (verb == QLatin1String("set") && args.size() == 4) {
-        if (!settings.writeString(args[1], args[2], args[3])) {
+        if (!settings.writeString(args[1], args[2], args[3])) { // the reason is logged
             io.err << "orva3-tool: cannot write " << settings.path() << '\n';
             return 1;
         }

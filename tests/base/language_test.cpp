@@ -2,6 +2,7 @@
 #include "base/inifile.h"
 #include "base/language.h"
 #include "base/msgtable.h"
+#include "base/settings.h"
 
 #include "testenv.h"
 
@@ -73,7 +74,7 @@ TEST(Language, TranslateFormTwiceAndAfterASwitchToAFileWithoutCaptions)
     EXPECT_EQ(menu->title(), QStringLiteral("Menu"));
     EXPECT_EQ(unnamed->text(), QStringLiteral("keep"));
 
-    const IniFile settings(test::makeTempDir(QStringLiteral("s")) + QStringLiteral("/orva3.ini"));
+    Settings settings(test::makeTempDir(QStringLiteral("s")) + QStringLiteral("/orva3.ini"));
     switchLanguage(config(), QStringLiteral("OnlyMsg.lng"), settings);
     translateForm(&form);
     EXPECT_EQ(play->text(), QStringLiteral("Play")); // the previous translation stays
@@ -104,7 +105,7 @@ TEST(Language, AKeyLeftEmptyKeepsTheTextBeforeIt)
 
     Language::current().open(config(), QStringLiteral("English.lng"));
     translateForm(&form);
-    const IniFile settings(kit + QStringLiteral("/orva3.ini"));
+    Settings settings(kit + QStringLiteral("/orva3.ini"));
     switchLanguage(kit, QStringLiteral("Kit.lng"), settings);
     translateForm(&form);
     EXPECT_EQ(play->text(), QStringLiteral("Play"));

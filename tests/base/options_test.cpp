@@ -1,5 +1,6 @@
 #include "base/inifile.h"
 #include "base/options.h"
+#include "base/settings.h"
 
 #include "testenv.h"
 
@@ -23,13 +24,14 @@ struct RecordingEffects : OptionEffects {
     void reloadHotkeys() override { calls << QStringLiteral("reload-hotkeys"); }
 };
 
-IniFile settingsWith(const QByteArray &text)
+// A settings file in a folder of its own, holding text (none when text is null).
+QString settingsWith(const QByteArray &text)
 {
     const QString dir = test::makeTempDir(QStringLiteral("opts"));
     const QString path = dir + QStringLiteral("/orva3.ini");
     if (!text.isNull())
         test::writeFile(path, text);
-    return IniFile(path);
+    return path;
 }
 } // namespace
 
@@ -37,7 +39,7 @@ TEST(Options, DefaultsAndEffectOrderOnAFreshFile)
 {
     Options opts;
     RecordingEffects fx;
-    LoadOptions(settingsWith(QByteArray()), fx, opts);
+    LoadOptions(Settings(settingsWith(QByteArray())), fx, opts);
     // TRAY missing: the first read shows the icon, the second hides it.
     EXPECT_EQ(fx.calls, (QStringList{QStringLiteral("autosave 600000"), QStringLiteral("subdir 1"),
                                      QStringLiteral("hotkeys-suspended 0"), QStringLiteral("tray 1"),
@@ -57,10 +59,10 @@ TEST(Options, LowerCaseNamesDamagedValuesAndAllPlugins)
 {
     Options opts;
     RecordingEffects fx;
-    LoadOptions(
-        settingsWith("[system]\r\ntray=0\r\nAutoSaveInt=abc\r\nALLPLG=1\r\nPRIORITY=$2\r\nHotOFf=1\r\n"
-                     "[main]\r\nsubdir=0\r\nInfoTags=%N\r\n[CDBURNER]\r\nTMP=/no/such/folder\r\n"),
-        fx, opts);
+    LoadOptions(Settings(settingsWith(
+                    "[system]\r\ntray=0\r\nAutoSaveInt=abc\r\nALLPLG=1\r\nPRIORITY=$2\r\nHotOFf=1\r\n"
+                    "[main]\r\nsubdir=0\r\nInfoTags=%N\r\n[CDBURNER]\r\nTMP=/no/such/folder\r\n")),
+                fx, opts);
     EXPECT_EQ(fx.calls, (QStringList{QStringLiteral("autosave 600000"), QStringLiteral("subdir 0"),
                                      QStringLiteral("hotkeys-suspended 1"), QStringLiteral("all-plugins"),
                                      QStringLiteral("tray 0"), QStringLiteral("priority 2"),
@@ -72,7 +74,7 @@ TEST(Options, LowerCaseNamesDamagedValuesAndAllPlugins)
 
 TEST(Options, ResetKeepsCurrentKeysAndSaveWritesThem)
 {
-    const IniFile settings = settingsWith("[SYSTEM]\r\nAutoSaveInt=30\r\nTIMEOUT=9000\r\nTRAY=1\r\n");
+    Settings settings(settingsWith("[SYSTEM]\r\nAutoSaveInt=30\r\nTIMEOUT=9000\r\nTRAY=1\r\n"));
     Options opts;
     RecordingEffects fx;
     LoadOptions(settings, fx, opts);

@@ -490,6 +490,46 @@ TEST(BurnerJobs, FailedWriteIsNoSuccess)
     }
 }
 
+// The tool takes the disc title of the options: in a fresh home their default, once another
+// process has set it, that title.
+TEST(BurnerJobs, ToolTakesTheOptionsDiscTitle)
+{
+    if (!haveTool(QStringLiteral("isoinfo")))
+        GTEST_SKIP() << "isoinfo missing";
+    const QString tool = binaryDir() + QStringLiteral("/src/tool/orva3-tool");
+    const QString dir = makeTempDir(QStringLiteral("title"));
+    const QString file = writeFile(dir + QStringLiteral("/file.txt"), "text\n");
+    const QByteArray home = qgetenv("ORVA3_HOME");
+    qputenv("ORVA3_HOME", QFile::encodeName(makeTempDir(QStringLiteral("home"))));
+    const struct {
+        const char *name;
+        QStringList before; // tool arguments run first
+        QString volumeId;
+    } cases[] = {
+        {"fresh home", {}, QStringLiteral("O.R.V.A. 3 CD")},
+        {"title set",
+         {QStringLiteral("settings"), QStringLiteral("set"), QStringLiteral("CDBURNER"),
+          QStringLiteral("TITLE"), QStringLiteral("OTHER_DISC")},
+         QStringLiteral("OTHER_DISC")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int code = -1;
+        if (!c.before.isEmpty()) {
+            run(tool, c.before, &code);
+            ASSERT_EQ(code, 0);
+        }
+        const QString iso = dir + QLatin1Char('/') + QLatin1String(c.name) + QStringLiteral(".iso");
+        const QByteArray log = run(tool, {QStringLiteral("burn"), QStringLiteral("--iso"), iso, file}, &code);
+        ASSERT_EQ(code, 0) << log.constData();
+        const QString pvd = QString::fromUtf8(
+            run(QStringLiteral("isoinfo"), {QStringLiteral("-d"), QStringLiteral("-i"), iso}));
+        EXPECT_TRUE(pvd.contains(QStringLiteral("Volume id: ") + c.volumeId + QLatin1Char('\n')))
+            << pvd.toStdString();
+    }
+    qputenv("ORVA3_HOME", home);
+}
+
 TEST(BurnerJobs, ToolListsPseudoDrives)
 {
     const QString tool = binaryDir() + QStringLiteral("/src/tool/orva3-tool");

@@ -7,6 +7,7 @@
 #include "base/language.h"
 #include "base/options.h"
 #include "base/scripteddialogs.h"
+#include "base/settings.h"
 #include "burner/burnrules.h"
 #include "burner/discburner.h"
 #include "burner/window/burndialog.h"
@@ -251,12 +252,15 @@ TEST_F(BurnerWindowTest, ImageThroughTheBuilderItemWithProgressOneJobAndNoClose)
     drop({src});
     EXPECT_EQ(rows(), QStringList{QStringLiteral("src |  | Папка")});
     chooseDevice(QStringLiteral("O.R.V.A.3 Pro Iso Builder"));
+    // The field shows the options' title (never empty); typing replaces it.
+    EXPECT_FALSE(form->Edit2->text().isEmpty());
+    QTest::keyClick(form->Edit2, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(form->Edit2, QStringLiteral("MYDISC"));
     EXPECT_EQ(IniFile(paths::settingsPath()).readString(QStringLiteral("CDBURNER"), QStringLiteral("TITLE")),
               QStringLiteral("MYDISC"));
     // The settings written when the program closes keep it too, and the view style.
     form->N20Click(1);
-    SaveOptions(IniFile(paths::settingsPath()), QString());
+    SaveOptions(Settings::instance(), QString());
     EXPECT_EQ(IniFile(paths::settingsPath()).readString(QStringLiteral("CDBURNER"), QStringLiteral("TITLE")),
               QStringLiteral("MYDISC"));
     EXPECT_EQ(

@@ -7,6 +7,7 @@
 #include "base/language.h"
 #include "base/options.h"
 #include "base/scripteddialogs.h"
+#include "base/settings.h"
 #include "player/player.h"
 #include "player/vis/visualhost.h"
 #include "plugins/visplugins.h"
@@ -64,7 +65,7 @@ protected:
         player->Vis().SetPluginLoader(MakeVisPluginLoader());
         player->Vis().RegisterBuiltIn(paths::programPath());
         registries.loadVisual = [this](const QString &name) { return player->Vis().AddVisPlugin(name); };
-        settings = std::make_unique<IniFile>(paths::settingsPath());
+        settings = std::make_unique<Settings>(paths::settingsPath());
         form = std::make_unique<TPluginsForm>(registries, player.get(), *settings);
     }
     void TearDown() override
@@ -121,7 +122,7 @@ protected:
     QString home;
     std::unique_ptr<TPlayer> player;
     PluginRegistries registries;
-    std::unique_ptr<IniFile> settings;
+    std::unique_ptr<Settings> settings;
     std::unique_ptr<TPluginsForm> form;
 };
 

@@ -5,10 +5,11 @@
 #include "base/apppaths.h"
 #include "base/inifile.h"
 #include "base/language.h"
-#include "playlist/window/playlistform.h"
+#include "base/settings.h"
 #include "player/effects/window/equaform.h"
-#include "shell/forms/mainform.h"
 #include "playlist/medialib/window/medialibform.h"
+#include "playlist/window/playlistform.h"
+#include "shell/forms/mainform.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "skins/chooser/skinform.h"
 #include "skins/engine/controls/skinbutton.h"
@@ -167,8 +168,7 @@ TEST_P(LanguageWindowsTest, EnglishLeavesNoRussianMenuItemAndKeepsEveryHint)
         }
 
     if (switchWhileOpen) {
-        const IniFile settings(paths::settingsPath());
-        switchLanguage(paths::configFolder(), QStringLiteral("English.lng"), settings);
+        switchLanguage(paths::configFolder(), QStringLiteral("English.lng"), Settings::instance());
         // After a switch every form is told to translate itself again.
         for (QWidget *form : forms()) {
             skins::SkinMessageEvent translate(kMsgTranslate, 0, 0);

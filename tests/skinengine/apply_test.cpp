@@ -4,6 +4,7 @@
 
 #include "base/apppaths.h"
 #include "base/inifile.h"
+#include "base/settings.h"
 #include "shell/forms/skinview.h"
 #include "skins/chooser/skinform.h"
 #include "skins/engine/formparts.h"
@@ -355,7 +356,7 @@ TEST_F(SkinApply, ChooserSwitchesSkinsAndThemes)
     const QString installed = paths::pluginsFolder() + QStringLiteral("/Aurora.o3sp");
     QFile::remove(installed);
     ASSERT_TRUE(QFile::copy(examplePackage(), installed));
-    IniFile settings(paths::settingsPath());
+    Settings &settings = Settings::instance();
     ASSERT_TRUE(skins().ApplyBuiltinPackage());
     forms::TQELMForm main;
     auto *chooser = new TSkinForm(&settings);
@@ -407,7 +408,7 @@ TEST_F(SkinApply, ChooserListsTheShippedPackagesAfterTheUsersOwn)
     for (const char *name : {"/Aurora.o3sp", "/Shipped.o3sp"})
         ASSERT_TRUE(QFile::copy(examplePackage(), shipped + QLatin1String(name)));
 
-    IniFile settings(paths::settingsPath());
+    Settings &settings = Settings::instance();
     ASSERT_TRUE(skins().ApplyBuiltinPackage());
     forms::TQELMForm main;
     auto *chooser = new TSkinForm(&settings);

@@ -1,10 +1,9 @@
 #include "burner/window/burnerform.h"
 
-#include "base/apppaths.h"
 #include "base/dialogs.h"
-#include "base/inifile.h"
 #include "base/language.h"
 #include "base/options.h"
+#include "base/settings.h"
 #include "burner/burnrules.h"
 #include "burner/discburner.h"
 #include "burner/playlistimport.h"
@@ -56,7 +55,6 @@ using burner::TObjectItem;
 namespace {
 
 constexpr int kRowRole = Qt::UserRole; // index into the current folder's children
-const QString kBurnerSection = QStringLiteral("BURNER");
 const QString kWarning = QStringLiteral(
     "Внимание! \"Аудио диск\" - создает компакт диск старого образца (CDA). Для создания музыкальных "
     "дисков в формате MP3, воспользуйтесь нарезкой дисков типа \"диск с данными\".");
@@ -81,7 +79,7 @@ QLabel *label(QWidget *parent, const char *name, const QString &caption = {})
 
 burner::BurnerSettings settings()
 {
-    return burner::BurnerSettings::read(IniFile(paths::settingsPath()));
+    return burner::BurnerSettings::fromOptions(Settings::instance());
 }
 
 // The view styles by their menu tags (the list view's own numbering): small icons, list, table.
@@ -168,12 +166,8 @@ TORVA3CDBurner::TORVA3CDBurner(QWidget *parent)
     connect(Button1, &QPushButton::clicked, this, &TORVA3CDBurner::Button1Click);
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TORVA3CDBurner::ComboBox1Change);
     connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { ListView1DblClick(); });
-    connect(Edit2, &QLineEdit::textEdited, this, [](const QString &title) {
-        options().discTitle = title; // or the settings written at exit put the old title back
-        if (!paths::isReadOnly())
-            IniFile(paths::settingsPath())
-                .writeString(QLatin1String(burner::kSection), QStringLiteral("TITLE"), title);
-    });
+    connect(Edit2, &QLineEdit::textEdited, this,
+            [](const QString &title) { writeOption(Settings::instance(), &Options::discTitle, title); });
 
     DiscBurner *b = m_burner.get();
     connect(b, &DiscBurner::jobStarted, this, [this](DiscBurner::Job job) { jobStarted(int(job)); });
@@ -208,8 +202,7 @@ TORVA3CDBurner::TORVA3CDBurner(QWidget *parent)
             [] { dialogs().message(Msg(62), QString(), DialogButton::Ok, DialogIcon::Warning); });
 
     Edit2->setText(settings().title);
-    N20Click(
-        IniFile(paths::settingsPath()).readInteger(kBurnerSection, QStringLiteral("ViewStyle"), kReport));
+    N20Click(readOption(Settings::instance(), &Options::viewStyle));
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(QEvent::User + kMsgTranslate)));
     Pages->setCurrentWidget(Panel1);
     resize(640, 480);
@@ -853,9 +846,7 @@ void TORVA3CDBurner::N20Click(int tag)
     N20->setChecked(tag == kSmallIcons);
     N21->setChecked(tag == kList);
     N22->setChecked(tag == kReport);
-    options().viewStyle = tag; // kept by the settings written at exit as well
-    if (!paths::isReadOnly())
-        IniFile(paths::settingsPath()).writeInteger(kBurnerSection, QStringLiteral("ViewStyle"), tag);
+    writeOption(Settings::instance(), &Options::viewStyle, tag);
 }
 
 // ---- jobs ----

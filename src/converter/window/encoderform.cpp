@@ -1,10 +1,9 @@
 #include "converter/window/encoderform.h"
 
-#include "base/apppaths.h"
 #include "base/dialogs.h"
-#include "base/inifile.h"
 #include "base/language.h"
 #include "base/options.h"
+#include "base/settings.h"
 #include "converter/encoderregistry.h"
 #include "player/recorder/recorder.h"
 #include "player/streaminfo.h"
@@ -352,13 +351,11 @@ bool TEncoderForm::event(QEvent *event)
 
 void TEncoderForm::restoreState()
 {
-    const IniFile settings(paths::settingsPath());
-    const QString enc = QStringLiteral("ENCODER"), rec = QStringLiteral("RECORDER");
-    move(settings.readInteger(enc, QStringLiteral("LEFT"), x()),
-         settings.readInteger(enc, QStringLiteral("TOP"), y()));
+    const Settings &settings = Settings::instance();
+    move(settings.value(keys::encoderLeft, x()), settings.value(keys::encoderTop, y()));
     // A saved source that is no longer there leaves the lists without a selection.
-    const int device = settings.readInteger(rec, QStringLiteral("DEVICE"), -1);
-    const int input = settings.readInteger(rec, QStringLiteral("INPUT"), -1);
+    const int device = settings.value(keys::recorderDevice);
+    const int input = settings.value(keys::recorderInput);
     if (device >= 0 && device < ComboBox1->count())
         ComboBox1->setCurrentIndex(device); // reloads the inputs
     if (input >= 0 && input < ComboBox2->count())
@@ -367,13 +364,11 @@ void TEncoderForm::restoreState()
 
 void TEncoderForm::storeState() const
 {
-    if (paths::isReadOnly())
-        return;
-    const IniFile settings(paths::settingsPath());
-    settings.writeInteger(QStringLiteral("ENCODER"), QStringLiteral("LEFT"), x());
-    settings.writeInteger(QStringLiteral("ENCODER"), QStringLiteral("TOP"), y());
-    settings.writeInteger(QStringLiteral("RECORDER"), QStringLiteral("DEVICE"), ComboBox1->currentIndex());
-    settings.writeInteger(QStringLiteral("RECORDER"), QStringLiteral("INPUT"), ComboBox2->currentIndex());
+    Settings &settings = Settings::instance();
+    settings.set(keys::encoderLeft, x());
+    settings.set(keys::encoderTop, y());
+    settings.set(keys::recorderDevice, ComboBox1->currentIndex());
+    settings.set(keys::recorderInput, ComboBox2->currentIndex());
 }
 
 void TEncoderForm::showEvent(QShowEvent *event)

@@ -36,7 +36,7 @@ QLabel *label(const char *name, const QString &caption = {})
 }
 } // namespace
 
-TPluginsForm::TPluginsForm(PluginRegistries &registries, TPlayer *player, const IniFile &settings,
+TPluginsForm::TPluginsForm(PluginRegistries &registries, TPlayer *player, Settings &settings,
                            std::function<void()> openOptions, QWidget *parent)
     : QDialog(parent), m_control(std::make_unique<PluginControl>(registries, player, settings)),
       m_openOptions(std::move(openOptions))

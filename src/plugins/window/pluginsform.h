@@ -24,7 +24,7 @@ class TPluginsForm : public QDialog {
     Q_OBJECT
 public:
     // openOptions runs for "Настройки" (the options window at its plugins page).
-    TPluginsForm(PluginRegistries &registries, TPlayer *player, const IniFile &settings,
+    TPluginsForm(PluginRegistries &registries, TPlayer *player, Settings &settings,
                  std::function<void()> openOptions = {}, QWidget *parent = nullptr);
     ~TPluginsForm() override;
 

@@ -1,7 +1,7 @@
 #include "pluginsmodel.h"
 
-#include "base/inifile.h"
 #include "base/options.h"
+#include "base/settings.h"
 #include "player/player.h"
 #include "player/vis/visualhost.h"
 #include "plugins/pluginfolders.h"
@@ -17,7 +17,7 @@ namespace {
 const QString kSystem = QStringLiteral("SYSTEM");
 } // namespace
 
-PluginControl::PluginControl(PluginRegistries &registries, TPlayer *player, const IniFile &settings)
+PluginControl::PluginControl(PluginRegistries &registries, TPlayer *player, Settings &settings)
     : m_registries(registries), m_player(player), m_settings(settings)
 {}
 
@@ -126,8 +126,7 @@ bool PluginControl::SetAllPlugins(bool on)
     if (options().allPlg == on)
         return false;
     // The options in memory are what the close writes back; the file gets it now as well.
-    options().allPlg = on;
-    m_settings.writeBool(kSystem, QStringLiteral("ALLPLG"), on);
+    writeOption(m_settings, &Options::allPlg, on);
     if (!on)
         return true;
     m_registries.LoadAll();

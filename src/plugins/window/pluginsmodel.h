@@ -14,7 +14,7 @@
 #include <functional>
 
 namespace orva3 {
-class IniFile;
+class Settings;
 class TPlayer;
 } // namespace orva3
 
@@ -28,7 +28,7 @@ struct FolderPlugin {
 class PluginControl {
 public:
     // player: its visualisation list and its shell file-type list (nullptr: neither).
-    PluginControl(PluginRegistries &registries, TPlayer *player, const IniFile &settings);
+    PluginControl(PluginRegistries &registries, TPlayer *player, Settings &settings);
 
     // The category list: "(Все виды)", then one per kind in kind order.
     static QStringList Categories();
@@ -65,7 +65,7 @@ private:
 
     PluginRegistries &m_registries;
     TPlayer *m_player;
-    const IniFile &m_settings;
+    Settings &m_settings;
     QList<FolderPlugin> m_folder;
 };
 

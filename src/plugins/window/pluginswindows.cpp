@@ -1,7 +1,6 @@
 #include "pluginswindows.h"
 
-#include "base/apppaths.h"
-#include "base/inifile.h"
+#include "base/settings.h"
 #include "plugins/window/pluginsform.h"
 #include "ui/windowregistry.h"
 
@@ -21,9 +20,8 @@ void registerPluginsWindows(PluginRegistries &registries, TPlayer *player, QWidg
             return;
         }
         // Modal, made for each showing and freed when closed.
-        const IniFile settings(paths::settingsPath());
         TPluginsForm form(
-            registries, player, settings,
+            registries, player, Settings::instance(),
             [] {
                 ui::WindowRegistry::instance().run(QStringLiteral("OpenOptions"),
                                                    {QStringLiteral("plugins")});

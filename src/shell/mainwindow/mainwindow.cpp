@@ -4,6 +4,7 @@
 
 #include "base/apppaths.h"
 #include "base/inifile.h"
+#include "base/settings.h"
 #include "converter/encoderregistry.h"
 #include "platform/hotkeybackend.h"
 #include "platform/registrystore.h"
@@ -49,7 +50,7 @@ namespace {
 const QString kMain = QStringLiteral("MAIN");
 
 // Bounds from the settings; a key that is missing keeps the window's own value.
-void placeFromSettings(QWidget *w, const IniFile &s, const QString &left, const QString &top,
+void placeFromSettings(QWidget *w, const Settings &s, const QString &left, const QString &top,
                        const QString &width, const QString &height)
 {
     const QRect own = w->geometry();
@@ -86,7 +87,7 @@ MainWindow::MainWindow(QObject *parent)
 {
     m_clock.start();
     m_player->SetSoundEffects(Equalizer); // the main window's player keeps the equalizer on
-    const IniFile settings(paths::settingsPath());
+    const Settings &settings = Settings::instance();
     m_counters.load(paths::programPath(),
                     QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
 
@@ -126,7 +127,7 @@ MainWindow::MainWindow(QObject *parent)
     LoadOptions(settings, *this);
     // The plugin lists of the settings (on a first start the template's), before the built-in
     // effect set joins the effect list and before anything opens a file.
-    plugins::pluginRegistries().RestoreAll(settings);
+    plugins::pluginRegistries().RestoreAll(settings.file());
     m_player->setInputPluginHost(&plugins::inputPlugins());
     // The playlist's scans read file facts through a copy of the player's context: take it now
     // that the options (PluginFirst) and the input plugins are known.
@@ -137,7 +138,7 @@ MainWindow::MainWindow(QObject *parent)
     m_player->WriteShellInfo();
     // The effect list: the built-in set after the plugins (none yet), with its stored state; the
     // equalizer's gains from the user preset; every effect attaches itself when playback starts.
-    effects::LoadBuiltinSetState(effects::builtinSet(), settings);
+    effects::LoadBuiltinSetState(effects::builtinSet(), settings.file());
     if (!hasBuiltinEffectSet())
         effects::effectItems().append(effects::BuiltinEffectItem(paths::programPath()));
     if (const auto gains = presets::loadUserPreset())
@@ -193,9 +194,9 @@ CommandTarget &MainWindow::commandTarget()
     return *m_target;
 }
 
-void MainWindow::createWindows(const IniFile &settings)
+void MainWindow::createWindows(const Settings &settings)
 {
-    skins::StartUpSkin(settings);
+    skins::StartUpSkin(settings.file());
 
     m_form = new forms::TQELMForm;
     m_form->installEventFilter(this);
@@ -246,7 +247,7 @@ void MainWindow::createWindows(const IniFile &settings)
 
 void MainWindow::adoptCompanion(skins::TSkinnedForm *form, const CompanionKeys &keys, QPoint defaultPlace)
 {
-    const IniFile settings(paths::settingsPath());
+    const Settings &settings = Settings::instance();
     form->move(defaultPlace);
     placeFromSettings(form, settings, QString::fromLatin1(keys.left), QString::fromLatin1(keys.top),
                       QString::fromLatin1(keys.width), QString::fromLatin1(keys.height));
@@ -291,15 +292,15 @@ QList<skins::TSkinnedForm *> MainWindow::companions() const
     return out;
 }
 
-void MainWindow::restoreState(const IniFile &settings)
+void MainWindow::restoreState(const Settings &settings)
 {
     // Step 7: the built-in visualisation, then the saved list.
     m_player->Vis().RegisterBuiltIn(QFileInfo(paths::programPath()).fileName());
-    m_player->Vis().LoadVisList(settings);
+    m_player->Vis().LoadVisList(settings.file());
 
     // Step 8: colour theme; roll-up states with the stacking protocol off (every window keeps
     // its saved place).
-    skins::RestoreColourTheme(settings);
+    skins::RestoreColourTheme(settings.file());
     // The equalizer and media library took theirs when they were made.
     const QList<skins::TSkinnedForm *> forms{m_form, m_plsForm};
     QList<QPoint> places;

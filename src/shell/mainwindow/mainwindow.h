@@ -31,7 +31,7 @@ class QSystemTrayIcon;
 class QWidget;
 
 namespace orva3 {
-class IniFile;
+class Settings;
 namespace skins {
 class TSkinnedForm;
 }
@@ -201,7 +201,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void createWindows(const IniFile &settings);
+    void createWindows(const Settings &settings);
     // The other subsystems register their windows and openers (mainwindow_windows.cpp).
     void registerWindows();
     // Places a companion window the first time it is made: its saved bounds and roll-up state
@@ -216,7 +216,7 @@ private:
     static bool hasBuiltinEffectSet();
     // Lets the key table act before a focused control of the main window.
     void interceptControlKeys();
-    void restoreState(const IniFile &settings);
+    void restoreState(const Settings &settings);
     void connectControls();
     void connectPlaylistWindow();
     // The media library's seams: playlist, counters, radio plugins, tray, converter.

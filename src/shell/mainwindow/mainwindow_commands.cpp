@@ -3,10 +3,9 @@
 #include "mainwindow.h"
 
 #include "audio/cdsource.h"
-#include "base/apppaths.h"
 #include "base/dialogs.h"
-#include "base/inifile.h"
 #include "base/language.h"
+#include "base/settings.h"
 #include "platform/opticaldrives.h"
 #include "player/effects/window/equaform.h"
 #include "player/player.h"
@@ -269,10 +268,10 @@ void MainWindow::ShowAbout()
 
 void MainWindow::ShowSkinChooser()
 {
-    // The chooser writes the skin it applies to the settings file; its lifetime is the process's.
-    static const IniFile settings(paths::settingsPath());
+    // The chooser writes the skin it applies to the settings file.
     QWidget *chooser = WindowRegistry::instance().toolWindow(QStringLiteral("SkinForm"), [this] {
-        return new skins::TSkinForm(&settings, [this] { m_commands.run(QStringLiteral("OpenOptions")); });
+        return new skins::TSkinForm(&Settings::instance(),
+                                    [this] { m_commands.run(QStringLiteral("OpenOptions")); });
     });
     chooser->show();
     chooser->raise();

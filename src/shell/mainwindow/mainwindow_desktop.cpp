@@ -3,9 +3,8 @@
 // cost the start nothing.
 #include "mainwindow.h"
 
-#include "base/apppaths.h"
 #include "base/inidocument.h"
-#include "base/inifile.h"
+#include "base/settings.h"
 #include "platform/disctray.h"
 #include "platform/hotkeybackend.h"
 #include "platform/opticaldrives.h"
@@ -125,7 +124,7 @@ void MainWindow::startDesktopServices(std::unique_ptr<platform::HotkeyBackend> h
     m_hotkeyBackend = std::move(hotkeys);
     m_hotkeys = std::make_unique<HotkeyTable>(*m_hotkeyBackend, [this](int slot) { runHotkeyCommand(slot); });
     m_hotkeys->Suspend(options().hotOff);
-    m_hotkeys->LoadHotkeys(IniFile(paths::settingsPath()).load());
+    m_hotkeys->LoadHotkeys(Settings::instance().load());
 
     m_mprisPort = std::make_unique<MainWindowMprisPort>(*this);
     m_mpris = std::make_unique<MprisService>(*m_mprisPort);
@@ -181,13 +180,13 @@ void MainWindow::ShowMicroWindow()
             if (m_player->GetStreamKind() != skVideo && fullScreenVisualisation())
                 NormalScreen();
         };
-        auto *form = new forms::TORVA3MicroForm(port, IniFile(paths::settingsPath()).load());
+        auto *form = new forms::TORVA3MicroForm(port, Settings::instance().load());
         connect(form, &forms::TORVA3MicroForm::closedWithBounds, this, [form](const QRect &) {
             // Gone at once for the program, though deleted later: the next trip makes a new one.
             WindowRegistry::instance().forget(kMicroName);
-            if (paths::isReadOnly())
+            if (!Settings::writable())
                 return;
-            const IniFile settings(paths::settingsPath());
+            Settings &settings = Settings::instance();
             IniDocument doc = settings.load();
             form->SaveBounds(doc);
             settings.save(doc);

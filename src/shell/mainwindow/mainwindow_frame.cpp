@@ -4,8 +4,7 @@
 
 #include "base/commandtable.h"
 
-#include "base/apppaths.h"
-#include "base/inifile.h"
+#include "base/settings.h"
 #include "platform/processpriority.h"
 #include "player/effects/window/equaform.h"
 #include "playlist/medialib/window/medialibform.h"
@@ -249,7 +248,7 @@ void MainWindow::reloadHotkeys()
     if (!m_hotkeys)
         return;
     m_hotkeys->clear();
-    m_hotkeys->LoadHotkeys(IniFile(paths::settingsPath()).load());
+    m_hotkeys->LoadHotkeys(Settings::instance().load());
 }
 
 } // namespace orva3::shell

@@ -4,9 +4,9 @@
 #include "mainwindow.h"
 
 #include "base/apppaths.h"
-#include "base/inifile.h"
 #include "base/language.h"
 #include "base/options.h"
+#include "base/settings.h"
 #include "converter/window/encoderform.h"
 #include "platform/opticaldrives.h"
 #include "platform/taskbar.h"
@@ -72,15 +72,10 @@ public:
             names << d.name;
         return names;
     }
-    void resetOptions() override
-    {
-        const IniFile settings(paths::settingsPath());
-        ResetOptions(settings, m_w);
-    }
+    void resetOptions() override { ResetOptions(Settings::instance(), m_w); }
     void switchLanguage(const QString &fileName) override
     {
-        const IniFile settings(paths::settingsPath());
-        orva3::switchLanguage(paths::configFolder(), fileName, settings);
+        orva3::switchLanguage(paths::configFolder(), fileName, Settings::instance());
         options().langFile = fileName;
         for (QWidget *w : QApplication::topLevelWidgets())
             QCoreApplication::postEvent(w, new QEvent(QEvent::Type(QEvent::User + kMsgTranslate)));

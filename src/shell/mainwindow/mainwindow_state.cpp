@@ -3,9 +3,8 @@
 // never leaves half a state behind; the file holds the same keys a key-by-key write would leave.
 #include "mainwindow.h"
 
-#include "base/apppaths.h"
-#include "base/inifile.h"
 #include "base/language.h"
+#include "base/settings.h"
 #include "player/effects/builtinset.h"
 #include "player/effects/window/equaform.h"
 #include "player/player.h"
@@ -59,15 +58,15 @@ bool rolledUp(const skins::TSkinnedForm *f)
 
 void MainWindow::SaveOnClose()
 {
-    if (paths::isReadOnly())
+    if (!Settings::writable())
         return;
-    const IniFile settings(paths::settingsPath());
+    Settings &settings = Settings::instance();
     IniDocument doc = settings.load();
     StateWriter w(doc);
     const skins::TSkinManager &skin = skins::TSkinManager::instance();
     w.put(QStringLiteral("DARK"), skin.darkness());
     w.put(QStringLiteral("BRIG"), skin.brightness());
-    w.put(QStringLiteral("PLS_VIdeo"), settings.readBool(kMain, QStringLiteral("PLS_VIdeo"), true));
+    w.put(keys::videoPlaylistShown.keyName(), settings.value(keys::videoPlaylistShown));
     w.put(QStringLiteral("PLSREstore"), m_playlist->restoreName());
     w.put(QStringLiteral("LASTDIR"), m_playlist->lastDir());
     w.put(QStringLiteral("AUDRestore"), m_playlist->restoreEntry());
@@ -121,7 +120,7 @@ void MainWindow::SaveOnClose()
     if (!settings.save(doc))
         return; // any failure ends the sequence quietly
     presets::saveUserPreset(m_player->EqualizerGains());
-    effects::SaveBuiltinSetState(effects::builtinSet(), settings);
+    effects::SaveBuiltinSetState(effects::builtinSet(), settings.file());
 
     // Then the rest in its order.
     m_playlist->setScanAbort(true);
@@ -133,18 +132,18 @@ void MainWindow::SaveOnClose()
     m_tray->hide();
     m_playlist->SaveAllPlaylists();
     // Every plugin list, the visualisations' too, follows the registries' write-back rule.
-    if (plugins::PluginListsWritable(settings))
-        m_player->Vis().SaveVisList(settings);
-    plugins::pluginRegistries().StoreAll(settings);
+    if (plugins::PluginListsWritable(settings.file()))
+        m_player->Vis().SaveVisList(settings.file());
+    plugins::pluginRegistries().StoreAll(settings.file());
     m_addons->FinalAll();
     m_counters.save();
 }
 
 void MainWindow::PeriodicSave()
 {
-    if (paths::isReadOnly())
+    if (!Settings::writable())
         return;
-    const IniFile settings(paths::settingsPath());
+    Settings &settings = Settings::instance();
     IniDocument doc = settings.load();
     StateWriter w(doc);
     w.put(QStringLiteral("PLSREstore"), m_playlist->restoreName());
@@ -157,8 +156,8 @@ void MainWindow::PeriodicSave()
     presets::saveUserPreset(m_player->EqualizerGains());
     SaveOptions(settings, Language::current().fileName());
     m_playlist->SaveAllPlaylists();
-    if (plugins::PluginListsWritable(settings))
-        m_player->Vis().SaveVisList(settings);
+    if (plugins::PluginListsWritable(settings.file()))
+        m_player->Vis().SaveVisList(settings.file());
     m_counters.save();
 }
 

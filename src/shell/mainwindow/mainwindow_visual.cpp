@@ -1,9 +1,8 @@
 // The full-screen visualisation and the screenshots of the video area.
 #include "mainwindow.h"
 
-#include "base/apppaths.h"
 #include "base/commandtable.h"
-#include "base/inifile.h"
+#include "base/settings.h"
 
 #include "base/language.h"
 #include "base/options.h"
@@ -117,18 +116,14 @@ void MainWindow::enterVideoFullScreen()
     hooks.key = [this](int key, Qt::KeyboardModifiers mods) { return handleKey(key, mods); };
     hooks.playEntry = [this](int row) { m_playlist->PlayEntry(row); };
     // MAIN PLS_VIdeo lives in the settings file (the close-time save writes it back as it is).
-    const IniFile settings(paths::settingsPath());
     hooks.playlistShownChanged = [](bool shown) {
-        if (!paths::isReadOnly())
-            IniFile(paths::settingsPath())
-                .writeBool(QStringLiteral("MAIN"), QStringLiteral("PLS_VIdeo"), shown);
+        Settings::instance().set(keys::videoPlaylistShown, shown);
     };
     QStringList entries;
     for (const auto &row : m_playlist->rows())
         entries << row.text;
-    auto *window =
-        new forms::TForm1(std::move(hooks), entries, m_playlist->CurrentEntry(),
-                          settings.readBool(QStringLiteral("MAIN"), QStringLiteral("PLS_VIdeo"), true));
+    auto *window = new forms::TForm1(std::move(hooks), entries, m_playlist->CurrentEntry(),
+                                     Settings::instance().value(keys::videoPlaylistShown));
     window->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(window, &QWidget::customContextMenuRequested, this,
             [this, window](const QPoint &at) { m_form->VideoMenu->popup(window->mapToGlobal(at)); });

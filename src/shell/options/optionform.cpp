@@ -3,9 +3,9 @@
 #include "audio/engine.h"
 #include "base/apppaths.h"
 #include "base/dialogs.h"
-#include "base/inifile.h"
 #include "base/language.h"
 #include "base/options.h"
+#include "base/settings.h"
 #include "converter/window/encoderform.h"
 #include "platform/hotkeykeys.h"
 #include "player/streaminfo.h"
@@ -43,6 +43,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <type_traits>
+#include <variant>
 
 namespace orva3::shell {
 
@@ -85,6 +87,100 @@ constexpr PagePlace kPlaces[] = {
 
 // The speed factors of the burner's list; the sixth entry is the drive's maximum.
 constexpr int kSpeedFactors[] = {1, 2, 4, 10, 12};
+
+using OptionField = std::variant<bool Options::*, int Options::*, QString Options::*>;
+
+// How a control shows its option.
+enum class Show {
+    Checked,    // check box: the flag
+    Unchecked,  // check box: the flag's inverse ("Не искать …")
+    Index,      // list: the number as the entry, kept within the list
+    FirstEntry, // list: the flag as the first entry (on) or the second (off)
+    Text,       // line: the text
+    Number,     // spin box or slider: the number, within the range given
+    Hertz,      // spin box in Hz over a period in milliseconds
+};
+
+// A control that shows one option: filled from the options in memory, applied back to them at
+// its step of Apply (a step's rows are applied before that step's effects run).
+struct OptionRow {
+    const char *name; // the control's object name (language files and skins address it)
+    Show show;
+    OptionField field;
+    int step;
+    int lo = 0, hi = 0; // the range of a number
+};
+
+const OptionRow kRows[] = {
+    // Utilities: converter, recorder, disc burner.
+    {"EncMessages", Show::Checked, &Options::encMessages, 3},
+    {"ShowMessagesEnc", Show::Checked, &Options::showMessagesEnc, 3},
+    {"ShowFromTray", Show::FirstEntry, &Options::showFromTray, 3},
+    {"SavePath", Show::Checked, &Options::savePath, 3},
+    {"DelInEnd", Show::Checked, &Options::delInEnd, 3},
+    {"DelAlways", Show::Checked, &Options::delAlways, 3},
+    {"RecMessages", Show::Checked, &Options::recMessages, 3},
+    {"RecError", Show::Checked, &Options::recError, 3},
+    {"MultiColor", Show::Checked, &Options::multiColor, 3},
+    {"OverWrite", Show::Checked, &Options::overWrite, 3},
+    {"RecRate", Show::Hertz, &Options::recInterval, 3, 1, 10},
+    {"BufferLimit", Show::Checked, &Options::bufferLimit, 2},
+    {"EjectBurn", Show::Checked, &Options::ejectBurn, 4},
+    {"EjectErase", Show::Checked, &Options::ejectErase, 4},
+    {"ScanSub", Show::Checked, &Options::scanSub, 4},
+    {"ShowMsg", Show::Checked, &Options::showMsg, 4},
+    {"DiscTitle", Show::Text, &Options::discTitle, 4},
+    {"FinalCD", Show::Checked, &Options::finalCD, 4},
+    {"Protect", Show::Checked, &Options::protect, 4},
+    {"JFS", Show::Checked, &Options::jfs, 4},
+    {"OPC", Show::Checked, &Options::opc, 4},
+    {"SpeedBox", Show::Index, &Options::speedIndex, 4},
+    {"BurnBuffer", Show::Number, &Options::burnBuffer, 4, 2, 64},
+    {"TmpFolder", Show::Text, &Options::tmpFolder, 4},
+    // Playlist.
+    {"IgnoreExts", Show::Text, &Options::ignoreExts, 3},
+    {"IgnoreNames", Show::Text, &Options::ignoreNames, 3},
+    {"NoVideo", Show::Unchecked, &Options::scanVideo, 3},
+    {"NoAudio", Show::Unchecked, &Options::scanAudio, 3},
+    {"SubDir", Show::Checked, &Options::subDir, 5},
+    {"PlayOnStart", Show::Checked, &Options::playOnStart, 3},
+    {"AutoScan", Show::Checked, &Options::autoScan, 3},
+    {"AddInNew", Show::Checked, &Options::addInNew, 7},
+    {"AutoPlay", Show::Checked, &Options::autoPlay, 3},
+    {"AutoTrack", Show::Checked, &Options::autoTrack, 3},
+    {"AutoList", Show::Checked, &Options::autoList, 3},
+    {"StdName", Show::Checked, &Options::stdName, 2},
+    {"InfoTags", Show::Text, &Options::infoTags, 3},
+    {"RunStr", Show::Text, &Options::runStr, 3},
+    {"ShowIndex", Show::Index, &Options::showIndex, 3},
+    {"PlsFormat", Show::Index, &Options::plsFormat, 2},
+    {"SavePathPls", Show::Checked, &Options::savePathPls, 3},
+    {"AutoSave", Show::Checked, &Options::autoSave, 7},
+    {"AutoSaveInt", Show::Number, &Options::autoSaveInt, 2, 1, 120},
+    {"DefaultNotSave", Show::Checked, &Options::defaultNotSave, 2},
+    // Player.
+    {"BmpFolder", Show::Text, &Options::bmpFolder, 3},
+    {"BmpFmt", Show::Index, &Options::bmpFmt, 3},
+    {"TimerMode", Show::FirstEntry, &Options::timerForward, 7},
+    {"ShowStatus", Show::Checked, &Options::showStatus, 2},
+    {"Timeout", Show::Number, &Options::timeout, 8, 100, 50000},
+    {"NetBuffer", Show::Number, &Options::netBuffer, 8, 5, 500},
+    // System.
+    {"HideTaskbar", Show::Checked, &Options::hideFromTaskbar, 3},
+    {"Tray", Show::Checked, &Options::tray, 3},
+    {"Logo", Show::Checked, &Options::logo, 3},
+    {"MicroWin", Show::Checked, &Options::microWin, 6},
+    {"PluginFirst", Show::Checked, &Options::pluginFirst, 6},
+    {"AlphaBlend", Show::Number, &Options::alphaBlend, 1, 50, 255},
+};
+
+// Controls that only a marked check box enables: {control, check box}.
+const std::pair<const char *, const char *> kEnabledBy[] = {
+    {"ShowFromTray", "ShowMessagesEnc"},
+    {"OutFolder", "SavePath"},
+    {"OutFolderBtn", "SavePath"},
+    {"DelAlways", "DelInEnd"},
+};
 
 QString withSeparator(QString folder)
 {
@@ -156,6 +252,7 @@ TOptionForm::TOptionForm(OptionsHost &host, QWidget *parent) : QDialog(parent), 
     buildPlaylist();
     buildPlayer();
     buildSystem();
+    bindRows();
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     ApplyBtn = named(new QPushButton(QStringLiteral("Применить")), "ApplyBtn");
@@ -198,10 +295,6 @@ void TOptionForm::buildUtilities()
     DelAlways = check(this, "DelAlways", "Считать успешным завершением отмену", l);
     static_cast<QVBoxLayout *>(l)->addStretch();
     addPage(UtilTabs, conv, "TabConverter", QStringLiteral("Конвертер"));
-    connect(ShowMessagesEnc, &QCheckBox::toggled, ShowFromTray, &QWidget::setEnabled);
-    connect(SavePath, &QCheckBox::toggled, OutFolder, &QWidget::setEnabled);
-    connect(SavePath, &QCheckBox::toggled, OutFolderBtn, &QWidget::setEnabled);
-    connect(DelInEnd, &QCheckBox::toggled, DelAlways, &QWidget::setEnabled);
     connect(OutFolderBtn, &QPushButton::clicked, this,
             [this] { OutFolder->setText(folderIn(OutFolder->text(), 3)); });
 
@@ -213,7 +306,6 @@ void TOptionForm::buildUtilities()
     row = new QHBoxLayout;
     row->addWidget(named(new QLabel(QStringLiteral("Частота обновления параметров:")), "RecRateLabel"));
     RecRate = named(new QSpinBox, "RecRate");
-    RecRate->setRange(1, 10);
     RecRate->setSuffix(QStringLiteral(" Гц"));
     row->addWidget(RecRate);
     static_cast<QVBoxLayout *>(l)->addLayout(row);
@@ -259,7 +351,6 @@ void TOptionForm::buildUtilities()
     row = new QHBoxLayout;
     row->addWidget(named(new QLabel(QStringLiteral("Буфер:")), "Label2"));
     BurnBuffer = named(new QSlider(Qt::Horizontal), "BurnBuffer");
-    BurnBuffer->setRange(2, 64);
     row->addWidget(BurnBuffer);
     BufferLabel = named(new QLabel, "BufferLabel");
     row->addWidget(BufferLabel);
@@ -403,7 +494,6 @@ void TOptionForm::buildPlaylist()
     row = new QHBoxLayout;
     AutoSave = named(new QCheckBox(QStringLiteral("Автоматическое сохранение настроек каждые")), "AutoSave");
     AutoSaveInt = named(new QSpinBox, "AutoSaveInt");
-    AutoSaveInt->setRange(1, 120);
     AutoSaveInt->setSuffix(QStringLiteral(" мин"));
     row->addWidget(AutoSave);
     row->addWidget(AutoSaveInt);
@@ -459,13 +549,12 @@ void TOptionForm::buildPlayer()
     l->addWidget(display);
 
     QGroupBox *net = group("NetGroup", " Параметры интернет буфера ", gl);
-    const auto slider = [&](QSlider *&s, QLabel *&label, const char *name, const char *text, int lo, int hi) {
+    const auto slider = [&](QSlider *&s, QLabel *&label, const char *name, const char *text) {
         auto *caption = new QLabel(QString::fromUtf8(text));
         caption->setObjectName(QLatin1String(name) + QStringLiteral("Caption"));
         gl->addWidget(caption);
         auto *r = new QHBoxLayout;
         s = named(new QSlider(Qt::Horizontal), name);
-        s->setRange(lo, hi);
         label = new QLabel;
         label->setObjectName(QLatin1String(name) + QStringLiteral("Label"));
         r->addWidget(s);
@@ -475,8 +564,8 @@ void TOptionForm::buildPlayer()
         connect(s, &QSlider::valueChanged, this,
                 [target](int v) { target->setText(QString::number(v) + QStringLiteral(" мсек.")); });
     };
-    slider(Timeout, TimeoutLabel, "Timeout", "Предельное время ожидания:", 100, 50000);
-    slider(NetBuffer, NetBufferLabel, "NetBuffer", "Размер аудио буфера :", 5, 500);
+    slider(Timeout, TimeoutLabel, "Timeout", "Предельное время ожидания:");
+    slider(NetBuffer, NetBufferLabel, "NetBuffer", "Размер аудио буфера :");
     l->addWidget(net);
 
     QGroupBox *device = group("DeviceGroup", " Звуковое устройство ", gl);
@@ -631,9 +720,10 @@ void TOptionForm::fillFileTypes()
 {
     FileTypesStatus->setText(Msg(45));
     AssociateBtn->setEnabled(m_registration.iconSetAvailable());
-    const IniFile settings(paths::settingsPath());
+    const Settings &settings = Settings::instance();
+    const QString section = QLatin1String(keys::kFileTypesSection);
     for (int i = 0; i < FormatList->count() && i < shell::kFileTypeCount; ++i) {
-        const bool on = settings.readBool(QStringLiteral("FILES"), QStringLiteral("FILE%1").arg(i + 1), true);
+        const bool on = settings.readBool(section, keys::fileTypeKey(i), keys::kFileTypeDefault);
         FormatList->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     }
     fillBackups();
@@ -730,7 +820,6 @@ void TOptionForm::buildSystem()
 
     QGroupBox *alpha = group("AlphaGroup", " Прозрачность окон ", gl);
     AlphaBlend = named(new QSlider(Qt::Horizontal), "AlphaBlend");
-    AlphaBlend->setRange(50, 255);
     AlphaStatus = named(new QLabel, "AlphaStatus");
     gl->addWidget(AlphaBlend);
     gl->addWidget(AlphaStatus);
@@ -779,6 +868,84 @@ void TOptionForm::buildSystem()
     l->addWidget(LanguageApply);
     addPage(SystemTabs, lang, "TabLanguage", QStringLiteral(" Язык интерфейса      "));
     connect(LanguageApply, &QPushButton::clicked, this, [this] { Apply(); });
+}
+
+void TOptionForm::bindRows()
+{
+    for (const OptionRow &row : kRows)
+        if (row.lo != row.hi) {
+            QWidget *w = findChild<QWidget *>(QLatin1String(row.name));
+            if (auto *slider = qobject_cast<QAbstractSlider *>(w))
+                slider->setRange(row.lo, row.hi);
+            else if (auto *spin = qobject_cast<QSpinBox *>(w))
+                spin->setRange(row.lo, row.hi);
+        }
+    for (const auto &[control, check] : kEnabledBy)
+        connect(findChild<QCheckBox *>(QLatin1String(check)), &QCheckBox::toggled,
+                findChild<QWidget *>(QLatin1String(control)), &QWidget::setEnabled);
+}
+
+void TOptionForm::fillRows()
+{
+    const Options &o = options();
+    for (const OptionRow &row : kRows) {
+        QWidget *w = findChild<QWidget *>(QLatin1String(row.name));
+        std::visit(
+            [&](auto field) {
+                const auto &value = o.*field;
+                using T = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<T, bool>) {
+                    if (auto *check = qobject_cast<QCheckBox *>(w))
+                        check->setChecked(row.show == Show::Unchecked ? !value : value);
+                    else if (auto *box = qobject_cast<QComboBox *>(w))
+                        box->setCurrentIndex(value ? 0 : 1);
+                } else if constexpr (std::is_same_v<T, int>) {
+                    if (auto *box = qobject_cast<QComboBox *>(w))
+                        box->setCurrentIndex(std::clamp(value, 0, box->count() - 1));
+                    else if (auto *slider = qobject_cast<QAbstractSlider *>(w))
+                        slider->setValue(value);
+                    else if (auto *spin = qobject_cast<QSpinBox *>(w))
+                        spin->setValue(row.show == Show::Hertz ? (value > 0 ? 1000 / value : 10) : value);
+                } else {
+                    static_cast<QLineEdit *>(w)->setText(value);
+                }
+            },
+            row.field);
+    }
+    for (const auto &[control, check] : kEnabledBy)
+        findChild<QWidget *>(QLatin1String(control))
+            ->setEnabled(findChild<QCheckBox *>(QLatin1String(check))->isChecked());
+}
+
+void TOptionForm::applyRows(int step)
+{
+    Options &o = options();
+    for (const OptionRow &row : kRows) {
+        if (row.step != step)
+            continue;
+        QWidget *w = findChild<QWidget *>(QLatin1String(row.name));
+        std::visit(
+            [&](auto field) {
+                auto &value = o.*field;
+                using T = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<T, bool>) {
+                    if (auto *check = qobject_cast<QCheckBox *>(w))
+                        value = check->isChecked() != (row.show == Show::Unchecked);
+                    else if (auto *box = qobject_cast<QComboBox *>(w))
+                        value = box->currentIndex() == 0;
+                } else if constexpr (std::is_same_v<T, int>) {
+                    if (auto *box = qobject_cast<QComboBox *>(w))
+                        value = box->currentIndex();
+                    else if (auto *slider = qobject_cast<QAbstractSlider *>(w))
+                        value = slider->value();
+                    else if (auto *spin = qobject_cast<QSpinBox *>(w))
+                        value = row.show == Show::Hertz ? 1000 / spin->value() : spin->value();
+                } else {
+                    value = static_cast<QLineEdit *>(w)->text();
+                }
+            },
+            row.field);
+    }
 }
 
 QString TOptionForm::alphaStatusText(int position)
@@ -861,80 +1028,21 @@ void TOptionForm::FillControls()
     const QStringList devices = audio::Engine::deviceDescriptions();
     Devices->addItems(devices.mid(1, 26));
     Devices->setCurrentIndex(o.device - 1);
-    AlphaBlend->setValue(o.alphaBlend);
-    AlphaStatus->setText(alphaStatusText(AlphaBlend->value()));
     fillLanguages();
 
-    // Converter
-    EncMessages->setChecked(o.encMessages);
-    ShowMessagesEnc->setChecked(o.showMessagesEnc);
-    ShowFromTray->setCurrentIndex(o.showFromTray ? 0 : 1);
-    ShowFromTray->setEnabled(o.showMessagesEnc);
-    SavePath->setChecked(o.savePath);
-    OutFolder->setEnabled(o.savePath);
-    OutFolderBtn->setEnabled(o.savePath);
+    fillRows();
+    AlphaStatus->setText(alphaStatusText(AlphaBlend->value()));
     OutFolder->setText(TEncoderForm::SharedOutputFolder());
-    DelInEnd->setChecked(o.delInEnd);
-    DelAlways->setChecked(o.delAlways);
-    DelAlways->setEnabled(o.delInEnd);
-    // Recorder
-    RecMessages->setChecked(o.recMessages);
-    RecError->setChecked(o.recError);
-    MultiColor->setChecked(o.multiColor);
-    OverWrite->setChecked(o.overWrite);
-    RecRate->setValue(o.recInterval > 0 ? 1000 / o.recInterval : 10);
-    BufferLimit->setChecked(o.bufferLimit);
-    // Burner
-    EjectBurn->setChecked(o.ejectBurn);
-    EjectErase->setChecked(o.ejectErase);
-    ScanSub->setChecked(o.scanSub);
-    ShowMsg->setChecked(o.showMsg);
-    DiscTitle->setText(o.discTitle);
-    FinalCD->setChecked(o.finalCD);
-    Protect->setChecked(o.protect);
-    JFS->setChecked(o.jfs);
-    OPC->setChecked(o.opc);
-    SpeedBox->setCurrentIndex(std::clamp(o.speedIndex, 0, SpeedBox->count() - 1));
     SpeedLabel->setText(speedText(SpeedBox->currentIndex()));
-    BurnBuffer->setValue(o.burnBuffer);
     BufferLabel->setText(QString::number(BurnBuffer->value()) + QStringLiteral(" Mbyte"));
-    TmpFolder->setText(o.tmpFolder);
-    // Playlist
-    IgnoreExts->setText(o.ignoreExts);
-    IgnoreNames->setText(o.ignoreNames);
-    NoVideo->setChecked(!o.scanVideo);
-    NoAudio->setChecked(!o.scanAudio);
-    SubDir->setChecked(o.subDir);
-    PlayOnStart->setChecked(o.playOnStart);
-    AutoScan->setChecked(o.autoScan);
-    AddInNew->setChecked(o.addInNew);
-    AutoPlay->setChecked(o.autoPlay);
-    AutoTrack->setChecked(o.autoTrack);
-    AutoList->setChecked(o.autoList);
-    StdName->setChecked(o.stdName);
-    InfoTags->setText(o.infoTags);
     InfoTagsPreview->setText(formatPreview(o.infoTags));
-    RunStr->setText(o.runStr);
     RunStrPreview->setText(formatPreview(o.runStr));
-    ShowIndex->setCurrentIndex(std::clamp(o.showIndex, 0, 1));
     RunInterval->setValue(m_host.scrollInterval());
     Shuffle->setChecked(m_host.shuffle());
     Repeat->setChecked(!m_host.shuffle() && m_host.repeat());
     Normal->setChecked(!m_host.shuffle() && !m_host.repeat());
-    PlsFormat->setCurrentIndex(std::clamp(o.plsFormat, 0, PlsFormat->count() - 1));
-    SavePathPls->setChecked(o.savePathPls);
-    AutoSave->setChecked(o.autoSave);
-    AutoSaveInt->setValue(o.autoSaveInt);
-    DefaultNotSave->setChecked(o.defaultNotSave);
-    // Player
-    BmpFolder->setText(o.bmpFolder);
-    BmpFmt->setCurrentIndex(std::clamp(o.bmpFmt, 0, BmpFmt->count() - 1));
     VisInterval->setValue(m_host.displayInterval());
-    TimerMode->setCurrentIndex(o.timerForward ? 0 : 1);
-    ShowStatus->setChecked(o.showStatus);
-    Timeout->setValue(o.timeout);
     TimeoutLabel->setText(QString::number(Timeout->value()) + QStringLiteral(" мсек."));
-    NetBuffer->setValue(o.netBuffer);
     NetBufferLabel->setText(QString::number(NetBuffer->value()) + QStringLiteral(" мсек."));
     fillHotkeys();
     // System
@@ -942,11 +1050,6 @@ void TOptionForm::FillControls()
         const QSignalBlocker block(Priority); // filling is no change of priority
         Priority->setValue(o.priority);
     }
-    HideTaskbar->setChecked(o.hideFromTaskbar);
-    Tray->setChecked(o.tray);
-    Logo->setChecked(o.logo);
-    MicroWin->setChecked(o.microWin);
-    PluginFirst->setChecked(o.pluginFirst);
     fillFileTypes();
     setWindowTitle(QStringLiteral("O.R.V.A. Options"));
 }
@@ -1034,74 +1137,33 @@ void TOptionForm::Apply()
     Options &o = options();
     OptionEffects &fx = m_host.effects();
     // 1. Transparency of every window.
-    o.alphaBlend = AlphaBlend->value();
+    applyRows(1);
     m_host.applyTransparency();
     // 2.
-    o.showStatus = ShowStatus->isChecked();
-    o.plsFormat = PlsFormat->currentIndex();
-    o.defaultNotSave = DefaultNotSave->isChecked();
-    o.autoSaveInt = AutoSaveInt->value();
+    applyRows(2);
     fx.setAutoSaveInterval(o.autoSaveInt * 60000);
-    o.bufferLimit = BufferLimit->isChecked();
-    o.stdName = StdName->isChecked();
     // 3. Converter, recorder, playlist and player pages.
-    o.encMessages = EncMessages->isChecked();
-    o.showMessagesEnc = ShowMessagesEnc->isChecked();
-    o.showFromTray = ShowFromTray->currentIndex() == 0;
-    o.savePath = SavePath->isChecked();
-    o.delInEnd = DelInEnd->isChecked();
-    o.delAlways = DelAlways->isChecked();
-    o.recMessages = RecMessages->isChecked();
-    o.recError = RecError->isChecked();
-    o.multiColor = MultiColor->isChecked();
-    o.overWrite = OverWrite->isChecked();
-    o.recInterval = 1000 / RecRate->value();
-    o.ignoreExts = IgnoreExts->text();
-    o.ignoreNames = IgnoreNames->text();
-    o.scanVideo = !NoVideo->isChecked();
-    o.scanAudio = !NoAudio->isChecked();
-    o.playOnStart = PlayOnStart->isChecked();
-    o.autoScan = AutoScan->isChecked();
-    o.autoPlay = AutoPlay->isChecked();
-    o.autoTrack = AutoTrack->isChecked();
-    o.autoList = AutoList->isChecked();
-    o.infoTags = InfoTags->text();
-    o.runStr = RunStr->text();
-    o.showIndex = ShowIndex->currentIndex();
-    o.savePathPls = SavePathPls->isChecked();
+    applyRows(3);
     m_host.setShuffle(Shuffle->isChecked());
     m_host.setRepeat(Repeat->isChecked());
     m_host.setScrollInterval(RunInterval->value());
-    o.tray = Tray->isChecked();
     fx.setTrayIconVisible(o.tray);
-    o.hideFromTaskbar = HideTaskbar->isChecked();
     m_host.setHiddenFromTaskbar(o.hideFromTaskbar);
-    o.logo = Logo->isChecked();
     m_registration.SetAutostart(AutostartUser->isChecked()     ? 1
                                 : AutostartSystem->isChecked() ? 2
                                                                : 0,
                                 AutostartAgent->isChecked());
-    o.bmpFmt = BmpFmt->currentIndex();
-    o.bmpFolder = BmpFolder->text();
     // 4. The disc burner.
-    o.ejectBurn = EjectBurn->isChecked();
-    o.ejectErase = EjectErase->isChecked();
-    o.scanSub = ScanSub->isChecked();
-    o.showMsg = ShowMsg->isChecked();
-    o.discTitle = DiscTitle->text();
-    o.finalCD = FinalCD->isChecked();
-    o.protect = Protect->isChecked();
-    o.jfs = JFS->isChecked();
-    o.opc = OPC->isChecked();
-    o.speedIndex = SpeedBox->currentIndex();
-    o.burnBuffer = BurnBuffer->value();
-    o.tmpFolder = TmpFolder->text();
+    applyRows(4);
     // The file-type check marks reach the settings file at once.
-    if (!paths::isReadOnly()) {
-        const IniFile settings(paths::settingsPath());
+    {
+        Settings &settings = Settings::instance();
+        IniDocument doc = settings.load();
         for (int i = 0; i < FormatList->count(); ++i)
-            settings.writeBool(QStringLiteral("FILES"), QStringLiteral("FILE%1").arg(i + 1),
-                               FormatList->item(i)->checkState() == Qt::Checked);
+            doc.setValue(QLatin1String(keys::kFileTypesSection), keys::fileTypeKey(i),
+                         FormatList->item(i)->checkState() == Qt::Checked ? QStringLiteral("1")
+                                                                          : QStringLiteral("0"));
+        settings.save(doc); // refused while read-only
     }
     // 5. The desktop integration, then the folder scanner, then the music media handler.
     using AP = ShellRegistration::AutoPlay;
@@ -1109,24 +1171,20 @@ void TOptionForm::Apply()
     m_registration.SetAutoPlay(AP::BlankDisc, BurnAutoPlay->isChecked());
     m_registration.SetAutoPlay(AP::AudioCD, AudioCDAutoPlay->isChecked());
     shell::SetMenuModuleRegistered(ContextMenu->isChecked());
-    o.subDir = SubDir->isChecked();
+    applyRows(5);
     fx.setScanSubfolders(o.subDir);
     m_registration.SetAutoPlay(AP::Music, MusicAutoPlay->isChecked());
     // 6.
-    o.microWin = MicroWin->isChecked();
-    o.pluginFirst = PluginFirst->isChecked();
+    applyRows(6);
     m_host.pluginsChanged();
-    o.addInNew = AddInNew->isChecked();
-    o.timerForward = TimerMode->currentIndex() == 0;
-    o.autoSave = AutoSave->isChecked();
     // 7. The converter's session output folder.
+    applyRows(7);
     const QString folder = OutFolder->text();
     TEncoderForm::SetSharedOutputFolder(folder);
     if (!folder.isEmpty())
         m_host.converterFolderChanged(folder);
     // 8. Network buffer and the display timer.
-    o.timeout = Timeout->value();
-    o.netBuffer = NetBuffer->value();
+    applyRows(8);
     m_host.setDisplayInterval(VisInterval->value());
     // 9. The language.
     if (QListWidgetItem *item = LanguageList->currentItem()) {

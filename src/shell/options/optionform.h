@@ -171,6 +171,11 @@ private:
     void buildPlaylist();
     void buildPlayer();
     void buildSystem();
+    // The controls of the option table (optionform.cpp): their ranges and enabling check boxes,
+    // filling from the options, and applying one step of Apply back to them.
+    void bindRows();
+    void fillRows();
+    void applyRows(int step);
     void fillHotkeys();
     void fillLanguages();
     void showLegend(QWidget *button);

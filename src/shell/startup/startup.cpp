@@ -2,9 +2,10 @@
 
 #include "base/apppaths.h"
 #include "base/dialogs.h"
-#include "base/inifile.h"
 #include "base/language.h"
 #include "base/logging.h"
+#include "base/options.h"
+#include "base/settings.h"
 #include "platform/instancechannel.h"
 #include "platform/quitsignals.h"
 #include "platform/registrystore.h"
@@ -21,7 +22,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QThread>
 #include <QTimer>
 
@@ -38,21 +38,17 @@ ProcessRole DecideRole(const QStringList &arguments, const std::function<bool()>
 
 void InitialiseModules()
 {
-    const QString settingsPath = paths::settingsPath();
-    if (!QFileInfo::exists(settingsPath)) {
+    Settings &settings = Settings::instance();
+    if (!settings.exists()) {
         QFile templ(QStringLiteral(":/orva3/settings/orva3.ini.template"));
-        QFile out(settingsPath);
-        if (templ.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
-            out.write(templ.readAll()); // the template's bytes, unchanged
+        if (templ.open(QIODevice::ReadOnly))
+            settings.createIfMissing(templ.readAll()); // the template's bytes, unchanged
     }
     // The per-user base gets the "Config" folder an installation ships with: the user preset,
     // the preset library and association backups are written only where it exists.
     if (paths::runWriteTest())
         QDir().mkpath(paths::configFolder());
-    const QString langFile =
-        IniFile(settingsPath)
-            .readString(QStringLiteral("MAIN"), QStringLiteral("LANGFILE"), QStringLiteral("Russian.lng"));
-    Language::current().open(paths::configFolder(), langFile);
+    Language::current().open(paths::configFolder(), readOption(settings, &Options::langFile));
 }
 
 namespace {
@@ -113,7 +109,7 @@ int runPlayer(const QStringList &commandLines, const StartupSeams &seams, int ar
     // Step 4: the audio engine must start (on a device, else on SDL's dummy driver); starting it
     // is the test, so the device is opened once.
     const bool audioOk = seams.audioEngineAvailable ? seams.audioEngineAvailable()
-                                                    : StartAudioEngine(IniFile(paths::settingsPath()));
+                                                    : StartAudioEngine(Settings::instance().file());
     // Start-up owns the engine (audio/engine.h): freed here, after the main window and the player,
     // however this function ends.
     struct EngineOwner {
@@ -149,17 +145,17 @@ int runPlayer(const QStringList &commandLines, const StartupSeams &seams, int ar
         PassCommandLine(line, store);
 
     // Step 6: the first run shows the about box; the flag is written back false in any case.
-    const IniFile settings(paths::settingsPath());
-    const bool firstRun = settings.readBool(QStringLiteral("SYSTEM"), QStringLiteral("FIRST"), true);
-    if (firstRun || !settings.valueExists(QStringLiteral("SYSTEM"), QStringLiteral("FIRST")))
-        settings.writeBool(QStringLiteral("SYSTEM"), QStringLiteral("FIRST"), false);
+    Settings &settings = Settings::instance();
+    const bool firstRun = settings.value(keys::firstRun);
+    if (firstRun || !settings.valueExists(keys::firstRun.sectionName(), keys::firstRun.keyName()))
+        settings.set(keys::firstRun, false);
     if (firstRun)
         (new TORVAAbout)->exec();
     if (endRequested())
         return 0;
 
     // Step 7: the splash.
-    if (settings.readBool(QStringLiteral("SYSTEM"), QStringLiteral("LOGO"), true)) {
+    if (readOption(settings, &Options::logo)) {
         TLogon::current() = new TLogon;
         TLogon::current()->fadeIn();
     }
@@ -173,7 +169,7 @@ int runPlayer(const QStringList &commandLines, const StartupSeams &seams, int ar
         target = seams.createMainWindow(&app);
     } else {
         if (!audio::Engine::instance().isInitialized())
-            StartAudioEngine(settings);
+            StartAudioEngine(settings.file());
         mainWindow = std::make_unique<MainWindow>();
         QObject::connect(mainWindow.get(), &MainWindow::closed, &app, &QCoreApplication::quit);
         target = &mainWindow->commandTarget();

@@ -1,8 +1,8 @@
 #include "skins/chooser/skinform.h"
 
 #include "base/apppaths.h"
-#include "base/inifile.h"
 #include "base/language.h"
+#include "base/settings.h"
 #include "base/textcodec.h"
 #include "skins/engine/format/dib.h"
 #include "skins/engine/skinmanager.h"
@@ -77,7 +77,7 @@ QString TSkinForm::defaultAuthor()
     return QStringLiteral("O.R.V.A. team");
 }
 
-TSkinForm::TSkinForm(const IniFile *settings, std::function<void()> openOptions, QWidget *parent)
+TSkinForm::TSkinForm(Settings *settings, std::function<void()> openOptions, QWidget *parent)
     : QWidget(parent, Qt::Window), m_settings(settings), m_openOptions(std::move(openOptions))
 {
     setObjectName(QStringLiteral("SkinForm"));

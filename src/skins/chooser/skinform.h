@@ -18,7 +18,7 @@ class QPushButton;
 class QSlider;
 
 namespace orva3 {
-class IniFile;
+class Settings;
 }
 
 namespace orva3::skins {
@@ -28,8 +28,7 @@ class TSkinForm : public QWidget {
 public:
     // settings: where "SKIN" is written (nullptr: nothing is written). openOptions runs for the
     // "Настройки" button.
-    explicit TSkinForm(const IniFile *settings, std::function<void()> openOptions = {},
-                       QWidget *parent = nullptr);
+    explicit TSkinForm(Settings *settings, std::function<void()> openOptions = {}, QWidget *parent = nullptr);
     ~TSkinForm() override;
 
     // Rebuilds the list of skins ("Обновить"), keeping both selections.
@@ -57,7 +56,7 @@ private:
     void loadPreview(int index);
     void shadingReleased();
 
-    const IniFile *m_settings;
+    Settings *m_settings;
     std::function<void()> m_openOptions;
     TO3SPackage m_preview_package;
     QComboBox *m_skins;

@@ -1,9 +1,8 @@
 #include "video/window/videozipform.h"
 
-#include "base/apppaths.h"
 #include "base/dialogs.h"
-#include "base/inifile.h"
 #include "base/language.h"
+#include "base/settings.h"
 #include "player/streaminfo.h"
 #include "player/videoinfo.h"
 #include "skins/engine/commandbinding.h"
@@ -33,7 +32,6 @@
 namespace orva3::forms {
 
 namespace {
-const QString kSection = QStringLiteral("VIDEOZIP");
 
 QString hms(qint64 seconds)
 {
@@ -300,30 +298,27 @@ bool TVIDEOZIP::event(QEvent *e)
 
 void TVIDEOZIP::restoreState()
 {
-    if (paths::isReadOnly())
+    if (!Settings::writable())
         return;
-    const IniFile settings(paths::settingsPath());
-    const QRect g(settings.readInteger(kSection, QStringLiteral("LEFT"), x()),
-                  settings.readInteger(kSection, QStringLiteral("TOP"), y()),
-                  settings.readInteger(kSection, QStringLiteral("Width"), width()),
-                  settings.readInteger(kSection, QStringLiteral("Height"), height()));
+    const Settings &settings = Settings::instance();
+    const QRect g(settings.value(keys::videoToolsLeft, x()), settings.value(keys::videoToolsTop, y()),
+                  settings.value(keys::videoToolsWidth, width()),
+                  settings.value(keys::videoToolsHeight, height()));
     move(g.topLeft());
     resize(g.size().expandedTo(QSize(200, 150)));
-    const QString path = settings.readString(kSection, QStringLiteral("Path"), QString());
+    const QString path = settings.value(keys::videoToolsFolder);
     if (!path.isEmpty())
         SetFolder(path);
 }
 
 void TVIDEOZIP::storeState() const
 {
-    if (paths::isReadOnly())
-        return;
-    const IniFile settings(paths::settingsPath());
-    settings.writeInteger(kSection, QStringLiteral("LEFT"), x());
-    settings.writeInteger(kSection, QStringLiteral("TOP"), y());
-    settings.writeInteger(kSection, QStringLiteral("Width"), width());
-    settings.writeInteger(kSection, QStringLiteral("Height"), height());
-    settings.writeString(kSection, QStringLiteral("Path"), m_folder);
+    Settings &settings = Settings::instance();
+    settings.set(keys::videoToolsLeft, x());
+    settings.set(keys::videoToolsTop, y());
+    settings.set(keys::videoToolsWidth, width());
+    settings.set(keys::videoToolsHeight, height());
+    settings.set(keys::videoToolsFolder, m_folder);
 }
 
 void TVIDEOZIP::ToggleVisible()

@@ -1,10 +1,9 @@
 #include "playlist/medialib/window/medialibform.h"
 
-#include "base/apppaths.h"
 #include "base/dialogs.h"
-#include "base/inifile.h"
 #include "base/language.h"
 #include "base/options.h"
+#include "base/settings.h"
 #include "platform/disctray.h"
 #include "playlist/playlistmodel.h"
 #include "playlist/radio/radioplugin.h"
@@ -103,8 +102,8 @@ TMediaLibForm::TMediaLibForm(QWidget *parent)
 
     // The built-in directory plugin registers under the program's file name in upper case.
     m_builtinRadio = new radio::BuiltinRadioPlugin(
-        QStringLiteral("ORVA3"),
-        [] { return radio::DirectorySettings::read(IniFile(paths::settingsPath())); }, this);
+        QStringLiteral("ORVA3"), [] { return radio::DirectorySettings::read(Settings::instance().file()); },
+        this);
     m_radio.setPlugins([this] { return radioPlugins(); });
 
     connect(TabBox, &QListWidget::currentRowChanged, this, [this] {

@@ -1,9 +1,8 @@
 #include "playlist/tageditor/window/tageditor.h"
 
-#include "base/apppaths.h"
 #include "base/dialogs.h"
-#include "base/inifile.h"
 #include "base/language.h"
+#include "base/settings.h"
 #include "player/tags/id3v1genres.h"
 #include "playlist/medialib/fileinfotexts.h"
 
@@ -27,7 +26,6 @@
 namespace orva3::forms {
 namespace {
 
-const QString kSection = QStringLiteral("TAGEDITOR");
 constexpr int kNoGenre = ORVA3_INFO_NO_GENRE;
 
 template <class W> W *named(W *w, const char *name)
@@ -47,11 +45,9 @@ TTAgEditor::TTAgEditor(QWidget *parent) : QWidget(parent, Qt::Window)
     fillTemplates();
     // The designed place and size, then the saved ones.
     resize(560, 430);
-    const IniFile settings(paths::settingsPath());
-    move(settings.readInteger(kSection, QStringLiteral("Left"), x()),
-         settings.readInteger(kSection, QStringLiteral("Top"), y()));
-    resize(settings.readInteger(kSection, QStringLiteral("Width"), width()),
-           settings.readInteger(kSection, QStringLiteral("Height"), height()));
+    const Settings &settings = Settings::instance();
+    move(settings.value(keys::tagEditorLeft, x()), settings.value(keys::tagEditorTop, y()));
+    resize(settings.value(keys::tagEditorWidth, width()), settings.value(keys::tagEditorHeight, height()));
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(QEvent::User + kMsgTranslate)));
     Refresh();
 }
@@ -182,11 +178,9 @@ bool TTAgEditor::event(QEvent *event)
 
 void TTAgEditor::storeState() const
 {
-    if (paths::isReadOnly())
-        return;
-    const IniFile settings(paths::settingsPath());
-    settings.writeInteger(kSection, QStringLiteral("Left"), x());
-    settings.writeInteger(kSection, QStringLiteral("Top"), y());
+    Settings &settings = Settings::instance();
+    settings.set(keys::tagEditorLeft, x());
+    settings.set(keys::tagEditorTop, y());
 }
 
 void TTAgEditor::OpenWith(const QStringList &files)
