@@ -11,7 +11,6 @@
 #include "skins/engine/commandbinding.h"
 #include "skins/engine/skinmanager.h"
 #include "skins/engine/skinpalette.h"
-#include "skins/script/skinscript.h"
 
 #include <QAction>
 #include <QApplication>
@@ -130,6 +129,15 @@ bool TEncoderForm::CanWriteFolder(const QString &folder)
     return converter::CanWriteFolder(folder);
 }
 
+std::span<const skins::ButtonCommand> TEncoderForm::buttonCommands()
+{
+    static const skins::ButtonCommand rows[] = {
+        {"openbutton", "AddClick"},  {"deletebutton", "DelClick"}, {"StartBtn", "StartBtnClick"},
+        {"StopBtn", "StopBtnClick"}, {"Button2", "Button2Click"},  {"Button1", "PathClick"},
+    };
+    return rows;
+}
+
 TEncoderForm::TEncoderForm(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     g_instance = this;
@@ -244,15 +252,9 @@ TEncoderForm::TEncoderForm(QWidget *parent) : QWidget(parent, Qt::Window)
     m_commands.alias(QStringLiteral("N9Click"), QStringLiteral("StartBtnClick"));
     m_commands.alias(QStringLiteral("N10Click"), QStringLiteral("StopBtnClick"));
     skins::bindMenuItems(this, m_commands);
-    skins::TSkinManager::instance().interpreter().windowCommands().registerWindow(
-        QStringLiteral("ENCODERFORM"), this, skins::scriptCommands(m_commands));
+    offerCommandTable(this, m_commands);
 
-    connect(openbutton, &QPushButton::clicked, this, &TEncoderForm::AddClick);
-    connect(deletebutton, &QPushButton::clicked, this, &TEncoderForm::DelClick);
-    connect(StartBtn, &QPushButton::clicked, this, &TEncoderForm::StartBtnClick);
-    connect(StopBtn, &QPushButton::clicked, this, &TEncoderForm::StopBtnClick);
-    connect(Button2, &QPushButton::clicked, this, &TEncoderForm::Button2Click);
-    connect(Button1, &QPushButton::clicked, this, &TEncoderForm::PathClick);
+    skins::bindButtons(this, m_commands, buttonCommands());
     connect(Encoders, &QComboBox::currentIndexChanged, this, &TEncoderForm::EncodersChange);
     connect(PageControl1, &QTabWidget::currentChanged, this, &TEncoderForm::pageChanged);
 

@@ -6,11 +6,14 @@
 // At most one exists (Instance()); the shell makes it on first use and it frees itself when
 // closed. UI thread only.
 
+#include "base/commandtable.h"
 #include "playlist/plsedit/plseditmodel.h"
+#include "skins/engine/commandbinding.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <span>
 
 class QAction;
 class QComboBox;
@@ -32,6 +35,10 @@ public:
     static TPLSEdit *Instance();
     PlsEditModel &model() { return m_model; }
     void setOptionsOpener(std::function<void()> open) { m_openOptions = std::move(open); }
+    // The window's commands (its menus, buttons and keys run them by name) and the buttons that
+    // run them.
+    const CommandTable &commands() const { return m_commands; }
+    static std::span<const skins::ButtonCommand> buttonCommands();
 
     // Handlers, by their names (tag: 0 left / cut, 1 right / copy).
     void SpeedButton1Click();
@@ -66,8 +73,10 @@ protected:
 
 private:
     void build();
+    void buildCommandTable();
+    // A menu item that runs command with tag as its argument (none when negative).
     QAction *item(QMenu *menu, const char *name, const QString &caption, const QString &keys,
-                  const std::function<void()> &run);
+                  const char *command, int tag = -1);
     void showRows(PlsEditModel::Side side);
     void showLists();
     QListWidget *focusedHalf() const;
@@ -76,6 +85,7 @@ private:
     void saveRows(bool right);
 
     PlsEditModel m_model;
+    CommandTable m_commands;
     std::function<void()> m_openOptions;
     bool m_filling = false;
 };
