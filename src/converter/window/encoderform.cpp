@@ -255,7 +255,8 @@ TEncoderForm::TEncoderForm(QWidget *parent) : QWidget(parent, Qt::Window)
     offerCommandTable(this, m_commands);
 
     skins::bindButtons(this, m_commands, buttonCommands());
-    connect(Encoders, &QComboBox::currentIndexChanged, this, &TEncoderForm::EncodersChange);
+    connect(Encoders, &QComboBox::currentIndexChanged, this,
+            [this] { m_commands.run(QStringLiteral("EncodersChange")); });
     connect(PageControl1, &QTabWidget::currentChanged, this, &TEncoderForm::pageChanged);
 
     connect(&m_runner, &BatchRunner::statusChanged, this, [this](const QString &t) { Status->setText(t); });

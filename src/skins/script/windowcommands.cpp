@@ -11,11 +11,6 @@ void WindowCommandRegistry::registerWindow(const QString &windowName, QObject *w
     m_windows.insert(windowName.toUpper(), Entry{window, window != nullptr, &table});
 }
 
-void WindowCommandRegistry::unregisterWindow(const QString &windowName)
-{
-    m_windows.remove(windowName.toUpper());
-}
-
 const CommandTable *WindowCommandRegistry::find(QStringView windowName) const
 {
     auto it = m_windows.constFind(windowName.toString().toUpper());
@@ -26,11 +21,6 @@ const CommandTable *WindowCommandRegistry::find(QStringView windowName) const
             if (const CommandTable *table = offeredCommandTable(w))
                 return table;
     return nullptr;
-}
-
-bool WindowCommandRegistry::hasWindow(const QString &windowName) const
-{
-    return find(windowName) != nullptr;
 }
 
 bool WindowCommandRegistry::run(QStringView windowName, QStringView commandName) const

@@ -19,8 +19,6 @@ public:
     // Names are compared without regard to case. Registering a name again replaces it. A window
     // given here takes the entry with it when destroyed. table must outlive the entry.
     void registerWindow(const QString &windowName, QObject *window, const CommandTable &table);
-    void unregisterWindow(const QString &windowName);
-    bool hasWindow(const QString &windowName) const;
     // The table a script's window name reaches now; null when none.
     const CommandTable *tableOf(QStringView windowName) const { return find(windowName); }
 
