@@ -156,7 +156,7 @@ TEST_F(CommandTables, EveryRoadNamesACommandOfItsWindow)
         std::span<const skins::ButtonCommand> buttons;
     } windows[] = {
         {"QELMForm", MainWindow::buttonCommands()},
-        {"PLSForm", {}},
+        {"PLSForm", forms::TPLSForm::buttonCommands()},
         {"EQUAForm", {}},
         {"MediaLibForm", forms::TMediaLibForm::buttonCommands()},
         {"EncoderForm", forms::TEncoderForm::buttonCommands()},

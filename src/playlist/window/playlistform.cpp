@@ -16,6 +16,16 @@ QAction *item(QMenu *menu, const char *name, const QString &caption)
 }
 } // namespace
 
+std::span<const skins::ButtonCommand> TPLSForm::buttonCommands()
+{
+    static const skins::ButtonCommand rows[] = {
+        {"nextlist", "nextlistClick"},
+        {"Prevlist", "PrevlistClick"},
+        {"okbtn", "okbtnClick"},
+    };
+    return rows;
+}
+
 TPLSForm::TPLSForm(QWidget *parent)
     : skins::TSkinnedForm(QStringLiteral("PLAYLIST"), QStringLiteral("PLSForm"), QSize(340, 170), parent,
                           Qt::Tool)
@@ -55,9 +65,7 @@ TPLSForm::TPLSForm(QWidget *parent)
         {FindBtn, FindMenu}, {MiscBtn, MiscMenu},     {PlsMenuBtn, PlsMenu}};
     for (const auto &[b, m] : menus)
         connect(b, &QAbstractButton::clicked, m, [m = m] { m->popup(QCursor::pos()); });
-    connect(nextlist, &QAbstractButton::clicked, this, &TPLSForm::nextlistClick);
-    connect(Prevlist, &QAbstractButton::clicked, this, &TPLSForm::PrevlistClick);
-    connect(okbtn, &QAbstractButton::clicked, this, &TPLSForm::okbtnClick);
+    skins::bindButtons(this, m_commands, buttonCommands());
     PlayList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(PlayList, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { ListMenu->popup(PlayList->viewport()->mapToGlobal(at)); });

@@ -55,6 +55,8 @@ public:
     // The key tables: the letters (handleKey) and the list's other keys (playlistkeys.cpp).
     static std::span<const skins::KeyRow> letterKeys();
     static std::span<const skins::KeyRow> listKeys();
+    // The buttons that run a command (the others open their menus).
+    static std::span<const skins::ButtonCommand> buttonCommands();
 
     // Every command of the window by name (its handlers, the requests to the main window): the
     // menus, keys and skin scripts run them through this table.
