@@ -7,6 +7,7 @@
 #include "base/scripteddialogs.h"
 #include "burner/window/burnerform.h"
 #include "converter/window/encoderform.h"
+#include "player/effects/window/equaform.h"
 #include "player/vis/window/visualmenu.h"
 #include "playlist/medialib/window/medialibform.h"
 #include "playlist/plsedit/window/plsedit.h"
@@ -157,7 +158,7 @@ TEST_F(CommandTables, EveryRoadNamesACommandOfItsWindow)
     } windows[] = {
         {"QELMForm", MainWindow::buttonCommands()},
         {"PLSForm", forms::TPLSForm::buttonCommands()},
-        {"EQUAForm", {}},
+        {"EQUAForm", forms::TEQUAForm::buttonCommands()},
         {"MediaLibForm", forms::TMediaLibForm::buttonCommands()},
         {"EncoderForm", forms::TEncoderForm::buttonCommands()},
         {"ORVA3CDBurner", forms::TORVA3CDBurner::buttonCommands()},
