@@ -1,13 +1,14 @@
 #include "base/commandtable.h"
 
-#include "base/logging.h"
+#include <QObject>
+#include <QVariant>
 
 namespace orva3 {
 
 void CommandTable::add(const QString &name, Handler run, Enabled enabled)
 {
     m_aliases.remove(name.toUpper());
-    m_entries.insert(name.toUpper(), Entry{name, std::move(run), std::move(enabled), QString()});
+    m_entries.insert(name.toUpper(), Entry{name, std::move(run), std::move(enabled)});
 }
 
 void CommandTable::add(const QString &name, const std::function<void()> &run, Enabled enabled)
@@ -19,12 +20,6 @@ void CommandTable::alias(const QString &name, const QString &target)
 {
     m_entries.remove(name.toUpper());
     m_aliases.insert(name.toUpper(), target.toUpper());
-}
-
-void CommandTable::addPending(const QString &name, const QString &window)
-{
-    m_aliases.remove(name.toUpper());
-    m_entries.insert(name.toUpper(), Entry{name, {}, {}, window});
 }
 
 const CommandTable::Entry *CommandTable::find(const QString &name) const
@@ -40,10 +35,6 @@ bool CommandTable::run(const QString &name, const QStringList &args) const
     const Entry *e = find(name);
     if (!e)
         return false;
-    if (!e->pendingWindow.isEmpty()) {
-        reportNotBuiltYet(e->pendingWindow, args.join(QLatin1Char(' ')));
-        return false;
-    }
     if (e->enabled && !e->enabled())
         return false;
     // A copy: the handler may replace commands of this table while it runs.
@@ -60,13 +51,7 @@ bool CommandTable::contains(const QString &name) const
 bool CommandTable::isEnabled(const QString &name) const
 {
     const Entry *e = find(name);
-    return e && e->pendingWindow.isEmpty() && (!e->enabled || e->enabled());
-}
-
-QString CommandTable::pendingWindow(const QString &name) const
-{
-    const Entry *e = find(name);
-    return e ? e->pendingWindow : QString();
+    return e && (!e->enabled || e->enabled());
 }
 
 QStringList CommandTable::names() const
@@ -78,13 +63,19 @@ QStringList CommandTable::names() const
     return out;
 }
 
-void reportNotBuiltYet(const QString &window, const QString &detail)
+namespace {
+constexpr const char *kTableProperty = "orva3CommandTable";
+} // namespace
+
+void offerCommandTable(QObject *window, const CommandTable &table)
 {
-    if (detail.isEmpty())
-        qCInfo(lcBase, "the %s arrives with its own part of the program", qPrintable(window));
-    else
-        qCInfo(lcBase, "the %s arrives with its own part of the program (%s)", qPrintable(window),
-               qPrintable(detail));
+    window->setProperty(kTableProperty, QVariant::fromValue(quintptr(&table)));
+}
+
+const CommandTable *offeredCommandTable(const QObject *window)
+{
+    const QVariant v = window ? window->property(kTableProperty) : QVariant();
+    return v.isValid() ? reinterpret_cast<const CommandTable *>(v.value<quintptr>()) : nullptr;
 }
 
 } // namespace orva3

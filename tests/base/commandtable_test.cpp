@@ -1,5 +1,4 @@
-// The command table: names without regard to case, aliases, pending windows, enabled states and
-// arguments.
+// The command table: names without regard to case, aliases, enabled states and arguments.
 #include "base/commandtable.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +17,6 @@ TEST(CommandTable, RunsByNameAliasAndArgumentsAndRefusesWhatCannotRun)
     table.add(
         QStringLiteral("Eject"), [&] { ran << QStringLiteral("eject"); }, [&] { return enabled; });
     table.alias(QStringLiteral("EncoderClikc"), QStringLiteral("EncoderClick"));
-    table.addPending(QStringLiteral("EncoderClick"), QStringLiteral("converter"));
 
     const struct {
         const char *name;
@@ -37,10 +35,8 @@ TEST(CommandTable, RunsByNameAliasAndArgumentsAndRefusesWhatCannotRun)
     enabled = false;
     EXPECT_FALSE(table.run(QStringLiteral("Eject")));
     EXPECT_FALSE(table.isEnabled(QStringLiteral("Eject")));
-    EXPECT_EQ(table.pendingWindow(QStringLiteral("encoderclikc")), QStringLiteral("converter"));
-    EXPECT_TRUE(table.contains(QStringLiteral("encoderclick")));
-
-    // A built command replaces a pending one of the same name: adding a window touches one table.
+    // An alias whose command is not there yet resolves once it is added.
+    EXPECT_FALSE(table.contains(QStringLiteral("encoderclick")));
     table.add(QStringLiteral("EncoderClick"), [&] { ran << QStringLiteral("converter"); });
     EXPECT_TRUE(table.run(QStringLiteral("EncoderClikc")));
     EXPECT_EQ(ran.last(), QStringLiteral("converter"));

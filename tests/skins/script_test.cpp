@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 using namespace orva3::skins;
+using orva3::CommandTable;
+using orva3::offerCommandTable;
 using namespace orva3::skins::script;
 using namespace orva3::skins::testing;
 
@@ -129,10 +131,10 @@ protected:
         buffer.open(QIODevice::ReadOnly);
         ASSERT_TRUE(package->OpenPackage(buffer));
         script.setPackage(package);
-        script.windowCommands().registerWindow(S("QELMForm"), nullptr,
-                                               {{S("PlayClick"), [this] { ++playClicks; }},
-                                                {S("FIRST"), [this] { order += u'1'; }},
-                                                {S("SECOND"), [this] { order += u'2'; }}});
+        mainCommands.add(S("PlayClick"), [this] { ++playClicks; });
+        mainCommands.add(S("FIRST"), [this] { order += u'1'; });
+        mainCommands.add(S("SECOND"), [this] { order += u'2'; });
+        script.windowCommands().registerWindow(S("QELMForm"), nullptr, mainCommands);
     }
 
     void TearDown() override
@@ -159,6 +161,7 @@ protected:
     SkinScriptInterpreter script;
     int playClicks = 0;
     QString order;
+    CommandTable mainCommands;
 };
 
 } // namespace
@@ -454,12 +457,15 @@ TEST_F(SkinScript, EventsAndWindowCommands)
     script.RaiseScriptEvent(S("EVT"));
     EXPECT_EQ(playClicks, 3);
 
-    // A tool window's commands act only while it exists; unknown windows and commands do nothing.
+    // A tool window offers its table and is found by its object name, only while it exists;
+    // unknown windows and commands do nothing.
     int tagAdds = 0;
+    CommandTable tagCommands;
+    tagCommands.add(S("AddClikc"), [&] { ++tagAdds; });
     {
-        QObject tagEditor;
-        script.windowCommands().registerWindow(S("TAGEDITOR"), &tagEditor,
-                                               {{S("ADDCLIKC"), [&] { ++tagAdds; }}});
+        QWidget tagEditor;
+        tagEditor.setObjectName(S("TAgEditor"));
+        offerCommandTable(&tagEditor, tagCommands);
         script.RunScript(S("CLICKEVENT(\"TAGEDITOR.ADDCLIKC\");CLICKEVENT(\"TAGEDITOR.NOPE\");"));
         EXPECT_EQ(tagAdds, 1);
     }

@@ -14,7 +14,6 @@
 #include "skins/engine/commandbinding.h"
 #include "skins/engine/skinmanager.h"
 #include "skins/engine/skinpalette.h"
-#include "skins/script/skinscript.h"
 
 #include <QAction>
 #include <QApplication>
@@ -97,6 +96,18 @@ void TORVA3CDBurner::EndWorkForQuit()
     m_burner->endForQuit();
 }
 
+std::span<const skins::ButtonCommand> TORVA3CDBurner::buttonCommands()
+{
+    static const skins::ButtonCommand rows[] = {
+        {"Button1", "Button1Click"}, {"Button2", "Button2Click"},           {"Button3", "Button3Click"},
+        {"Button4", "Button4Click"}, {"BitBtn1", "BitBtn1Click"},           {"BitBtn2", "BitBtn2Click"},
+        {"BitBtn3", "BitBtn3Click"}, {"BitBtn4", "BitBtn4Click"},           {"BitBtn5", "BitBtn5Click"},
+        {"BitBtn6", "BitBtn6Click"}, {"BitBtn7", "BitBtn7Click"},           {"BitBtn8", "BitBtn8Click"},
+        {"BitBtn9", "BitBtn9Click"}, {"SpeedButton2", "SpeedButton2Click"},
+    };
+    return rows;
+}
+
 TORVA3CDBurner::TORVA3CDBurner(QWidget *parent)
     : QWidget(parent, Qt::Window), m_burner(std::make_unique<DiscBurner>())
 {
@@ -147,25 +158,21 @@ TORVA3CDBurner::TORVA3CDBurner(QWidget *parent)
     m_commands.add(QStringLiteral("N9Click"), [this](const QStringList &a) { N9Click(a.value(0).toInt()); });
     m_commands.add(QStringLiteral("N20Click"),
                    [this](const QStringList &a) { N20Click(a.value(0, QString::number(kReport)).toInt()); });
-    skins::TSkinManager::instance().interpreter().windowCommands().registerWindow(
-        QStringLiteral("ORVA3CDBURNER"), this, skins::scriptCommands(m_commands));
 
-    connect(Button2, &QPushButton::clicked, this, &TORVA3CDBurner::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TORVA3CDBurner::Button3Click);
-    connect(BitBtn1, &QPushButton::clicked, this, &TORVA3CDBurner::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TORVA3CDBurner::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &TORVA3CDBurner::BitBtn3Click);
-    connect(BitBtn4, &QPushButton::clicked, this, &TORVA3CDBurner::BitBtn4Click);
-    connect(BitBtn5, &QPushButton::clicked, this, &TORVA3CDBurner::BitBtn5Click);
-    connect(BitBtn6, &QPushButton::clicked, this, &TORVA3CDBurner::BitBtn6Click);
-    connect(BitBtn7, &QPushButton::clicked, this, &TORVA3CDBurner::BitBtn7Click);
-    connect(BitBtn8, &QPushButton::clicked, this, &TORVA3CDBurner::BitBtn8Click);
-    connect(BitBtn9, &QPushButton::clicked, this, &TORVA3CDBurner::BitBtn9Click);
-    connect(SpeedButton2, &QToolButton::clicked, this, &TORVA3CDBurner::SpeedButton2Click);
-    connect(Button4, &QPushButton::clicked, this, &TORVA3CDBurner::Button4Click);
-    connect(Button1, &QPushButton::clicked, this, &TORVA3CDBurner::Button1Click);
+    // The menu's items: "Добавить файлы" and "Удалить" are the buttons' commands, the import
+    // items one command with the autoload switch as their tag.
+    m_commands.alias(QStringLiteral("N1Click"), QStringLiteral("BitBtn1Click"));
+    m_commands.alias(QStringLiteral("N2Click"), QStringLiteral("BitBtn2Click"));
+    m_commands.alias(QStringLiteral("N10Click"), QStringLiteral("N9Click"));
+    N9->setProperty("Tag", 0);
+    N10->setProperty("Tag", 1);
+    skins::bindMenuItems(this, m_commands);
+    skins::bindButtons(this, m_commands, buttonCommands());
+    offerCommandTable(this, m_commands);
+
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TORVA3CDBurner::ComboBox1Change);
-    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { ListView1DblClick(); });
+    connect(ListView1, &QTreeWidget::itemDoubleClicked, this,
+            [this] { m_commands.run(QStringLiteral("ListView1DblClick")); });
     connect(Edit2, &QLineEdit::textEdited, this,
             [](const QString &title) { writeOption(Settings::instance(), &Options::discTitle, title); });
 
@@ -394,20 +401,11 @@ void TORVA3CDBurner::buildMenu()
     for (QAction *a : {N20, N21, N22})
         a->setCheckable(true);
 
-    connect(N11, &QAction::triggered, this, &TORVA3CDBurner::N11Click);
-    connect(N12, &QAction::triggered, this, &TORVA3CDBurner::N12Click);
-    connect(N1, &QAction::triggered, this, &TORVA3CDBurner::BitBtn1Click);
-    connect(N8, &QAction::triggered, this, &TORVA3CDBurner::N8Click);
-    connect(N5, &QAction::triggered, this, &TORVA3CDBurner::N5Click);
-    connect(N4, &QAction::triggered, this, &TORVA3CDBurner::N4Click);
-    connect(N2, &QAction::triggered, this, &TORVA3CDBurner::BitBtn2Click);
-    connect(N7, &QAction::triggered, this, &TORVA3CDBurner::N7Click);
-    connect(N9, &QAction::triggered, this, [this] { N9Click(0); });
-    connect(N10, &QAction::triggered, this, [this] { N9Click(1); });
-    connect(N15, &QAction::triggered, this, &TORVA3CDBurner::N15Click);
-    connect(N20, &QAction::triggered, this, [this] { N20Click(kSmallIcons); });
-    connect(N21, &QAction::triggered, this, [this] { N20Click(kList); });
-    connect(N22, &QAction::triggered, this, [this] { N20Click(kReport); });
+    // The view items are a choice (checkable, so bindMenuItems leaves them): one command, the view
+    // as its argument.
+    for (const auto &[item, view] : {std::pair{N20, kSmallIcons}, {N21, kList}, {N22, kReport}})
+        connect(item, &QAction::triggered, this,
+                [this, view = view] { m_commands.run(QStringLiteral("N20Click"), {QString::number(view)}); });
     connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         if (m_started)
             PopupMenu1->popup(ListView1->viewport()->mapToGlobal(at));

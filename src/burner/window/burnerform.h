@@ -12,6 +12,7 @@
 #include "burner/cddecoders.h"
 #include "burner/compilation.h"
 #include "burner/discbackend.h"
+#include "skins/engine/commandbinding.h"
 
 #include <QTemporaryDir>
 #include <QUrl>
@@ -19,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 
 class QAction;
 class QComboBox;
@@ -64,6 +66,8 @@ public:
     void setExtraDrives(const QStringList &addresses) { m_extraDrives = addresses; }
 
     const CommandTable &commands() const { return m_commands; }
+    // The buttons and the commands they run (the table test checks them).
+    static std::span<const skins::ButtonCommand> buttonCommands();
     burner::Compilation &compilation() { return m_compilation; }
     burner::DiscBurner &burner() { return *m_burner; }
     bool started() const { return m_started; }

@@ -10,7 +10,6 @@
 #include "skins/engine/commandbinding.h"
 #include "skins/engine/skinmanager.h"
 #include "skins/engine/skinpalette.h"
-#include "skins/script/skinscript.h"
 
 #include <QAction>
 #include <QApplication>
@@ -120,6 +119,15 @@ void TEncoderForm::SetSharedOutputFolder(const QString &folder)
 bool TEncoderForm::CanWriteFolder(const QString &folder)
 {
     return converter::CanWriteFolder(folder);
+}
+
+std::span<const skins::ButtonCommand> TEncoderForm::buttonCommands()
+{
+    static const skins::ButtonCommand rows[] = {
+        {"openbutton", "AddClick"},  {"deletebutton", "DelClick"}, {"StartBtn", "StartBtnClick"},
+        {"StopBtn", "StopBtnClick"}, {"Button2", "Button2Click"},  {"Button1", "PathClick"},
+    };
+    return rows;
 }
 
 TEncoderForm::TEncoderForm(QWidget *parent) : QWidget(parent, Qt::Window)
@@ -235,16 +243,11 @@ TEncoderForm::TEncoderForm(QWidget *parent) : QWidget(parent, Qt::Window)
     m_commands.alias(QStringLiteral("N9Click"), QStringLiteral("StartBtnClick"));
     m_commands.alias(QStringLiteral("N10Click"), QStringLiteral("StopBtnClick"));
     skins::bindMenuItems(this, m_commands);
-    skins::TSkinManager::instance().interpreter().windowCommands().registerWindow(
-        QStringLiteral("ENCODERFORM"), this, skins::scriptCommands(m_commands));
+    offerCommandTable(this, m_commands);
 
-    connect(openbutton, &QPushButton::clicked, this, &TEncoderForm::AddClick);
-    connect(deletebutton, &QPushButton::clicked, this, &TEncoderForm::DelClick);
-    connect(StartBtn, &QPushButton::clicked, this, &TEncoderForm::StartBtnClick);
-    connect(StopBtn, &QPushButton::clicked, this, &TEncoderForm::StopBtnClick);
-    connect(Button2, &QPushButton::clicked, this, &TEncoderForm::Button2Click);
-    connect(Button1, &QPushButton::clicked, this, &TEncoderForm::PathClick);
-    connect(Encoders, &QComboBox::currentIndexChanged, this, &TEncoderForm::EncodersChange);
+    skins::bindButtons(this, m_commands, buttonCommands());
+    connect(Encoders, &QComboBox::currentIndexChanged, this,
+            [this] { m_commands.run(QStringLiteral("EncodersChange")); });
     connect(PageControl1, &QTabWidget::currentChanged, this, &TEncoderForm::pageChanged);
 
     connect(&m_runner, &BatchRunner::statusChanged, this, [this](const QString &t) { Status->setText(t); });

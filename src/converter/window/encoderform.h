@@ -11,6 +11,7 @@
 #include "base/commandtable.h"
 #include "converter/batchrunner.h"
 #include "converter/streams.h"
+#include "skins/engine/commandbinding.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <span>
 
 class QComboBox;
 class QLabel;
@@ -66,6 +68,8 @@ public:
     void setOptionsOpener(std::function<void()> open) { m_openOptions = std::move(open); }
     // Every command of the window by name (menus, skin scripts).
     const CommandTable &commands() const { return m_commands; }
+    // The buttons and the commands they run (the table test checks them).
+    static std::span<const skins::ButtonCommand> buttonCommands();
     // Whether the last close was refused (tests).
     bool recording() const { return m_recording; }
     // The file the last recording went to.

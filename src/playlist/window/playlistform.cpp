@@ -10,24 +10,21 @@
 namespace orva3::forms {
 
 namespace {
-QAction *item(QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut = {})
+QAction *item(QMenu *menu, const char *name, const QString &caption)
 {
-    QAction *a = menuItem(menu, name, caption);
-    if (!shortcut.isEmpty()) {
-        // The keys themselves are handled by the window's key table (handleKey); the menu only
-        // shows them.
-        a->setShortcut(shortcut);
-        a->setShortcutContext(Qt::WidgetShortcut);
-        a->setShortcutVisibleInContextMenu(true);
-    }
-    return a;
-}
-
-QKeySequence keys(QKeyCombination combination)
-{
-    return QKeySequence(combination);
+    return menuItem(menu, name, caption);
 }
 } // namespace
+
+std::span<const skins::ButtonCommand> TPLSForm::buttonCommands()
+{
+    static const skins::ButtonCommand rows[] = {
+        {"nextlist", "nextlistClick"},
+        {"Prevlist", "PrevlistClick"},
+        {"okbtn", "okbtnClick"},
+    };
+    return rows;
+}
 
 TPLSForm::TPLSForm(QWidget *parent)
     : skins::TSkinnedForm(QStringLiteral("PLAYLIST"), QStringLiteral("PLSForm"), QSize(340, 170), parent,
@@ -56,6 +53,9 @@ TPLSForm::TPLSForm(QWidget *parent)
     PLSInfo = label(this, "PLSInfo", QStringLiteral("00:00:00"));
 
     buildMenus();
+    // The menus show the keys of the key tables; the keys themselves are handled by the tables.
+    skins::showKeysInMenus(this, letterKeys());
+    skins::showKeysInMenus(this, listKeys());
     buildCommandTable();
     skins::bindMenuItems(this, m_commands);
 
@@ -65,9 +65,7 @@ TPLSForm::TPLSForm(QWidget *parent)
         {FindBtn, FindMenu}, {MiscBtn, MiscMenu},     {PlsMenuBtn, PlsMenu}};
     for (const auto &[b, m] : menus)
         connect(b, &QAbstractButton::clicked, m, [m = m] { m->popup(QCursor::pos()); });
-    connect(nextlist, &QAbstractButton::clicked, this, &TPLSForm::nextlistClick);
-    connect(Prevlist, &QAbstractButton::clicked, this, &TPLSForm::PrevlistClick);
-    connect(okbtn, &QAbstractButton::clicked, this, &TPLSForm::okbtnClick);
+    skins::bindButtons(this, m_commands, buttonCommands());
     PlayList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(PlayList, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { ListMenu->popup(PlayList->viewport()->mapToGlobal(at)); });
@@ -84,27 +82,27 @@ TPLSForm::~TPLSForm() = default;
 void TPLSForm::buildMenus()
 {
     AddMenu = component<skins::TspSkinPopupMenu>(this, "AddMenu");
-    item(AddMenu, "N1", QStringLiteral("Файлы"), keys(Qt::CTRL | Qt::Key_A));
-    item(AddMenu, "N2", QStringLiteral("Папку"), keys(Qt::CTRL | Qt::Key_F));
-    item(AddMenu, "N3", QStringLiteral("Плэйлист"), keys(Qt::CTRL | Qt::Key_P));
+    item(AddMenu, "N1", QStringLiteral("Файлы"));
+    item(AddMenu, "N2", QStringLiteral("Папку"));
+    item(AddMenu, "N3", QStringLiteral("Плэйлист"));
     CDMenu = component<skins::TspSkinPopupMenu>(this, "CDROM1");
     CDMenu->setTitle(QStringLiteral("CD -  ROM"));
     AddMenu->addMenu(CDMenu);
     CDMenu->menuAction()->setEnabled(false);
-    item(AddMenu, "Inet1", QStringLiteral("Inet радио"), keys(Qt::CTRL | Qt::Key_I));
+    item(AddMenu, "Inet1", QStringLiteral("Inet радио"));
     connect(AddMenu, &QMenu::aboutToShow, this, &TPLSForm::AddMenuPopup);
 
     RemoveMenu = component<skins::TspSkinPopupMenu>(this, "RemoveMenu");
-    item(RemoveMenu, "N6", QStringLiteral("Удалить выбранные"), keys(Qt::Key_Delete));
-    item(RemoveMenu, "N8", QStringLiteral("Удалить все кроме выбранных"), keys(Qt::CTRL | Qt::Key_D));
-    item(RemoveMenu, "N7", QStringLiteral("Удалить все"), keys(Qt::CTRL | Qt::Key_C));
-    item(RemoveMenu, "N10", QStringLiteral("Удалить не существующие"), keys(Qt::SHIFT | Qt::Key_E));
-    item(RemoveMenu, "N12", QStringLiteral("Удалить отключенные"), keys(Qt::SHIFT | Qt::Key_O));
-    item(RemoveMenu, "N60", QStringLiteral("Удалить повторные треки"), keys(Qt::SHIFT | Qt::Key_R));
+    item(RemoveMenu, "N6", QStringLiteral("Удалить выбранные"));
+    item(RemoveMenu, "N8", QStringLiteral("Удалить все кроме выбранных"));
+    item(RemoveMenu, "N7", QStringLiteral("Удалить все"));
+    item(RemoveMenu, "N10", QStringLiteral("Удалить не существующие"));
+    item(RemoveMenu, "N12", QStringLiteral("Удалить отключенные"));
+    item(RemoveMenu, "N60", QStringLiteral("Удалить повторные треки"));
     item(RemoveMenu, "N11", QStringLiteral("Удалить выбранные с диска"));
 
     MiscMenu = component<skins::TspSkinPopupMenu>(this, "MiscMenu");
-    item(MiscMenu, "N13", QStringLiteral("Инфо о файле"), keys(Qt::Key_F4));
+    item(MiscMenu, "N13", QStringLiteral("Инфо о файле"));
     item(MiscMenu, "N16", QStringLiteral("Показать текущий"));
     item(MiscMenu, "N17", QStringLiteral("Пересканировать лист"));
     item(MiscMenu, "N14", QStringLiteral("Все файлы в одну папку"));
@@ -119,45 +117,44 @@ void TPLSForm::buildMenus()
         m_sortActions[i] = item(SortMenu, sortNames[i], sortCaptions[i]);
         m_sortActions[i]->setProperty("Tag", i + 1);
     }
-    item(SortMenu, "N24", QStringLiteral("Инвертировать"), keys(Qt::ALT | Qt::Key_I));
-    item(SortMenu, "N26", QStringLiteral("Перемешать"), keys(Qt::CTRL | Qt::Key_U));
+    item(SortMenu, "N24", QStringLiteral("Инвертировать"));
+    item(SortMenu, "N26", QStringLiteral("Перемешать"));
 
     PlsMenu = component<skins::TspSkinPopupMenu>(this, "PlsMenu");
     item(PlsMenu, "N27", QStringLiteral("Текущий"));
-    item(PlsMenu, "N29", QStringLiteral("Новый"), keys(Qt::CTRL | Qt::Key_N));
-    item(PlsMenu, "N30", QStringLiteral("Открыть"), keys(Qt::CTRL | Qt::Key_O));
-    item(PlsMenu, "N31", QStringLiteral("Сохранить"), keys(Qt::CTRL | Qt::Key_S));
-    item(PlsMenu, "N32", QStringLiteral("Удалить"), keys(Qt::ALT | Qt::Key_K));
-    item(PlsMenu, "N34", QStringLiteral("Очистить"), keys(Qt::ALT | Qt::Key_C));
-    item(PlsMenu, "N33", QStringLiteral("Переименовать"), keys(Qt::ALT | Qt::Key_R));
+    item(PlsMenu, "N29", QStringLiteral("Новый"));
+    item(PlsMenu, "N30", QStringLiteral("Открыть"));
+    item(PlsMenu, "N31", QStringLiteral("Сохранить"));
+    item(PlsMenu, "N32", QStringLiteral("Удалить"));
+    item(PlsMenu, "N34", QStringLiteral("Очистить"));
+    item(PlsMenu, "N33", QStringLiteral("Переименовать"));
 
     FindMenu = component<skins::TspSkinPopupMenu>(this, "FindMenu");
-    item(FindMenu, "N43", QStringLiteral("Поиск по заголовку"), keys(Qt::SHIFT | Qt::Key_F));
-    item(FindMenu, "FindThis", QStringLiteral("Поиск по имени файла"),
-         keys(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    item(FindMenu, "N43", QStringLiteral("Поиск по заголовку"));
+    item(FindMenu, "FindThis", QStringLiteral("Поиск по имени файла"));
 
     ListMenu = component<skins::TspSkinPopupMenu>(this, "ListMenu");
-    item(ListMenu, "N35", QStringLiteral("Проиграть"), keys(Qt::Key_Return));
+    item(ListMenu, "N35", QStringLiteral("Проиграть"));
     auto *jump = component<skins::TspSkinPopupMenu>(this, "N38");
     jump->setTitle(QStringLiteral("Переход"));
     ListMenu->addMenu(jump);
-    item(jump, "N110", QStringLiteral("На 1 вперед"), keys(Qt::Key_F2));
-    item(jump, "N111", QStringLiteral("На 1 назад"), keys(Qt::Key_F1));
-    item(jump, "N101", QStringLiteral("На 10 вперед"), keys(Qt::CTRL | Qt::Key_F2));
-    item(jump, "N102", QStringLiteral("На 10 назад"), keys(Qt::CTRL | Qt::Key_F1));
-    item(jump, "N64", QStringLiteral("В конец листа"), keys(Qt::CTRL | Qt::Key_E));
-    item(jump, "N65", QStringLiteral("В начало листа"), keys(Qt::CTRL | Qt::Key_B));
-    item(ListMenu, "N40", QStringLiteral("Инфо о файле"), keys(Qt::Key_F4));
-    item(ListMenu, "N45", QStringLiteral("Редактор тэгов"), keys(Qt::CTRL | Qt::Key_T));
-    item(ListMenu, "c1", QStringLiteral("Проиграть прошлый плэйлист"), keys(Qt::ALT | Qt::Key_B));
+    item(jump, "N110", QStringLiteral("На 1 вперед"));
+    item(jump, "N111", QStringLiteral("На 1 назад"));
+    item(jump, "N101", QStringLiteral("На 10 вперед"));
+    item(jump, "N102", QStringLiteral("На 10 назад"));
+    item(jump, "N64", QStringLiteral("В конец листа"));
+    item(jump, "N65", QStringLiteral("В начало листа"));
+    item(ListMenu, "N40", QStringLiteral("Инфо о файле"));
+    item(ListMenu, "N45", QStringLiteral("Редактор тэгов"));
+    item(ListMenu, "c1", QStringLiteral("Проиграть прошлый плэйлист"));
     item(ListMenu, "N36", QStringLiteral("Отключить"));
     item(ListMenu, "N37", QStringLiteral("Включить"));
     auto *removal = component<skins::TspSkinPopupMenu>(this, "N46");
     removal->setTitle(QStringLiteral("Удаление"));
     ListMenu->addMenu(removal);
-    item(removal, "N47", QStringLiteral("Удалить выбранные"), keys(Qt::Key_Delete));
-    item(removal, "N48", QStringLiteral("Удалить все кроме выбранных"), keys(Qt::CTRL | Qt::Key_D));
-    item(removal, "N49", QStringLiteral("Удалить все"), keys(Qt::CTRL | Qt::Key_C));
+    item(removal, "N47", QStringLiteral("Удалить выбранные"));
+    item(removal, "N48", QStringLiteral("Удалить все кроме выбранных"));
+    item(removal, "N49", QStringLiteral("Удалить все"));
 
     WindowMenu = component<skins::TspSkinPopupMenu>(this, "WindowMenu");
     auto *add = component<skins::TspSkinPopupMenu>(this, "N50");

@@ -9,12 +9,14 @@
 
 #include "base/commandtable.h"
 #include "playlist/playlistmodel.h"
+#include "skins/engine/commandbinding.h"
 #include "skins/engine/skinnedform.h"
 
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
 
+#include <span>
 #include <vector>
 
 class QAction;
@@ -50,6 +52,11 @@ public:
     // window itself calls it on key release. The menu shortcuts that are not letters (Del,
     // Enter, F1, F2, Ctrl+F1, Ctrl+F2, F4) act only while the list has the focus.
     bool handleKey(int key, Qt::KeyboardModifiers mods);
+    // The key tables: the letters (handleKey) and the list's other keys (playlistkeys.cpp).
+    static std::span<const skins::KeyRow> letterKeys();
+    static std::span<const skins::KeyRow> listKeys();
+    // The buttons that run a command (the others open their menus).
+    static std::span<const skins::ButtonCommand> buttonCommands();
 
     // Every command of the window by name (its handlers, the requests to the main window): the
     // menus, keys and skin scripts run them through this table.

@@ -1,6 +1,6 @@
-// The playlist window's keyboard: the letter table (with Ctrl, Alt or Shift), which the whole
-// window and the main window use, and the menu shortcuts that are not letters, which act while
-// the list has the focus.
+// The playlist window's key tables: the letters (with Ctrl, Alt or Shift), which the whole window
+// and the main window use, and the menu shortcuts that are not letters, which act while the list
+// has the focus. The menus show their keys from these rows.
 #include "playlist/window/playlistform.h"
 
 #include <QKeyEvent>
@@ -8,81 +8,66 @@
 namespace orva3::forms {
 
 namespace {
-// The name of a command of the window's table.
-using Command = const char *;
+constexpr Qt::KeyboardModifiers kNone = Qt::NoModifier;
+constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
+constexpr Qt::KeyboardModifiers kAlt = Qt::AltModifier;
+constexpr Qt::KeyboardModifiers kShift = Qt::ShiftModifier;
+constexpr Qt::KeyboardModifiers kAny = kCtrl | kAlt | kShift;
 
-// The command a key runs, or nullptr. Ctrl and Alt are tested in the order of each letter's
-// row; a letter with no modifier does nothing (it is the list's own search).
-Command commandFor(int key, Qt::KeyboardModifiers mods)
-{
-    const bool ctrl = mods & Qt::ControlModifier;
-    const bool alt = mods & Qt::AltModifier;
-    const bool shift = mods & Qt::ShiftModifier;
-    switch (key) {
-    case Qt::Key_A:
-        return ctrl ? "N1Click" : nullptr;
-    case Qt::Key_B:
-        return ctrl ? "N65Click" : alt ? "c1Click" : nullptr;
-    case Qt::Key_C:
-        return ctrl || alt ? "N7Click" : nullptr;
-    case Qt::Key_D:
-        return ctrl ? "N8Click" : nullptr;
-    case Qt::Key_E:
-        return ctrl ? "N64Click" : shift ? "N10Click" : alt ? "toggleEqualizerRequested" : nullptr;
-    case Qt::Key_F:
-        return ctrl && !shift   ? "N2Click"
-               : shift && !ctrl ? "N43Click"
-               : ctrl && shift  ? "FindThis"
-                                : nullptr;
-    case Qt::Key_I:
-        return ctrl ? "Inet1Click" : alt ? "N24Click" : nullptr;
-    case Qt::Key_K:
-        return alt ? "N32Click" : nullptr;
-    case Qt::Key_M:
-        return alt ? "toggleMediaLibraryRequested" : nullptr;
-    case Qt::Key_N:
-        return ctrl ? "N29Click" : nullptr;
-    case Qt::Key_O:
-        return shift ? "N12Click" : ctrl ? "N3Click" : nullptr;
-    case Qt::Key_P:
-        return ctrl ? "N3Click" : alt ? "togglePlaylistRequested" : nullptr;
-    case Qt::Key_R:
-        return shift ? "N60Click" : alt ? "N33Click" : nullptr;
-    case Qt::Key_S:
-        return ctrl ? "N31Click" : nullptr;
-    case Qt::Key_T:
-        return ctrl ? "N45Click" : nullptr;
-    case Qt::Key_U:
-        return ctrl ? "N26Click" : alt ? "openUrlRequested" : nullptr;
-    default:
-        return nullptr;
-    }
-}
+// The letters: each needs Ctrl, Alt or Shift (a bare letter is the list's own search), tried in
+// each letter's order.
+const skins::KeyRow kLetterKeys[] = {
+    {Qt::Key_A, kCtrl, kNone, "N1Click", "N1"},
+    {Qt::Key_B, kCtrl, kNone, "N65Click", "N65"},
+    {Qt::Key_B, kAlt, kNone, "c1Click", "c1"},
+    {Qt::Key_C, kCtrl, kNone, "N7Click", "N7 N49"},
+    {Qt::Key_C, kAlt, kNone, "N7Click", "N34"},
+    {Qt::Key_D, kCtrl, kNone, "N8Click", "N8 N48"},
+    {Qt::Key_E, kCtrl, kNone, "N64Click", "N64"},
+    {Qt::Key_E, kShift, kNone, "N10Click", "N10"},
+    {Qt::Key_E, kAlt, kNone, "toggleEqualizerRequested"},
+    {Qt::Key_F, kCtrl, kShift, "N2Click", "N2"},
+    {Qt::Key_F, kShift, kCtrl, "N43Click", "N43"},
+    {Qt::Key_F, kCtrl | kShift, kNone, "FindThis", "FindThis"},
+    {Qt::Key_I, kCtrl, kNone, "Inet1Click", "Inet1"},
+    {Qt::Key_I, kAlt, kNone, "N24Click", "N24"},
+    {Qt::Key_K, kAlt, kNone, "N32Click", "N32"},
+    {Qt::Key_M, kAlt, kNone, "toggleMediaLibraryRequested"},
+    {Qt::Key_N, kCtrl, kNone, "N29Click", "N29"},
+    {Qt::Key_O, kShift, kNone, "N12Click", "N12"},
+    {Qt::Key_O, kCtrl, kNone, "N3Click", "N30"},
+    {Qt::Key_P, kCtrl, kNone, "N3Click", "N3"},
+    {Qt::Key_P, kAlt, kNone, "togglePlaylistRequested"},
+    {Qt::Key_R, kShift, kNone, "N60Click", "N60"},
+    {Qt::Key_R, kAlt, kNone, "N33Click", "N33"},
+    {Qt::Key_S, kCtrl, kNone, "N31Click", "N31"},
+    {Qt::Key_T, kCtrl, kNone, "N45Click", "N45"},
+    {Qt::Key_U, kCtrl, kNone, "N26Click", "N26"},
+    {Qt::Key_U, kAlt, kNone, "openUrlRequested"},
+};
 
 // The menu shortcuts that are not letters; they act while the list has the focus.
-Command shortcutFor(int key, Qt::KeyboardModifiers mods)
-{
-    const bool ctrl = mods & Qt::ControlModifier;
-    const bool alt = mods & Qt::AltModifier;
-    const bool shift = mods & Qt::ShiftModifier;
-    const bool plain = !(ctrl || alt || shift);
-    switch (key) {
-    case Qt::Key_Delete:
-        return plain ? "N6Click" : nullptr;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return plain ? "PlayListDblClick" : nullptr;
-    case Qt::Key_F1:
-        return plain ? "N111Click" : ctrl && !alt && !shift ? "N102Click" : nullptr;
-    case Qt::Key_F2:
-        return plain ? "N110Click" : ctrl && !alt && !shift ? "N101Click" : nullptr;
-    case Qt::Key_F4:
-        return plain ? "N13Click" : nullptr;
-    default:
-        return nullptr;
-    }
-}
+const skins::KeyRow kListKeys[] = {
+    {Qt::Key_Delete, kNone, kAny, "N6Click", "N6 N47"},
+    {Qt::Key_Return, kNone, kAny, "PlayListDblClick", "N35"},
+    {Qt::Key_Enter, kNone, kAny, "PlayListDblClick"},
+    {Qt::Key_F1, kNone, kAny, "N111Click", "N111"},
+    {Qt::Key_F1, kCtrl, kAlt | kShift, "N102Click", "N102"},
+    {Qt::Key_F2, kNone, kAny, "N110Click", "N110"},
+    {Qt::Key_F2, kCtrl, kAlt | kShift, "N101Click", "N101"},
+    {Qt::Key_F4, kNone, kAny, "N13Click", "N13 N40"},
+};
 } // namespace
+
+std::span<const skins::KeyRow> TPLSForm::letterKeys()
+{
+    return kLetterKeys;
+}
+
+std::span<const skins::KeyRow> TPLSForm::listKeys()
+{
+    return kListKeys;
+}
 
 int TPLSForm::letterKey(const QKeyEvent &event)
 {
@@ -108,22 +93,22 @@ int TPLSForm::letterKey(const QKeyEvent &event)
 
 bool TPLSForm::wouldHandleKey(int key, Qt::KeyboardModifiers mods) const
 {
-    return commandFor(key, mods) || shortcutFor(key, mods);
+    return skins::findKeyRow(kLetterKeys, key, mods) || skins::findKeyRow(kListKeys, key, mods);
 }
 
 bool TPLSForm::handleKey(int key, Qt::KeyboardModifiers mods)
 {
-    const Command command = commandFor(key, mods);
-    if (!command)
+    const skins::KeyRow *row = skins::findKeyRow(kLetterKeys, key, mods);
+    if (!row)
         return false;
-    m_commands.run(QString::fromLatin1(command));
+    m_commands.run(QString::fromLatin1(row->command));
     return true;
 }
 
 bool TPLSForm::handleListKey(int key, Qt::KeyboardModifiers mods)
 {
-    if (const Command command = shortcutFor(key, mods)) {
-        m_commands.run(QString::fromLatin1(command));
+    if (const skins::KeyRow *row = skins::findKeyRow(kListKeys, key, mods)) {
+        m_commands.run(QString::fromLatin1(row->command));
         return true;
     }
     return handleKey(key, mods);

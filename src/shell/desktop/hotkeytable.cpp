@@ -7,7 +7,47 @@
 namespace orva3::shell {
 namespace {
 const QString kSection = QStringLiteral("HOTKEY");
+
+// Slots 1–31 in their order in the dialog (the names are in hkmform.cpp).
+const HotkeySlotCommand kSlotCommands[] = {
+    {"N44Click"},             // previous playlist
+    {"N45Click"},             // next playlist
+    {"PlayLast"},             // the last entry
+    {"PlayFirst"},            // the first entry
+    {"JumpTen", "forward"},   // ten entries on
+    {"JumpTen", "back"},      // ten entries back
+    {"TogglePlaylistWindow"}, // the playlist window, remembered for the tray
+    {"TrayIconClick"},        // to the tray and back
+    {"OpenClick"},            // open files
+    {"N35Click"},             // play / pause
+    {"VolumeStep", "-10"},    // the sliders, by ten
+    {"VolumeStep", "10"},
+    {"SpeedStep", "-10"},
+    {"SpeedStep", "10"},
+    {"BalanceStep", "-10"},
+    {"BalanceStep", "10"},
+    {"SetRepeat", "1"}, // repeat on / off
+    {"SetRepeat", "0"},
+    {"SetShuffle", "1"}, // shuffle on / off
+    {"SetShuffle", "0"},
+    {"N17Click"}, // file information
+    {"N25Click"}, // screenshot
+    {"PrevClick"},
+    {"NextClick"},
+    {"Dsjl1Click"},     // exit
+    {"EjectDisc", "0"}, // open and close the trays of drives 1–3
+    {"CloseDiscTray", "0"},
+    {"EjectDisc", "1"},
+    {"CloseDiscTray", "1"},
+    {"EjectDisc", "2"},
+    {"CloseDiscTray", "2"},
+};
 } // namespace
+
+HotkeySlotCommand hotkeySlotCommand(int n)
+{
+    return n >= 1 && n <= int(std::size(kSlotCommands)) ? kSlotCommands[n - 1] : HotkeySlotCommand();
+}
 
 HotkeyTable::HotkeyTable(platform::HotkeyBackend &backend, std::function<void(int)> command, QObject *parent)
     : QObject(parent), m_backend(backend), m_command(std::move(command))

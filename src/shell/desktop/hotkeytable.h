@@ -28,6 +28,15 @@ namespace orva3::shell {
 
 inline constexpr int kHotkeySlots = 33;
 
+// What a slot runs: a command of the main window's table by name, with its argument (may be
+// null). Slots 26–31 open and close the trays of the first three drives.
+struct HotkeySlotCommand {
+    const char *command = nullptr;
+    const char *argument = nullptr;
+};
+// The command of slot n; an empty one for slots without a command (32, 33, out of range).
+HotkeySlotCommand hotkeySlotCommand(int n);
+
 class HotkeyTable : public QObject {
     Q_OBJECT
 public:

@@ -109,9 +109,20 @@ QList<QRect> screenRects()
 }
 } // namespace
 
-TORVA3MicroForm::TORVA3MicroForm(MicroPort port, const IniDocument &settings, QWidget *parent)
+std::span<const skins::ButtonCommand> TORVA3MicroForm::buttonCommands()
+{
+    static const skins::ButtonCommand rows[] = {
+        {"PrevBtn", "PrevClick"},   {"NextBtn", "NextClick"}, {"StopBtn", "StopClick"},
+        {"PauseBtn", "PauseClick"}, {"PlayBtn", "PlayClick"}, {"NextVisBtn", "NextVis"},
+        {"PrevVisBtn", "BackVis"},
+    };
+    return rows;
+}
+
+TORVA3MicroForm::TORVA3MicroForm(MicroPort port, const CommandTable &commands, const IniDocument &settings,
+                                 QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint), m_port(std::move(port)),
-      m_bitmap(kMaxSize, QImage::Format_RGB32)
+      m_commands(commands), m_bitmap(kMaxSize, QImage::Format_RGB32)
 {
     setObjectName(QStringLiteral("ORVA3MicroForm"));
     setWindowTitle(QStringLiteral("O.R.V.A. 3 PRO"));
@@ -137,29 +148,22 @@ TORVA3MicroForm::TORVA3MicroForm(MicroPort port, const IniDocument &settings, QW
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    const auto button = [this](const char *name, const QString &text, const QString &hint,
-                               const std::function<void()> &action) {
+    const auto button = [this](const char *name, const QString &text, const QString &hint) {
         auto *b = new QToolButton(Panel1);
         b->setObjectName(QLatin1String(name));
         b->setText(text);
         b->setToolTip(hint);
         b->setAutoRaise(true);
-        connect(b, &QToolButton::clicked, this, [action] {
-            if (action)
-                action();
-        });
         return b;
     };
-    PrevBtn = button("PrevBtn", QStringLiteral("|<"), QStringLiteral("Предыдущий файл"), m_port.prev);
-    NextBtn = button("NextBtn", QStringLiteral(">|"), QStringLiteral("Следующий файл"), m_port.next);
-    StopBtn =
-        button("StopBtn", QStringLiteral("[]"), QStringLiteral("Остановить воспроизведение"), m_port.stop);
-    PauseBtn = button("PauseBtn", QStringLiteral("||"), QStringLiteral("Пауза"), m_port.pause);
-    PlayBtn = button("PlayBtn", QStringLiteral(">"), QStringLiteral("Начать воспроизведение"), m_port.play);
-    NextVisBtn =
-        button("NextVisBtn", QStringLiteral("+"), QStringLiteral("Следующая визуализация"), m_port.nextVis);
-    PrevVisBtn =
-        button("PrevVisBtn", QStringLiteral("-"), QStringLiteral("Предыдущая визуализация"), m_port.prevVis);
+    PrevBtn = button("PrevBtn", QStringLiteral("|<"), QStringLiteral("Предыдущий файл"));
+    NextBtn = button("NextBtn", QStringLiteral(">|"), QStringLiteral("Следующий файл"));
+    StopBtn = button("StopBtn", QStringLiteral("[]"), QStringLiteral("Остановить воспроизведение"));
+    PauseBtn = button("PauseBtn", QStringLiteral("||"), QStringLiteral("Пауза"));
+    PlayBtn = button("PlayBtn", QStringLiteral(">"), QStringLiteral("Начать воспроизведение"));
+    NextVisBtn = button("NextVisBtn", QStringLiteral("+"), QStringLiteral("Следующая визуализация"));
+    PrevVisBtn = button("PrevVisBtn", QStringLiteral("-"), QStringLiteral("Предыдущая визуализация"));
+    skins::bindButtons(this, m_commands, buttonCommands());
     TrackBar1 = new QSlider(Qt::Horizontal, Panel1);
     TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
     TrackBar1->setRange(0, 100);
@@ -231,8 +235,8 @@ void TORVA3MicroForm::PositionRelease(int x)
     const uint32_t length = m_port.length ? m_port.length() : 0;
     // A release dragged past either end counts as that end.
     const qint64 clamped = std::clamp(x, 0, width);
-    if (m_port.setPosition)
-        m_port.setPosition(uint32_t(qint64(length) * clamped / width));
+    m_commands.run(QString::fromLatin1(kSetPositionCommand),
+                   {QString::number(qint64(length) * clamped / width)});
     TimerTick();
 }
 
@@ -276,8 +280,7 @@ bool TORVA3MicroForm::eventFilter(QObject *watched, QEvent *event)
             Panel1->setVisible(!Panel1->isVisible());
             return false;
         case QEvent::MouseButtonDblClick:
-            if (m_port.fullScreen)
-                m_port.fullScreen();
+            m_commands.run(QString::fromLatin1(kFullScreenCommand));
             return true;
         default:
             return false;

@@ -1,7 +1,10 @@
 #pragma once
 // TORVA3MicroForm ("O.R.V.A. 3 PRO"): the small always-on-top remote control that stands in for
 // the player while its windows are in the tray: the visualisation, six buttons and a position
-// bar. It reaches the player only through MicroPort, which the main window fills.
+// bar. Its buttons run the main window's commands; it reads the player through MicroPort, which
+// the main window fills.
+
+#include "skins/engine/commandbinding.h"
 
 #include <QImage>
 #include <QPoint>
@@ -10,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
 class QLabel;
 class QSlider;
@@ -23,12 +27,8 @@ class IniDocument;
 namespace orva3::shell {
 
 struct MicroPort {
-    std::function<void()> prev, next, stop, pause, play;
-    std::function<void()> nextVis, prevVis; // the player switches and the main logo repaints
-    std::function<void()> fullScreen;
     std::function<void(const QPoint &)> visClick; // a press on the picture, in its coordinates
     std::function<uint32_t()> length, position;   // ms
-    std::function<void(uint32_t)> setPosition;
     // Before the bounds are saved on close: leave the main window's full screen unless a video
     // plays.
     std::function<void()> closing;
@@ -53,8 +53,15 @@ public:
     static constexpr QSize kMinSize{170, 150};
     static constexpr QSize kMaxSize{320, 240};
 
-    // Reads its bounds from section MICRO of settings.
-    TORVA3MicroForm(MicroPort port, const IniDocument &settings, QWidget *parent = nullptr);
+    // The main window's commands the window runs: its buttons', a double click on the picture's
+    // and the position bar's (the position in ms).
+    static std::span<const skins::ButtonCommand> buttonCommands();
+    static constexpr const char *kFullScreenCommand = "N28Click";
+    static constexpr const char *kSetPositionCommand = "SetPosition";
+
+    // Reads its bounds from section MICRO of settings. commands must outlive the window.
+    TORVA3MicroForm(MicroPort port, const CommandTable &commands, const IniDocument &settings,
+                    QWidget *parent = nullptr);
 
     // The bounds for section MICRO ("Left", "TOP", "Width", "Height").
     void SaveBounds(IniDocument &settings) const;
@@ -85,6 +92,7 @@ protected:
 
 private:
     MicroPort m_port;
+    const CommandTable &m_commands;
     QImage m_bitmap;
     QPoint m_press;
     bool m_dragging = false;

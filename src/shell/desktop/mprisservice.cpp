@@ -1,4 +1,5 @@
-// The MPRIS2 object: two adaptors over one port, and the change announcements.
+// The MPRIS2 object: two adaptors over the source and the command table, and the change
+// announcements.
 #include "mprisservice.h"
 
 #include <QDBusAbstractAdaptor>
@@ -8,6 +9,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace orva3::shell {
 namespace {
@@ -40,8 +43,8 @@ public:
     QStringList supportedMimeTypes() const { return {}; }
 
 public Q_SLOTS:
-    void Raise() { m_service->port().raise(); }
-    void Quit() { m_service->port().quit(); }
+    void Raise() { m_service->run(MprisService::kRaise); }
+    void Quit() { m_service->run(MprisService::kQuit); }
 
 private:
     MprisService *m_service;
@@ -74,7 +77,7 @@ public:
     // and a repeat that covers the track the user hears is the one that keeps it playing.
     void setLoopStatus(const QString &v)
     {
-        port().setRepeatTrack(v != QLatin1String("None"));
+        m_service->run(MprisService::kSetRepeat, flag(v != QLatin1String("None")));
         m_service->refresh();
     }
     double rate() const { return 1.0; }
@@ -82,57 +85,39 @@ public:
     bool shuffle() const { return state().shuffle; }
     void setShuffle(bool on)
     {
-        port().setShuffle(on);
+        m_service->run(MprisService::kSetShuffle, flag(on));
         m_service->refresh();
     }
     QVariantMap metadata() const { return MprisService::metadata(state()); }
     double volume() const { return state().volume; }
     void setVolume(double v)
     {
-        port().setVolume(std::clamp(v, 0.0, 1.0));
+        m_service->run(MprisService::kSetVolume, QString::number(std::lround(std::clamp(v, 0.0, 1.0) * 100)));
         m_service->refresh();
     }
-    qlonglong position() const { return port().positionUs(); }
+    qlonglong position() const { return source().positionUs(); }
     bool canControl() const { return true; }
     bool canSeek() const { return state().hasTrack && state().lengthUs > 0; }
 
 public Q_SLOTS:
-    void Next()
-    {
-        act([this] { port().next(); });
-    }
-    void Previous()
-    {
-        act([this] { port().previous(); });
-    }
-    void Pause()
-    {
-        act([this] { port().pause(); });
-    }
-    void PlayPause()
-    {
-        act([this] { port().playPause(); });
-    }
-    void Stop()
-    {
-        act([this] { port().stop(); });
-    }
-    void Play()
-    {
-        act([this] { port().play(); });
-    }
+    void Next() { act(MprisService::kNext); }
+    void Previous() { act(MprisService::kPrevious); }
+    void Pause() { act(MprisService::kPause); }
+    void PlayPause() { act(MprisService::kPlayPause); }
+    void Stop() { act(MprisService::kStop); }
+    void Play() { act(MprisService::kPlay); }
     void Seek(qlonglong offset)
     {
         const MprisState s = state();
         if (!s.hasTrack)
             return;
-        qint64 target = port().positionUs() + offset;
+        qint64 target = source().positionUs() + offset;
         // Past the end counts as the next track, as the interface says.
         if (s.lengthUs > 0 && target > s.lengthUs) {
             Next();
             return;
         }
-        port().setPositionUs(std::max<qint64>(0, target));
+        seekTo(std::max<qint64>(0, target));
         m_service->announceSeek();
     }
     // Other schemes are not supported: the interface says to do nothing.
@@ -140,7 +125,7 @@ public Q_SLOTS:
     {
         const QUrl url(uri);
         if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-            act([this, &url] { port().openFile(url.toLocalFile()); });
+            act(MprisService::kOpenFile, url.toLocalFile());
     }
     void SetPosition(const QDBusObjectPath &track, qlonglong position)
     {
@@ -149,7 +134,7 @@ public Q_SLOTS:
         // A stale track id or a position outside the track is ignored.
         if (!s.hasTrack || id.value<QDBusObjectPath>() != track || position < 0 || position > s.lengthUs)
             return;
-        port().setPositionUs(position);
+        seekTo(position);
         m_service->announceSeek();
     }
 
@@ -157,22 +142,43 @@ Q_SIGNALS:
     void Seeked(qlonglong position);
 
 private:
-    MprisPort &port() const { return m_service->port(); }
-    MprisState state() const { return port().state(); }
-    template <typename F> void act(F f)
+    MprisSource &source() const { return m_service->source(); }
+    MprisState state() const { return source().state(); }
+    static QString flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+    void act(const char *command, const QString &argument = {})
     {
-        f();
+        m_service->run(command, argument);
         m_service->refresh();
+    }
+    void seekTo(qint64 us)
+    {
+        m_service->run(MprisService::kSetPosition,
+                       QString::number(std::clamp<qint64>(us / 1000, 0, UINT32_MAX)));
     }
 
     MprisService *m_service;
 };
 
-MprisService::MprisService(MprisPort &port, QObject *parent) : QObject(parent), m_port(port)
+MprisService::MprisService(MprisSource &source, const CommandTable &commands, QObject *parent)
+    : QObject(parent), m_source(source), m_commands(commands)
 {
     new MprisRootAdaptor(this);
     new MprisPlayerAdaptor(this);
-    m_last = m_port.state();
+    m_last = m_source.state();
+}
+
+QStringList MprisService::commandNames()
+{
+    QStringList names;
+    for (const char *name : {kPlay, kPause, kPlayPause, kStop, kNext, kPrevious, kSetPosition, kSetVolume,
+                             kSetShuffle, kSetRepeat, kRaise, kQuit, kOpenFile})
+        names << QString::fromLatin1(name);
+    return names;
+}
+
+void MprisService::run(const char *command, const QString &argument)
+{
+    m_commands.run(QString::fromLatin1(command), argument.isNull() ? QStringList() : QStringList{argument});
 }
 
 MprisService::~MprisService()
@@ -198,7 +204,7 @@ bool MprisService::registerOnSessionBus()
         return false;
     }
     m_registered = true;
-    m_last = m_port.state();
+    m_last = m_source.state();
     return true;
 }
 
@@ -241,7 +247,7 @@ QVariantMap MprisService::metadata(const MprisState &s)
 
 void MprisService::refresh()
 {
-    const MprisState now = m_port.state();
+    const MprisState now = m_source.state();
     if (now == m_last)
         return;
     QVariantMap player;
@@ -274,7 +280,7 @@ void MprisService::announceSeek()
         return;
     QDBusMessage signal = QDBusMessage::createSignal(
         QLatin1String(kObjectPath), QLatin1String(kPlayerInterface), QStringLiteral("Seeked"));
-    signal << qlonglong(m_port.positionUs());
+    signal << qlonglong(m_source.positionUs());
     QDBusConnection::sessionBus().send(signal);
 }
 

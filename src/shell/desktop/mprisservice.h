@@ -1,11 +1,14 @@
 #pragma once
 // Remote control by the desktop: the MPRIS2 interfaces (org.mpris.MediaPlayer2 and its .Player)
-// on the session bus, over a small port the main window implements. Media keys, panel applets
-// and phone remotes reach the player through it.
+// on the session bus. It reads the player through a small source and acts through the main
+// window's command table, as its buttons and keys do. Media keys, panel applets and phone
+// remotes reach the player through it.
 //
 // Everything runs on the user-interface thread (Qt D-Bus delivers calls in its event loop).
 // Only the player process registers: a later start hands its command line over and ends before
 // it would make a main window.
+
+#include "base/commandtable.h"
 
 #include <QObject>
 #include <QString>
@@ -33,26 +36,12 @@ struct MprisState {
     bool operator==(const MprisState &) const = default;
 };
 
-// What the remote control may do to the player.
-class MprisPort {
+// What the remote control reads of the player.
+class MprisSource {
 public:
-    virtual ~MprisPort() = default;
+    virtual ~MprisSource() = default;
     virtual MprisState state() = 0;
     virtual qint64 positionUs() = 0;
-    virtual void play() = 0;
-    virtual void pause() = 0;
-    virtual void playPause() = 0;
-    virtual void stop() = 0;
-    virtual void next() = 0;
-    virtual void previous() = 0;
-    virtual void setPositionUs(qint64 us) = 0;
-    virtual void setVolume(double volume) = 0;
-    virtual void setShuffle(bool on) = 0;
-    virtual void setRepeatTrack(bool on) = 0;
-    virtual void raise() = 0;
-    virtual void quit() = 0;
-    // A local file to play, as a start of the program with it would hand it over.
-    virtual void openFile(const QString &path) = 0;
 };
 
 class MprisService : public QObject {
@@ -61,8 +50,25 @@ public:
     static constexpr const char *kServiceName = "org.mpris.MediaPlayer2.orva3";
     static constexpr const char *kObjectPath = "/org/mpris/MediaPlayer2";
 
-    // The port must outlive the service.
-    explicit MprisService(MprisPort &port, QObject *parent = nullptr);
+    // The main window's commands the remote control runs: arguments are a position in ms, a
+    // volume in percent, "1" or "0" for shuffle and repeat, a local path for HandOverFile.
+    static constexpr const char *kPlay = "PlayClick";
+    static constexpr const char *kPause = "PauseClick";
+    static constexpr const char *kPlayPause = "N35Click";
+    static constexpr const char *kStop = "StopClick";
+    static constexpr const char *kNext = "NextClick";
+    static constexpr const char *kPrevious = "PrevClick";
+    static constexpr const char *kSetPosition = "SetPosition";
+    static constexpr const char *kSetVolume = "SetVolume";
+    static constexpr const char *kSetShuffle = "SetShuffle";
+    static constexpr const char *kSetRepeat = "SetRepeat";
+    static constexpr const char *kRaise = "ShowMainWindow";
+    static constexpr const char *kQuit = "Dsjl1Click";
+    static constexpr const char *kOpenFile = "HandOverFile";
+    static QStringList commandNames();
+
+    // The source and the table must outlive the service.
+    MprisService(MprisSource &source, const CommandTable &commands, QObject *parent = nullptr);
     ~MprisService() override;
 
     // Registers the object and the name on the session bus; false when there is no bus or the
@@ -77,13 +83,15 @@ public:
     void announceSeek();
 
     // For the adaptors.
-    MprisPort &port() { return m_port; }
+    MprisSource &source() { return m_source; }
+    void run(const char *command, const QString &argument = {});
     const MprisState &last() const { return m_last; }
     static QString statusText(MprisState::Status s);
     static QVariantMap metadata(const MprisState &s);
 
 private:
-    MprisPort &m_port;
+    MprisSource &m_source;
+    const CommandTable &m_commands;
     MprisState m_last;
     bool m_registered = false;
 };

@@ -228,8 +228,7 @@ void MainWindow::createWindows(const Settings &settings)
                        m_plsForm->geometry().bottomLeft() + QPoint(0, 1));
         m_equaForm->attachPlayer(*m_player);
         // Skin scripts run the window's commands ("EQUAFORM.EQCHECKCLICK" …).
-        skins::TSkinManager::instance().interpreter().windowCommands().registerWindow(
-            QStringLiteral("EQUAFORM"), m_equaForm, skins::scriptCommands(m_equaForm->commands()));
+        offerCommandTable(m_equaForm, m_equaForm->commands());
         return m_equaForm.data();
     });
     registry.registerLazyWindow(QStringLiteral("MediaLibForm"), [this] {

@@ -15,6 +15,7 @@
 #include "base/options.h"
 #include "shell/mainwindow/scrollingline.h"
 #include "shell/mainwindow/usagecounters.h"
+#include "skins/engine/commandbinding.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -24,6 +25,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <span>
 
 class QAction;
 class QMenu;
@@ -65,7 +67,7 @@ class CommandTarget;
 class MainCommandTarget;
 class HotkeyTable;
 class MainOptionsHost;
-class MprisPort;
+class MprisSource;
 class OptionsHost;
 class MprisService;
 class TPlayerPort;
@@ -135,6 +137,9 @@ public:
 
     // The keyboard table; keys it does not take go to the playlist window. True when taken.
     bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+    static std::span<const skins::KeyRow> keyRows();
+    // The buttons of the main form and the commands they run.
+    static std::span<const skins::ButtonCommand> buttonCommands();
 
     // --- tray, transparency, glue, edges ---
     void ToggleTray();
@@ -179,8 +184,10 @@ public:
     void startDesktopServices(std::unique_ptr<platform::HotkeyBackend> hotkeys = nullptr);
     MprisService *mpris() const { return m_mpris.get(); }
     HotkeyTable *hotkeys() const { return m_hotkeys.get(); }
-    // The command of a hotkey slot (1–33).
+    // The command of a hotkey slot (1–33), from the command table.
     void runHotkeyCommand(int slot);
+    // Opens (eject) or closes the tray of the drive-th optical drive; nothing while one moves.
+    void driveTray(int drive, bool eject);
     // The micro window: made and shown (at most one), and closed (its bounds saved).
     void ShowMicroWindow();
     void closeMicroWindow();
@@ -303,7 +310,7 @@ private:
     QElapsedTimer m_clock;
 
     // Desktop services, made once the window is up; they go first when the window goes.
-    std::unique_ptr<MprisPort> m_mprisPort;
+    std::unique_ptr<MprisSource> m_mprisSource;
     std::unique_ptr<MprisService> m_mpris;
     std::unique_ptr<platform::HotkeyBackend> m_hotkeyBackend;
     std::unique_ptr<HotkeyTable> m_hotkeys; // goes before its backend

@@ -1,7 +1,9 @@
-// The main window's command table and key table: every command of the main window by name, the
-// menus bound to it by item name, the keys, and the commands whose windows are not built yet.
+// The main window's command table and key table: every command of the main window by name (the
+// menus bind to it by item name; buttons, keys, hotkeys, the remote control, the micro window and
+// the full-screen bar run it by name) and the keys.
 #include "mainwindow.h"
 
+#include "platform/registrystore.h"
 #include "player/player.h"
 #include "player/vis/visualhost.h"
 #include "playlist/playlistmodel.h"
@@ -9,6 +11,10 @@
 #include "plugins/addon/addonhost.h"
 #include "shell/forms/mainform.h"
 #include "shell/mainwindow/timedisplay.h"
+#include "shell/startup/handover.h"
+#include "skins/engine/commandbinding.h"
+#include "skins/engine/controls/skinbutton.h"
+#include "skins/engine/controls/skinlabel.h"
 #include "skins/engine/controls/skintrackbar.h"
 #include "skins/engine/skinmanager.h"
 #include "ui/windowregistry.h"
@@ -21,20 +27,12 @@ namespace {
 constexpr int kCyrillicEsCapital = 0x0421;
 constexpr int kCyrillicEsSmall = 0x0441;
 
-// One row of the key table: the key, the modifiers it needs and those it must not have (others
-// do not matter), and the command. The first matching row wins.
-struct KeyRow {
-    int key;
-    Qt::KeyboardModifiers need;
-    Qt::KeyboardModifiers deny;
-    const char *command;
-};
-
 constexpr Qt::KeyboardModifiers kNone = Qt::NoModifier;
 constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
 constexpr Qt::KeyboardModifiers kAlt = Qt::AltModifier;
 
-const KeyRow kKeys[] = {
+// The key table: the first matching row wins.
+const skins::KeyRow kKeys[] = {
     {Qt::Key_Escape, kNone, kNone, "N29Click"}, // normal size
     {Qt::Key_Space, kNone, kNone, "N35Click"},  // play / pause
     {Qt::Key_Left, kCtrl, kNone, "PrevClick"},
@@ -76,10 +74,69 @@ void MainWindow::buildCommandTable()
     t.add(QStringLiteral("MediaLibClick"), [this] { ToggleMediaLibraryWindow(); });
     t.add(QStringLiteral("TrayIconClick"), [this] { ToggleTray(); });
     t.add(QStringLiteral("MicroWindow"), [this] { ShowMicroWindow(); });
-    t.add(QStringLiteral("NextVis"), [this] { m_player->Vis().NextVis(); });
-    t.add(QStringLiteral("BackVis"), [this] { m_player->Vis().PrevVis(); });
+    // The logo repaints at once (the micro window's buttons run these too).
+    t.add(QStringLiteral("NextVis"), [this] {
+        m_player->Vis().NextVis();
+        m_form->Image->update();
+    });
+    t.add(QStringLiteral("BackVis"), [this] {
+        m_player->Vis().PrevVis();
+        m_form->Image->update();
+    });
     t.add(QStringLiteral("SeekForward"), [this] { seekStep(true); });
     t.add(QStringLiteral("SeekBack"), [this] { seekStep(false); });
+
+    // What the desktop's hotkeys (hotkeySlotCommand), the remote control (MprisService) and the
+    // micro window run besides the buttons and menu items. Switches take "1" or "0", steps a
+    // signed amount, positions ms, the volume percent.
+    t.add(QStringLiteral("PlayFirst"), [this] { m_playlist->PlayFirst(); });
+    t.add(QStringLiteral("PlayLast"), [this] { m_playlist->PlayLast(); });
+    t.add(QStringLiteral("JumpTen"),
+          [this](const QStringList &a) { m_playlist->JumpTen(a.value(0) == QLatin1String("back")); });
+    t.add(QStringLiteral("TogglePlaylistWindow"), [this] {
+        TogglePlaylistWindow();
+        m_trayMemory.playlist = m_plsForm->isVisible();
+    });
+    // Slider steps go through the slider, so its limits and its change handler apply.
+    const auto stepper = [](QAbstractSlider *slider) {
+        return CommandTable::Handler(
+            [slider](const QStringList &a) { slider->setValue(slider->value() + a.value(0).toInt()); });
+    };
+    t.add(QStringLiteral("VolumeStep"), stepper(f->Volumebar));
+    t.add(QStringLiteral("SpeedStep"), stepper(f->Speed));
+    t.add(QStringLiteral("BalanceStep"), stepper(f->Balance));
+    t.add(QStringLiteral("SetVolume"),
+          [f](const QStringList &a) { f->Volumebar->setValue(a.value(0).toInt()); });
+    t.add(QStringLiteral("SetRepeat"), [this, f](const QStringList &a) {
+        const bool on = a.value(0) == QLatin1String("1");
+        f->replay->setChecked(on);
+        SetRepeat(on);
+    });
+    t.add(QStringLiteral("SetShuffle"), [this, f](const QStringList &a) {
+        const bool on = a.value(0) == QLatin1String("1");
+        f->randomtrack->setChecked(on);
+        SetShuffle(on);
+    });
+    t.add(QStringLiteral("SetPosition"), [this](const QStringList &a) {
+        m_player->SetPosition(uint32_t(a.value(0).toULong()));
+        RefreshTimeDisplay();
+    });
+    t.add(QStringLiteral("EjectDisc"), [this](const QStringList &a) { driveTray(a.value(0).toInt(), true); });
+    t.add(QStringLiteral("CloseDiscTray"),
+          [this](const QStringList &a) { driveTray(a.value(0).toInt(), false); });
+    t.add(QStringLiteral("ShowMainWindow"), [this, f] {
+        if (!f->isVisible())
+            ToggleTray();
+        f->raise();
+        f->activateWindow();
+    });
+    // Through the hand-over queue, in order with the files other starts hand over.
+    t.add(QStringLiteral("HandOverFile"), [](const QStringList &a) {
+        PassCommandLine(QStringLiteral("F ") + a.value(0), platform::RegistryStore::currentUser());
+    });
+    // The full-screen video window's "normal" button: left after the click that asked for it.
+    t.add(QStringLiteral("LeaveFullScreen"),
+          [this] { QMetaObject::invokeMethod(this, &MainWindow::NormalScreen, Qt::QueuedConnection); });
 
     // The menu items, by their names.
     t.add(QStringLiteral("N16Click"), [this] { ShowAbout(); });
@@ -142,12 +199,28 @@ void MainWindow::buildCommandTable()
     t.add(QStringLiteral("PlsEditor1Click"), opener("PlsEditor"));
 }
 
+std::span<const skins::ButtonCommand> MainWindow::buttonCommands()
+{
+    static const skins::ButtonCommand rows[] = {
+        {"Play", "PlayClick"},         {"Pause", "PauseClick"},
+        {"Stop", "StopClick"},         {"Next", "NextClick"},
+        {"Prev", "PrevClick"},         {"Open", "OpenClick"},
+        {"PlsBtn", "PlsBtnClick"},     {"equa", "EquaClick"},
+        {"MediaLib", "MediaLibClick"}, {"VisualMenu", "VisualMenuClick"},
+        {"randomtrack", "SetShuffle"}, {"replay", "SetRepeat"},
+    };
+    return rows;
+}
+
+std::span<const skins::KeyRow> MainWindow::keyRows()
+{
+    return kKeys;
+}
+
 bool MainWindow::handleKey(int key, Qt::KeyboardModifiers modifiers)
 {
-    for (const KeyRow &row : kKeys) {
-        if (row.key != key || (modifiers & row.need) != row.need || (modifiers & row.deny))
-            continue;
-        m_commands.run(QString::fromLatin1(row.command));
+    if (const skins::KeyRow *row = skins::findKeyRow(kKeys, key, modifiers)) {
+        m_commands.run(QString::fromLatin1(row->command));
         return true;
     }
     return m_plsForm->handleKey(key, modifiers);

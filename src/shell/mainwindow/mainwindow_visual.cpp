@@ -94,22 +94,7 @@ void MainWindow::enterVideoFullScreen()
     if (m_videoFull || !m_player->Graph() || !m_player->Graph()->isOpen())
         return;
     forms::TForm1::Hooks hooks;
-    hooks.command = [this](const QString &c) {
-        if (c == QLatin1String("Play"))
-            PlayClick();
-        else if (c == QLatin1String("Pause"))
-            PauseClick();
-        else if (c == QLatin1String("Stop"))
-            StopClick();
-        else if (c == QLatin1String("Prev"))
-            PrevClick();
-        else if (c == QLatin1String("Next"))
-            NextClick();
-        else if (c == QLatin1String("Screenshot"))
-            Screenshot();
-        else if (c == QLatin1String("Normal"))
-            QMetaObject::invokeMethod(this, &MainWindow::NormalScreen, Qt::QueuedConnection);
-    };
+    hooks.commands = &m_commands;
     hooks.position = [this] { return m_player->Position(); };
     hooks.length = [this] { return m_player->GetLength(); };
     hooks.seek = [this](uint32_t ms) { m_player->SetPosition(ms); };

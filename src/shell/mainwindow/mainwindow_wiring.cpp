@@ -34,18 +34,6 @@ QAction *item(QObject *menu, const char *name)
 void MainWindow::connectControls()
 {
     forms::TQELMForm *f = m_form;
-    connect(f->Play, &QAbstractButton::clicked, this, &MainWindow::PlayClick);
-    connect(f->Pause, &QAbstractButton::clicked, this, &MainWindow::PauseClick);
-    connect(f->Stop, &QAbstractButton::clicked, this, &MainWindow::StopClick);
-    connect(f->Next, &QAbstractButton::clicked, this, &MainWindow::NextClick);
-    connect(f->Prev, &QAbstractButton::clicked, this, &MainWindow::PrevClick);
-    connect(f->Open, &QAbstractButton::clicked, this, &MainWindow::OpenFiles);
-    connect(f->PlsBtn, &QAbstractButton::clicked, this, &MainWindow::TogglePlaylistWindow);
-    connect(f->equa, &QAbstractButton::clicked, this, &MainWindow::ToggleEqualizerWindow);
-    connect(f->MediaLib, &QAbstractButton::clicked, this, &MainWindow::ToggleMediaLibraryWindow);
-    connect(f->VisualMenu, &QAbstractButton::clicked, this, &MainWindow::ShowVisualMenu);
-    connect(f->randomtrack, &QAbstractButton::clicked, this, &MainWindow::SetShuffle);
-    connect(f->replay, &QAbstractButton::clicked, this, &MainWindow::SetRepeat);
     connect(f->Volumebar, &QAbstractSlider::valueChanged, this, [this](int v) { m_player->SetVolume(v); });
     connect(f->Speed, &QAbstractSlider::valueChanged, this, [this] { applySpeedAndBalance(); });
     connect(f->Balance, &QAbstractSlider::valueChanged, this, [this] { applySpeedAndBalance(); });
@@ -144,6 +132,7 @@ void MainWindow::buildMenus()
     forms::TQELMForm *f = m_form;
     buildCommandTable();
     skins::bindMenuItems(m_form, m_commands);
+    skins::bindButtons(m_form, m_commands, buttonCommands());
     m_proportional = item(f, "N32");
     connect(m_proportional, &QAction::toggled, this, [this](bool on) { m_player->SetKeepAspect(on); });
 
@@ -206,10 +195,8 @@ void MainWindow::bindPlayerEvents()
 void MainWindow::registerScriptCommands()
 {
     // A script's "QELMFORM.PLAYCLICK" runs the table's command of that name, and so on.
-    auto &commands = skins::TSkinManager::instance().interpreter().windowCommands();
-    commands.registerWindow(QStringLiteral("QELMFORM"), m_form, skins::scriptCommands(m_commands));
-    commands.registerWindow(QStringLiteral("PLSFORM"), m_plsForm,
-                            skins::scriptCommands(m_plsForm->commands()));
+    offerCommandTable(m_form, m_commands);
+    offerCommandTable(m_plsForm, m_plsForm->commands());
 }
 
 void MainWindow::announce(const QString &event)

@@ -1,37 +1,38 @@
 #pragma once
-// Window commands that skins invoke ("QELMFORM.PLAYCLICK"): each window registers its name and
-// its command names with the handlers they run, as if that control had been clicked. A window
-// registered with its object leaves the registry when that object is destroyed, so commands of
-// a tool window act only while the window exists.
+// Window commands that skins invoke ("QELMFORM.PLAYCLICK"), run by the windows' command tables
+// as if that control had been clicked. A window is found by its object name among the top-level
+// windows when it offers its table (offerCommandTable), so a tool window's commands act only
+// while the window exists; a name may also be registered with a table (tests, a window whose
+// script name differs from its object name).
+
+#include "base/commandtable.h"
 
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-#include <functional>
-
 namespace orva3::skins::script {
 
 class WindowCommandRegistry {
 public:
-    using Handler = std::function<void()>;
+    // Names are compared without regard to case. Registering a name again replaces it. A window
+    // given here takes the entry with it when destroyed. table must outlive the entry.
+    void registerWindow(const QString &windowName, QObject *window, const CommandTable &table);
+    // The table a script's window name reaches now; null when none.
+    const CommandTable *tableOf(QStringView windowName) const { return find(windowName); }
 
-    // Names are compared without regard to case. Registering a name again replaces it.
-    void registerWindow(const QString &windowName, QObject *window, const QHash<QString, Handler> &commands);
-    void unregisterWindow(const QString &windowName);
-    bool hasWindow(const QString &windowName) const;
-
-    // Runs the command; false when the window or the command is unknown (nothing happens).
+    // Runs the command; false when the window or the command is unknown or the command is
+    // disabled (nothing happens).
     bool run(QStringView windowName, QStringView commandName) const;
 
 private:
     struct Entry {
         QPointer<QObject> window;
         bool tiedToWindow = false;
-        QHash<QString, Handler> commands; // upper-case names
+        const CommandTable *table = nullptr;
     };
-    const Entry *find(QStringView windowName) const;
+    const CommandTable *find(QStringView windowName) const;
     QHash<QString, Entry> m_windows; // upper-case names
 };
 

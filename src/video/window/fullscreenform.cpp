@@ -85,14 +85,16 @@ TForm1::TForm1(Hooks hooks, const QStringList &entries, int current, bool playli
     QPalette bar = m_bottom->palette();
     bar.setColor(QPalette::Window, QColor(24, 28, 32));
     m_bottom->setPalette(bar);
-    addButton("PlayBtn", QStringLiteral("▶"), QStringLiteral("Старт"), QStringLiteral("Play"));
-    addButton("PauseBtn", QStringLiteral("❚❚"), QStringLiteral("Пауза"), QStringLiteral("Pause"));
-    addButton("StopBtn", QStringLiteral("■"), QStringLiteral("Стоп"), QStringLiteral("Stop"));
-    addButton("PrevBtn", QStringLiteral("◀◀"), QStringLiteral("Назад"), QStringLiteral("Prev"));
-    addButton("NextBtn", QStringLiteral("▶▶"), QStringLiteral("Вперёд"), QStringLiteral("Next"));
-    addButton("ScreenshotBtn", QStringLiteral("◉"), QStringLiteral("Скриншот"), QStringLiteral("Screenshot"));
-    addButton("NormalBtn", QStringLiteral("▣"), QStringLiteral("Нормальный"), QStringLiteral("Normal"));
-    m_plsToggle = addButton("PlsBtn", QStringLiteral("☰"), QStringLiteral("Плэйлист"), QString());
+    addButton("PlayBtn", QStringLiteral("▶"), QStringLiteral("Старт"));
+    addButton("PauseBtn", QStringLiteral("❚❚"), QStringLiteral("Пауза"));
+    addButton("StopBtn", QStringLiteral("■"), QStringLiteral("Стоп"));
+    addButton("PrevBtn", QStringLiteral("◀◀"), QStringLiteral("Назад"));
+    addButton("NextBtn", QStringLiteral("▶▶"), QStringLiteral("Вперёд"));
+    addButton("ScreenshotBtn", QStringLiteral("◉"), QStringLiteral("Скриншот"));
+    addButton("NormalBtn", QStringLiteral("▣"), QStringLiteral("Нормальный"));
+    if (m_hooks.commands)
+        skins::bindButtons(this, *m_hooks.commands, buttonCommands());
+    m_plsToggle = addButton("PlsBtn", QStringLiteral("☰"), QStringLiteral("Плэйлист"));
     connect(m_plsToggle, &QAbstractButton::clicked, this, [this] {
         m_playlistShown = !m_playlistShown;
         if (m_hooks.playlistShownChanged)
@@ -139,19 +141,29 @@ TForm1::~TForm1()
     inhibitScreenSaver(false);
 }
 
-QAbstractButton *TForm1::addButton(const char *name, const QString &text, const QString &hint,
-                                   const QString &command)
+std::span<const skins::ButtonCommand> TForm1::buttonCommands()
+{
+    static const skins::ButtonCommand rows[] = {
+        {"PlayBtn", "PlayClick"},     {"PauseBtn", "PauseClick"}, {"StopBtn", "StopClick"},
+        {"PrevBtn", "PrevClick"},     {"NextBtn", "NextClick"},   {"ScreenshotBtn", "N25Click"},
+        {"NormalBtn", kLeaveCommand},
+    };
+    return rows;
+}
+
+void TForm1::leave()
+{
+    if (m_hooks.commands)
+        m_hooks.commands->run(QString::fromLatin1(kLeaveCommand));
+}
+
+QAbstractButton *TForm1::addButton(const char *name, const QString &text, const QString &hint)
 {
     auto *b = new QPushButton(text, m_bottom);
     b->setObjectName(QString::fromLatin1(name));
     b->setToolTip(hint);
     b->setFocusPolicy(Qt::NoFocus);
     b->setFixedSize(36, 28);
-    if (!command.isEmpty())
-        connect(b, &QAbstractButton::clicked, this, [this, command] {
-            if (m_hooks.command)
-                m_hooks.command(command);
-        });
     return b;
 }
 
@@ -306,8 +318,7 @@ void TForm1::closeEvent(QCloseEvent *e)
     // Only leaving full screen closes this window; a window manager's close leaves full screen.
     if (!m_closing) {
         e->ignore();
-        if (m_hooks.command)
-            QTimer::singleShot(0, this, [this] { m_hooks.command(QStringLiteral("Normal")); });
+        QTimer::singleShot(0, this, [this] { leave(); });
         return;
     }
     e->accept();
@@ -325,8 +336,8 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_video) {
         if (event->type() == QEvent::MouseMove)
             mouseMovedTo(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
-        else if (event->type() == QEvent::MouseButtonDblClick && m_hooks.command)
-            m_hooks.command(QStringLiteral("Normal"));
+        else if (event->type() == QEvent::MouseButtonDblClick)
+            leave();
     } else if (watched == m_position) {
         if (event->type() == QEvent::MouseButtonPress) {
             m_positionDrag = true;

@@ -5,14 +5,18 @@
 // auto-hide timer and come back on a move of three pixels. While it is up the screen saver is
 // held off through the desktop's org.freedesktop.ScreenSaver service.
 //
-// It knows nothing of players: the main window hands it its commands and readings (Hooks).
+// It knows nothing of players: its buttons run the main window's commands by name, and the main
+// window hands it its readings (Hooks).
 // User-interface thread only.
+
+#include "skins/engine/commandbinding.h"
 
 #include <QPoint>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
+#include <span>
 
 class QLabel;
 class QListWidget;
@@ -25,9 +29,14 @@ namespace orva3::forms {
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
+    // The bar's buttons and the main window's commands they run; kLeaveCommand also ends full
+    // screen on a double click and on a window manager's close.
+    static std::span<const skins::ButtonCommand> buttonCommands();
+    static constexpr const char *kLeaveCommand = "LeaveFullScreen";
+
     struct Hooks {
-        // "Play", "Pause", "Stop", "Prev", "Next", "Screenshot", "Normal".
-        std::function<void(const QString &)> command;
+        // The main window's commands; must outlive the window.
+        const CommandTable *commands = nullptr;
         std::function<uint32_t()> position; // ms
         std::function<uint32_t()> length;   // ms
         std::function<void(uint32_t)> seek;
@@ -75,8 +84,8 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
-    QAbstractButton *addButton(const char *name, const QString &text, const QString &hint,
-                               const QString &command);
+    QAbstractButton *addButton(const char *name, const QString &text, const QString &hint);
+    void leave();
     void layoutParts();
     void inhibitScreenSaver(bool on);
 

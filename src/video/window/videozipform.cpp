@@ -69,6 +69,24 @@ void fillEncoders(QComboBox *box, const QStringList &encoders, const QStringList
 }
 } // namespace
 
+std::span<const skins::ButtonCommand> TVIDEOZIP::buttonCommands()
+{
+    static const skins::ButtonCommand rows[] = {
+        {"InputBtn", "INPUTPATHSEL"},
+        {"OutputBtn", "OUTPUTPATH"},
+        {"VideoCodecSet", "VideoCfgClick"},
+        {"AudioCodecSet", "AudioCfgClick"},
+        {"StartBtn", "START"},
+        {"StopBtn", "STOP"},
+        {"HideBtn", "TOTRAY"},
+        {"AddBtn", "AddFiles"},
+        {"DelBtn", "RemoveSelected"},
+        {"SplitStart", "StartSplit"},
+        {"SplitStop", "StopSplit"},
+    };
+    return rows;
+}
+
 TVIDEOZIP::TVIDEOZIP(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("VIDEOZIP"));
@@ -222,17 +240,6 @@ TVIDEOZIP::TVIDEOZIP(QWidget *parent) : QWidget(parent, Qt::Window)
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, &TVIDEOZIP::compressTick);
 
-    connect(inputSel, &QPushButton::clicked, this, &TVIDEOZIP::InputPathSelect);
-    connect(outputSel, &QPushButton::clicked, this, &TVIDEOZIP::OutputPathSelect);
-    connect(VideoCodecSet, &QPushButton::clicked, this, [this] { CodecSettings(true); });
-    connect(AudioCodecSet, &QPushButton::clicked, this, [this] { CodecSettings(false); });
-    connect(StartBtn, &QPushButton::clicked, this, &TVIDEOZIP::StartCompress);
-    connect(StopBtn, &QPushButton::clicked, this, &TVIDEOZIP::StopCompress);
-    connect(HideBtn, &QPushButton::clicked, this, &TVIDEOZIP::ToggleVisible);
-    connect(AddBtn, &QPushButton::clicked, this, &TVIDEOZIP::AddFiles);
-    connect(DelBtn, &QPushButton::clicked, this, &TVIDEOZIP::RemoveSelected);
-    connect(SplitStart, &QPushButton::clicked, this, &TVIDEOZIP::StartSplit);
-    connect(SplitStop, &QPushButton::clicked, this, &TVIDEOZIP::StopSplit);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int page) {
         if (page == 2)
             QTimer::singleShot(0, this, [this] {
@@ -265,8 +272,19 @@ TVIDEOZIP::TVIDEOZIP(QWidget *parent) : QWidget(parent, Qt::Window)
     m_commands.add(QStringLiteral("START"), [this] { StartCompress(); });
     m_commands.add(QStringLiteral("STOP"), [this] { StopCompress(); });
     m_commands.add(QStringLiteral("TOTRAY"), [this] { ToggleVisible(); });
-    skins::TSkinManager::instance().interpreter().windowCommands().registerWindow(
-        QStringLiteral("VIDEOZIP"), this, skins::scriptCommands(m_commands));
+    m_commands.add(QStringLiteral("VideoCfgClick"), [this] { CodecSettings(true); });
+    m_commands.add(QStringLiteral("AudioCfgClick"), [this] { CodecSettings(false); });
+    m_commands.add(QStringLiteral("AddFiles"), [this] { AddFiles(); });
+    m_commands.add(QStringLiteral("RemoveSelected"), [this] { RemoveSelected(); });
+    m_commands.add(QStringLiteral("StartSplit"), [this] { StartSplit(); });
+    m_commands.add(QStringLiteral("StopSplit"), [this] { StopSplit(); });
+    // The handlers' names, as older skins spell the commands.
+    m_commands.alias(QStringLiteral("InputPathClick"), QStringLiteral("INPUTPATHSEL"));
+    m_commands.alias(QStringLiteral("OutputPathClick"), QStringLiteral("OUTPUTPATH"));
+    m_commands.alias(QStringLiteral("StartClick"), QStringLiteral("START"));
+    m_commands.alias(QStringLiteral("StopClick"), QStringLiteral("STOP"));
+    skins::bindButtons(this, m_commands, buttonCommands());
+    offerCommandTable(this, m_commands);
 
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(QEvent::User + kMsgTranslate)));
     resize(420, 340);

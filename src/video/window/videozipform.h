@@ -7,11 +7,14 @@
 // INPUTPATHSEL, OUTPUTPATH, START, STOP, TOTRAY.
 
 #include "base/commandtable.h"
+#include "skins/engine/commandbinding.h"
 #include "video/videojobs.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QWidget>
+
+#include <span>
 
 class QComboBox;
 class QGroupBox;
@@ -31,6 +34,8 @@ public:
     ~TVIDEOZIP() override;
 
     const CommandTable &commands() const { return m_commands; }
+    // The buttons and the commands they run (the table test checks them).
+    static std::span<const skins::ButtonCommand> buttonCommands();
     video::VideoJobs &jobs() { return m_jobs; }
     bool converting() const { return m_converting; }
     bool saving() const { return m_saving; }

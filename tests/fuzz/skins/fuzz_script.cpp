@@ -12,6 +12,7 @@
 #include <QtEndian>
 
 using namespace orva3::skins;
+using orva3::CommandTable;
 
 namespace {
 
@@ -100,8 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         script::SkinScriptInterpreter interpreter;
         interpreter.setPackage(package);
         int clicks = 0;
-        interpreter.windowCommands().registerWindow(QStringLiteral("QELMFORM"), nullptr,
-                                                    {{QStringLiteral("PLAYCLICK"), [&] { ++clicks; }}});
+        CommandTable commands;
+        commands.add(QStringLiteral("PLAYCLICK"), [&] { ++clicks; });
+        interpreter.windowCommands().registerWindow(QStringLiteral("QELMFORM"), nullptr, commands);
         const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
         interpreter.RunScript(text);
         interpreter.RaiseScriptEvent(QStringLiteral("E1"));

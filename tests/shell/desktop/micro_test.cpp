@@ -25,32 +25,41 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace orva3;
 using namespace orva3::shell;
 using orva3::forms::TORVA3MicroForm;
 
 namespace {
 
+// The main window's side: its commands record what they were asked, the port reads a player.
 struct Recorder {
     QStringList calls;
     uint32_t length = 200000, position = 50000;
+    bool playEnabled = true;
+    CommandTable commands;
+    Recorder()
+    {
+        for (const auto &[command, name] : {std::pair{"PrevClick", "prev"},
+                                            {"NextClick", "next"},
+                                            {"StopClick", "stop"},
+                                            {"PauseClick", "pause"},
+                                            {"NextVis", "nextVis"},
+                                            {"BackVis", "prevVis"},
+                                            {"N28Click", "fullScreen"}})
+            commands.add(QLatin1String(command), [this, name = name] { calls << QString::fromLatin1(name); });
+        commands.add(
+            QStringLiteral("PlayClick"), [this] { calls << QStringLiteral("play"); },
+            [this] { return playEnabled; });
+        commands.add(QStringLiteral("SetPosition"),
+                     [this](const QStringList &a) { position = a.value(0).toUInt(); });
+    }
     MicroPort port()
     {
         MicroPort p;
-        const auto rec = [this](const char *name) {
-            return [this, name] { calls << QString::fromLatin1(name); };
-        };
-        p.prev = rec("prev");
-        p.next = rec("next");
-        p.stop = rec("stop");
-        p.pause = rec("pause");
-        p.play = rec("play");
-        p.nextVis = rec("nextVis");
-        p.prevVis = rec("prevVis");
-        p.fullScreen = rec("fullScreen");
         p.length = [this] { return length; };
         p.position = [this] { return position; };
-        p.setPosition = [this](uint32_t ms) { position = ms; };
         return p;
     }
 };
@@ -67,12 +76,16 @@ IniDocument micro(int left, int top, int width, int height)
 TEST(MicroForm, ButtonsAndPositionBar)
 {
     Recorder r;
-    auto *form = new TORVA3MicroForm(r.port(), IniDocument());
+    auto *form = new TORVA3MicroForm(r.port(), r.commands, IniDocument());
     form->show();
     for (QToolButton *b : {form->PrevBtn, form->NextBtn, form->StopBtn, form->PauseBtn, form->PlayBtn,
                            form->NextVisBtn, form->PrevVisBtn})
         QTest::mouseClick(b, Qt::LeftButton);
     EXPECT_EQ(r.calls, (QStringList{"prev", "next", "stop", "pause", "play", "nextVis", "prevVis"}));
+    // A button runs its command through the table: a disabled command does not run.
+    r.playEnabled = false;
+    QTest::mouseClick(form->PlayBtn, Qt::LeftButton);
+    EXPECT_EQ(r.calls.last(), QStringLiteral("prevVis"));
     EXPECT_EQ(form->PlayBtn->toolTip(), QStringLiteral("Начать воспроизведение"));
 
     // The tick follows the player; a zero length leaves the bar alone.
@@ -120,7 +133,7 @@ TEST(MicroForm, SavedBoundsWithinLimitsAndOnAScreen)
     };
     for (const auto &c : cases) {
         Recorder r;
-        TORVA3MicroForm form(r.port(), c.ini);
+        TORVA3MicroForm form(r.port(), r.commands, c.ini);
         form.setAttribute(Qt::WA_DeleteOnClose, false);
         EXPECT_EQ(form.size(), c.size) << c.name;
         EXPECT_TRUE(screen.intersects(form.geometry())) << c.name;

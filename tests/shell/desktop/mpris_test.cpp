@@ -23,32 +23,54 @@
 #include <QFile>
 #include <QProcess>
 #include <QUrl>
+
 #include <gtest/gtest.h>
+
+#include <utility>
 
 using namespace orva3;
 using namespace orva3::shell;
 
 namespace {
 
-struct ScriptedPort : MprisPort {
+// A player that records the commands the remote control runs, with the arguments it gives.
+struct ScriptedPlayer : MprisSource {
     MprisState s;
     qint64 pos = 0;
     QStringList calls;
+    CommandTable commands;
+    ScriptedPlayer()
+    {
+        const auto record = [this](const char *name, MprisState::Status status) {
+            return [this, name, status] {
+                calls << QString::fromLatin1(name);
+                s.status = status;
+            };
+        };
+        using Status = MprisState::Status;
+        commands.add(QLatin1String(MprisService::kPlay), record("play", Status::Playing));
+        commands.add(QLatin1String(MprisService::kPause), record("pause", Status::Paused));
+        commands.add(QLatin1String(MprisService::kStop), record("stop", Status::Stopped));
+        for (const auto &[command, name] : {std::pair{MprisService::kPlayPause, "playPause"},
+                                            {MprisService::kNext, "next"},
+                                            {MprisService::kPrevious, "previous"},
+                                            {MprisService::kRaise, "raise"},
+                                            {MprisService::kQuit, "quit"}})
+            commands.add(QLatin1String(command), [this, name = name] { calls << QString::fromLatin1(name); });
+        const auto arg = [](const QStringList &a) { return a.value(0); };
+        commands.add(QLatin1String(MprisService::kSetPosition),
+                     [this, arg](const QStringList &a) { pos = arg(a).toLongLong() * 1000; });
+        commands.add(QLatin1String(MprisService::kSetVolume),
+                     [this, arg](const QStringList &a) { s.volume = arg(a).toInt() / 100.0; });
+        commands.add(QLatin1String(MprisService::kSetShuffle),
+                     [this, arg](const QStringList &a) { s.shuffle = arg(a) == QLatin1String("1"); });
+        commands.add(QLatin1String(MprisService::kSetRepeat),
+                     [this, arg](const QStringList &a) { s.repeatTrack = arg(a) == QLatin1String("1"); });
+        commands.add(QLatin1String(MprisService::kOpenFile),
+                     [this, arg](const QStringList &a) { calls << QStringLiteral("open ") + arg(a); });
+    }
     MprisState state() override { return s; }
     qint64 positionUs() override { return pos; }
-    void play() override { calls << QStringLiteral("play"), s.status = MprisState::Status::Playing; }
-    void pause() override { calls << QStringLiteral("pause"), s.status = MprisState::Status::Paused; }
-    void playPause() override { calls << QStringLiteral("playPause"); }
-    void stop() override { calls << QStringLiteral("stop"), s.status = MprisState::Status::Stopped; }
-    void next() override { calls << QStringLiteral("next"); }
-    void previous() override { calls << QStringLiteral("previous"); }
-    void setPositionUs(qint64 us) override { pos = us; }
-    void setVolume(double v) override { s.volume = v; }
-    void setShuffle(bool on) override { s.shuffle = on; }
-    void setRepeatTrack(bool on) override { s.repeatTrack = on; }
-    void raise() override { calls << QStringLiteral("raise"); }
-    void quit() override { calls << QStringLiteral("quit"); }
-    void openFile(const QString &path) override { calls << QStringLiteral("open ") + path; }
 };
 
 class MprisTest : public ::testing::Test {
@@ -73,7 +95,7 @@ protected:
 
 TEST_F(MprisTest, ClientDrivesThePortAndReadsItsState)
 {
-    ScriptedPort port;
+    ScriptedPlayer port;
     port.s.hasTrack = true;
     port.s.fileName = QStringLiteral("/music/Моя песня.mp3");
     port.s.title = QStringLiteral("Моя песня");
@@ -83,11 +105,11 @@ TEST_F(MprisTest, ClientDrivesThePortAndReadsItsState)
     port.s.trackNumber = 1;
     port.s.volume = 0.8;
     port.pos = 12'500'000;
-    MprisService service(port);
+    MprisService service(port, port.commands);
     ASSERT_TRUE(service.registerOnSessionBus());
     // One name per bus: a second service (a second player) is refused.
-    ScriptedPort other;
-    MprisService second(other);
+    ScriptedPlayer other;
+    MprisService second(other, other.commands);
     EXPECT_FALSE(second.registerOnSessionBus());
 
     EXPECT_EQ(ctl({QStringLiteral("status")}), "Stopped");
@@ -135,12 +157,12 @@ TEST_F(MprisTest, ClientDrivesThePortAndReadsItsState)
 
 TEST_F(MprisTest, ChangesReachAFollowingClient)
 {
-    ScriptedPort port;
+    ScriptedPlayer port;
     port.s.hasTrack = true;
     port.s.fileName = QStringLiteral("/music/a.ogg");
     port.s.title = QStringLiteral("first");
     port.s.trackNumber = 1;
-    MprisService service(port);
+    MprisService service(port, port.commands);
     ASSERT_TRUE(service.registerOnSessionBus());
 
     QProcess follow;
@@ -175,8 +197,8 @@ TEST_F(MprisTest, ChangesReachAFollowingClient)
 
 TEST_F(MprisTest, RootInterfaceRaisesAndQuits)
 {
-    ScriptedPort port;
-    MprisService service(port);
+    ScriptedPlayer port;
+    MprisService service(port, port.commands);
     ASSERT_TRUE(service.registerOnSessionBus());
     for (const char *method : {"Raise", "Quit"})
         EXPECT_EQ(
@@ -192,8 +214,8 @@ TEST_F(MprisTest, RootInterfaceRaisesAndQuits)
 // "playerctl open": a local file reaches the port by its path; another scheme does nothing.
 TEST_F(MprisTest, OpenUriHandsOverLocalFiles)
 {
-    ScriptedPort port;
-    MprisService service(port);
+    ScriptedPlayer port;
+    MprisService service(port, port.commands);
     ASSERT_TRUE(service.registerOnSessionBus());
     int rc = -1;
     ctl({QStringLiteral("open"), QStringLiteral("file:///music/%D0%9C%D0%BE%D1%8F%20song%27s.mp3")}, &rc);

@@ -17,6 +17,15 @@
 
 namespace orva3::forms {
 
+std::span<const skins::ButtonCommand> TEQUAForm::buttonCommands()
+{
+    static const skins::ButtonCommand rows[] = {
+        {"SetBtn", "SetBtnClick"},         {"DefBtn", "DefBtnClick"},       {"EQCheck", "EQCheckClick"},
+        {"EQEffCheck", "EQEffCheckClick"}, {"DefEffect", "DefEffectClick"}, {"OffAll", "OffAllClick"},
+    };
+    return rows;
+}
+
 TEQUAForm::TEQUAForm(QWidget *parent)
     : skins::TSkinnedForm(QStringLiteral("EQUAFORM"), QStringLiteral("EQUAForm"), QSize(267, 171), parent,
                           Qt::Tool)
@@ -75,12 +84,7 @@ TEQUAForm::TEQUAForm(QWidget *parent)
         m_commands.add(QString::fromLatin1(name), [this, handler = handler] { (this->*handler)(); });
     skins::bindMenuItems(this, m_commands);
 
-    connect(SetBtn, &QAbstractButton::clicked, this, &TEQUAForm::SetBtnClick);
-    connect(DefBtn, &QAbstractButton::clicked, this, &TEQUAForm::DefBtnClick);
-    connect(EQCheck, &QAbstractButton::clicked, this, &TEQUAForm::EQCheckClick);
-    connect(EQEffCheck, &QAbstractButton::clicked, this, &TEQUAForm::EQEffCheckClick);
-    connect(DefEffect, &QAbstractButton::clicked, this, &TEQUAForm::DefEffectClick);
-    connect(OffAll, &QAbstractButton::clicked, this, &TEQUAForm::OffAllClick);
+    skins::bindButtons(this, m_commands, buttonCommands());
     connect(EffectList, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_refreshing)
             EffectListChange();

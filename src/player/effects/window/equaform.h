@@ -9,11 +9,13 @@
 
 #include "base/commandtable.h"
 #include "player/effects/effectlist.h"
+#include "skins/engine/commandbinding.h"
 #include "skins/engine/skinnedform.h"
 
 #include <QList>
 
 #include <array>
+#include <span>
 
 namespace orva3 {
 class TPlayer;
@@ -48,6 +50,8 @@ public:
     void SetControlsEnabled(bool enabled);
     // Every command of the window by name (menus, skin scripts).
     const CommandTable &commands() const { return m_commands; }
+    // The buttons and the commands they run.
+    static std::span<const skins::ButtonCommand> buttonCommands();
 
     std::array<skins::TspSkinTrackBar *, 10> Sliders{};
     std::array<skins::TspSkinTrackBar *, 10> Effects{};

@@ -16,6 +16,17 @@ namespace orva3::forms {
 TVisualMenu::TVisualMenu(QWidget *parent) : TVisualMenu(nullptr, parent)
 {}
 
+std::span<const skins::ButtonCommand> TVisualMenu::buttonCommands()
+{
+    static const skins::ButtonCommand rows[] = {
+        {"SpeedButton2", "SpeedButton2Click"},
+        {"SpeedButton3", "SpeedButton3Click"},
+        {"VisBtn", "VisBtnClick"},
+        {"CloseBtn", "CloseBtnClick"},
+    };
+    return rows;
+}
+
 TVisualMenu::TVisualMenu(TPlayer *player, QWidget *parent)
     : skins::TSkinnedForm(QStringLiteral("VISMENU"), QStringLiteral("VisualMenu"), QSize(136, 90), parent,
                           Qt::Tool | Qt::WindowStaysOnTopHint),
@@ -34,10 +45,12 @@ TVisualMenu::TVisualMenu(TPlayer *player, QWidget *parent)
     VisBtn = button(this, "VisBtn");
     CloseBtn = button(this, "CloseBtn");
     VisPopup = component<skins::TspSkinPopupMenu>(this, "VisPopup");
-    connect(SpeedButton2, &QAbstractButton::clicked, this, &TVisualMenu::SpeedButton2Click);
-    connect(SpeedButton3, &QAbstractButton::clicked, this, &TVisualMenu::SpeedButton3Click);
-    connect(VisBtn, &QAbstractButton::clicked, this, &TVisualMenu::VisBtnClick);
-    connect(CloseBtn, &QAbstractButton::clicked, this, &TVisualMenu::CloseBtnClick);
+    m_commands.add(QStringLiteral("SpeedButton2Click"), [this] { SpeedButton2Click(); });
+    m_commands.add(QStringLiteral("SpeedButton3Click"), [this] { SpeedButton3Click(); });
+    m_commands.add(QStringLiteral("VisBtnClick"), [this] { VisBtnClick(); });
+    m_commands.add(QStringLiteral("CloseBtnClick"), [this] { CloseBtnClick(); });
+    skins::bindButtons(this, m_commands, buttonCommands());
+    offerCommandTable(this, m_commands);
     setAttribute(Qt::WA_DeleteOnClose);
     // Skinned once, when created: not on later skin-apply messages.
     skins::ownership::addApplicationComponent(this);

@@ -4,9 +4,13 @@
 // (low 16 bits of its Tag, high 16 bits of its Tag). It shows the current visualisation's name
 // and steps or chooses the player's visualisation.
 
+#include "base/commandtable.h"
+#include "skins/engine/commandbinding.h"
 #include "skins/engine/skinnedform.h"
 
 #include <QPointer>
+
+#include <span>
 
 class QActionGroup;
 
@@ -42,6 +46,11 @@ public:
     // Label2 := the current visualisation's name.
     void RefreshName();
 
+    // The window's commands (its buttons, skin scripts' "VISUALMENU.…") and the buttons that run
+    // them.
+    const CommandTable &commands() const { return m_commands; }
+    static std::span<const skins::ButtonCommand> buttonCommands();
+
     skins::TspSkinLabel *Label1, *Label2;
     skins::TspSkinButton *SpeedButton2, *SpeedButton3, *VisBtn, *CloseBtn;
     skins::TspSkinPopupMenu *VisPopup;
@@ -65,6 +74,7 @@ private:
     QPointer<TPlayer> m_player;
     QPointer<QActionGroup> m_group;
     bool m_wasActive = false;
+    CommandTable m_commands;
 };
 
 } // namespace orva3::forms

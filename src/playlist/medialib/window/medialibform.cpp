@@ -22,6 +22,16 @@ void setCount(skins::TspSkinLabel *label, quint32 value)
 }
 } // namespace
 
+std::span<const skins::ButtonCommand> TMediaLibForm::buttonCommands()
+{
+    static const skins::ButtonCommand rows[] = {
+        {"RipSel", "RipSelClick"}, {"EjectCD", "EjectCDClick"}, {"ADDbtn", "ADDbtnClick"},
+        {"Scan", "ScanClick"},     {"Stop", "StopClick"},       {"Add", "AddClick"},
+        {"Find", "FindClick"},
+    };
+    return rows;
+}
+
 TMediaLibForm::TMediaLibForm(QWidget *parent)
     : skins::TSkinnedForm(QStringLiteral("MEDIALIB"), QStringLiteral("MediaLibForm"), QSize(340, 170), parent,
                           Qt::Tool)
@@ -110,15 +120,17 @@ TMediaLibForm::TMediaLibForm(QWidget *parent)
         if (!m_selectingPage)
             TabBoxClick();
     });
-    connect(CDBox, &QComboBox::activated, this, [this] { CDBoxChange(); });
+    const std::pair<const char *, void (TMediaLibForm::*)()> handlers[] = {
+        {"CDBoxClick", &TMediaLibForm::CDBoxChange},    {"RipSelClick", &TMediaLibForm::RipSelClick},
+        {"EjectCDClick", &TMediaLibForm::EjectCDClick}, {"ADDbtnClick", &TMediaLibForm::ADDbtnClick},
+        {"ScanClick", &TMediaLibForm::ScanClick},       {"StopClick", &TMediaLibForm::StopClick},
+        {"AddClick", &TMediaLibForm::AddClick},         {"FindClick", &TMediaLibForm::FindClick}};
+    for (const auto &[name, handler] : handlers)
+        m_commands.add(QString::fromLatin1(name), [this, handler = handler] { (this->*handler)(); });
+    skins::bindButtons(this, m_commands, buttonCommands());
+    offerCommandTable(this, m_commands);
+    connect(CDBox, &QComboBox::activated, this, [this] { m_commands.run(QStringLiteral("CDBoxClick")); });
     connect(Timer1, &QTimer::timeout, this, &TMediaLibForm::Timer1Timer);
-    connect(RipSel, &QAbstractButton::clicked, this, &TMediaLibForm::RipSelClick);
-    connect(EjectCD, &QAbstractButton::clicked, this, &TMediaLibForm::EjectCDClick);
-    connect(ADDbtn, &QAbstractButton::clicked, this, &TMediaLibForm::ADDbtnClick);
-    connect(Scan, &QAbstractButton::clicked, this, &TMediaLibForm::ScanClick);
-    connect(Stop, &QAbstractButton::clicked, this, &TMediaLibForm::StopClick);
-    connect(Add, &QAbstractButton::clicked, this, &TMediaLibForm::AddClick);
-    connect(Find, &QAbstractButton::clicked, this, &TMediaLibForm::FindClick);
     connect(GenreList, &QComboBox::activated, this, [this] { GenreListChange(); });
 
     connect(&m_radio, &radio::RadioDirectory::scanStarted, this, [this] {

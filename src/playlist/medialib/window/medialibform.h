@@ -8,11 +8,13 @@
 // (balloon and hint), the converter (Rip) and the counters (a callback). Everything runs on the
 // user-interface thread; the radio directory's transfers report back to it.
 
+#include "base/commandtable.h"
 #include "orva3/radio_plugin.h"
 #include "playlist/medialib/cdpage.h"
 #include "playlist/medialib/fileinfotexts.h"
 #include "playlist/radio/radiodirectory.h"
 #include "playlist/radio/stationprovider.h"
+#include "skins/engine/commandbinding.h"
 #include "skins/engine/skinnedform.h"
 
 #include <QHash>
@@ -20,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 
 class QTimer;
 
@@ -76,6 +79,11 @@ public:
     // or the tray balloon as SYSTEM ShowIndex says (shown only with show), and the tray hint.
     void ShowFileInfo(int row, bool show);
     const medialib::FileInfoTexts &fileInfo() const { return m_info; }
+
+    // The window's commands (its buttons, skin scripts' "MEDIALIBFORM.…") and the buttons that
+    // run them.
+    const CommandTable &commands() const { return m_commands; }
+    static std::span<const skins::ButtonCommand> buttonCommands();
 
     // --- handlers, by their component names ---
     void TabBoxClick();
@@ -147,6 +155,7 @@ private:
     QHash<QString, radio::ExternalRadioPlugin *> m_externalRadio; // by file name, owned (children)
     QList<radio::RadioStation> m_rowStations;
     bool m_selectingPage = false;
+    CommandTable m_commands;
 };
 
 } // namespace orva3::forms

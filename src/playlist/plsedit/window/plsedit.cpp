@@ -44,7 +44,9 @@ TPLSEdit::TPLSEdit(TPlaylistModel &playlists, QWidget *parent)
 {
     setObjectName(QStringLiteral("PLSEdit"));
     setWindowTitle(QStringLiteral("O.R.V.A. Pls Editor"));
+    buildCommandTable();
     build();
+    offerCommandTable(this, m_commands);
     connect(&m_model, &PlsEditModel::rowsChanged, this, &TPLSEdit::showRows);
     connect(&m_model, &PlsEditModel::listsChanged, this, &TPLSEdit::showLists);
     showLists();
@@ -57,14 +59,62 @@ TPLSEdit::TPLSEdit(TPlaylistModel &playlists, QWidget *parent)
 TPLSEdit::~TPLSEdit() = default;
 
 QAction *TPLSEdit::item(QMenu *menu, const char *name, const QString &caption, const QString &keys,
-                        const std::function<void()> &run)
+                        const char *command, int tag)
 {
     QAction *a = menu->addAction(caption);
     a->setObjectName(QString::fromLatin1(name));
     if (!keys.isEmpty())
         a->setShortcut(QKeySequence(keys));
-    connect(a, &QAction::triggered, this, run);
+    // The item runs its command by its own name (bindMenuItems), with its tag as the argument.
+    const QString own = a->objectName() + QStringLiteral("Click");
+    if (own.compare(QLatin1String(command), Qt::CaseInsensitive) != 0)
+        m_commands.alias(own, QString::fromLatin1(command));
+    if (tag >= 0)
+        a->setProperty("Tag", tag);
     return a;
+}
+
+std::span<const skins::ButtonCommand> TPLSEdit::buttonCommands()
+{
+    static const skins::ButtonCommand rows[] = {
+        {"SpeedButton1", "SpeedButton1Click"},
+        {"SpeedButton3", "SpeedButton3Click"},
+        {"SpeedButton9", "SpeedButton9Click", "0"},
+        {"SpeedButton7", "SpeedButton9Click", "1"},
+        {"SpeedButton11", "SpeedButton11Click"},
+        {"SpeedButton12", "SpeedButton12Click"},
+        {"SpeedButton5", "SpeedButton5Click"},
+        {"SpeedButton6", "SpeedButton6Click"},
+        {"Button1", "Button1Click"},
+    };
+    return rows;
+}
+
+void TPLSEdit::buildCommandTable()
+{
+    CommandTable &t = m_commands;
+    const auto tag = [](const QStringList &a) { return a.value(0).toInt(); };
+    t.add(QStringLiteral("SpeedButton1Click"), [this] { SpeedButton1Click(); });
+    t.add(QStringLiteral("N2Click"), [this, tag](const QStringList &a) { N2Click(tag(a)); });
+    t.add(QStringLiteral("N4Click"), [this] { N4Click(); });
+    t.add(QStringLiteral("SpeedButton3Click"), [this] { SpeedButton3Click(); });
+    t.add(QStringLiteral("N31Click"), [this] { N31Click(); });
+    t.add(QStringLiteral("N39Click"), [this] { N39Click(); });
+    t.add(QStringLiteral("LeftRemoval"), [this, tag](const QStringList &a) { LeftRemoval(Removal(tag(a))); });
+    t.add(QStringLiteral("RightRemoval"),
+          [this, tag](const QStringList &a) { RightRemoval(Removal(tag(a))); });
+    t.add(QStringLiteral("SpeedButton9Click"),
+          [this, tag](const QStringList &a) { SpeedButton9Click(tag(a)); });
+    t.add(QStringLiteral("SpeedButton11Click"), [this] { SpeedButton11Click(); });
+    t.add(QStringLiteral("SpeedButton5Click"), [this] { SpeedButton5Click(); });
+    t.add(QStringLiteral("SpeedButton6Click"), [this] { SpeedButton6Click(); });
+    t.add(QStringLiteral("N43Click"), [this] { N43Click(); });
+    t.add(QStringLiteral("N44Click"), [this] { N44Click(); });
+    t.add(QStringLiteral("SpeedButton12Click"), [this] {
+        if (m_openOptions)
+            m_openOptions();
+    });
+    t.add(QStringLiteral("Button1Click"), [this] { AddMenu->popup(QCursor::pos()); });
 }
 
 void TPLSEdit::build()
@@ -142,54 +192,52 @@ void TPLSEdit::build()
     halves->addWidget(GroupBox2, 1);
 
     // Menus. Keys of a context menu act on its own half (widget shortcuts).
-    auto left0 = [this](Removal k) { return [this, k] { LeftRemoval(k); }; };
-    auto right0 = [this](Removal k) { return [this, k] { RightRemoval(k); }; };
+    const auto left0 = [](Removal k) { return std::pair{"LeftRemoval", int(k)}; };
+    const auto right0 = [](Removal k) { return std::pair{"RightRemoval", int(k)}; };
+    const auto removal = [this](QMenu *menu, const char *name, const QString &caption, const QString &keys,
+                                std::pair<const char *, int> command) {
+        item(menu, name, caption, keys, command.first, command.second);
+    };
     LeftPopup = new QMenu(this);
     LeftPopup->setObjectName(QStringLiteral("PopupMenu1"));
-    item(LeftPopup, "N2", QStringLiteral("Открыть файлы"), {}, [this] { N2Click(0); });
-    item(LeftPopup, "N4", QStringLiteral("Открыть лист"), {}, [this] { N4Click(); });
-    item(LeftPopup, "N3", QStringLiteral("Сохранить лист"), {}, [this] { SpeedButton3Click(); });
+    item(LeftPopup, "N2", QStringLiteral("Открыть файлы"), {}, "N2Click", 0);
+    item(LeftPopup, "N4", QStringLiteral("Открыть лист"), {}, "N4Click");
+    item(LeftPopup, "N3", QStringLiteral("Сохранить лист"), {}, "SpeedButton3Click");
     QMenu *leftRemove = LeftPopup->addMenu(QStringLiteral("Удаление"));
     leftRemove->setObjectName(QStringLiteral("N1"));
-    item(leftRemove, "N5", QStringLiteral("Удалить несуществующие"), QStringLiteral("Ctrl+Alt+Del"),
-         left0(Removal::Missing));
-    item(leftRemove, "N6", QStringLiteral("Удалить отключенные"), QStringLiteral("Alt+Del"),
-         left0(Removal::Disabled));
-    item(leftRemove, "N7", QStringLiteral("Удалить выбранные"), QStringLiteral("Del"),
-         left0(Removal::Selected));
-    item(leftRemove, "N8", QStringLiteral("Удалить все кроме выбранных"), QStringLiteral("Ctrl+Del"),
-         left0(Removal::Unselected));
-    item(leftRemove, "N9", QStringLiteral("Удалить повторные"), QStringLiteral("Alt+R"),
-         left0(Removal::Repeated));
-    item(leftRemove, "N40", QStringLiteral("Удалить все (очистить)"), QStringLiteral("Ctrl+Alt+A"),
-         left0(Removal::All));
-    item(LeftPopup, "N10", QStringLiteral("Вырезать"), QStringLiteral("Ctrl+X"),
-         [this] { SpeedButton9Click(0); });
-    item(LeftPopup, "N11", QStringLiteral("Копировать"), QStringLiteral("Ctrl+C"),
-         [this] { SpeedButton9Click(1); });
-    item(LeftPopup, "N12", QStringLiteral("Вставить"), QStringLiteral("Ctrl+V"),
-         [this] { SpeedButton11Click(); });
+    removal(leftRemove, "N5", QStringLiteral("Удалить несуществующие"), QStringLiteral("Ctrl+Alt+Del"),
+            left0(Removal::Missing));
+    removal(leftRemove, "N6", QStringLiteral("Удалить отключенные"), QStringLiteral("Alt+Del"),
+            left0(Removal::Disabled));
+    removal(leftRemove, "N7", QStringLiteral("Удалить выбранные"), QStringLiteral("Del"),
+            left0(Removal::Selected));
+    removal(leftRemove, "N8", QStringLiteral("Удалить все кроме выбранных"), QStringLiteral("Ctrl+Del"),
+            left0(Removal::Unselected));
+    removal(leftRemove, "N9", QStringLiteral("Удалить повторные"), QStringLiteral("Alt+R"),
+            left0(Removal::Repeated));
+    removal(leftRemove, "N40", QStringLiteral("Удалить все (очистить)"), QStringLiteral("Ctrl+Alt+A"),
+            left0(Removal::All));
+    item(LeftPopup, "N10", QStringLiteral("Вырезать"), QStringLiteral("Ctrl+X"), "SpeedButton9Click", 0);
+    item(LeftPopup, "N11", QStringLiteral("Копировать"), QStringLiteral("Ctrl+C"), "SpeedButton9Click", 1);
+    item(LeftPopup, "N12", QStringLiteral("Вставить"), QStringLiteral("Ctrl+V"), "SpeedButton11Click");
 
     RightPopup = new QMenu(this);
     RightPopup->setObjectName(QStringLiteral("PopupMenu2"));
-    item(RightPopup, "N21", QStringLiteral("Добавить"), {}, [this] { N2Click(1); });
-    item(RightPopup, "N31", QStringLiteral("Сохранить в файл"), {}, [this] { N31Click(); });
+    item(RightPopup, "N21", QStringLiteral("Добавить"), {}, "N2Click", 1);
+    item(RightPopup, "N31", QStringLiteral("Сохранить в файл"), {}, "N31Click");
     QMenu *rightRemove = RightPopup->addMenu(QStringLiteral("Удаление"));
     rightRemove->setObjectName(QStringLiteral("N24"));
-    item(rightRemove, "N25", QStringLiteral("Удалить выбранные"), QStringLiteral("Del"),
-         right0(Removal::Selected));
-    item(rightRemove, "N26", QStringLiteral("Удалить отключенные"), QStringLiteral("Alt+Del"),
-         right0(Removal::Disabled));
-    item(rightRemove, "N42", QStringLiteral("Удалить повторные"), QStringLiteral("Alt+R"),
-         right0(Removal::Repeated));
-    item(rightRemove, "N27", QStringLiteral("Удалить все"), QStringLiteral("Ctrl+Alt+A"),
-         right0(Removal::All));
-    item(RightPopup, "N28", QStringLiteral("Вырезать"), QStringLiteral("Ctrl+X"),
-         [this] { SpeedButton9Click(0); });
-    item(RightPopup, "N29", QStringLiteral("Копировать"), QStringLiteral("Ctrl+C"),
-         [this] { SpeedButton9Click(1); });
-    item(RightPopup, "N30", QStringLiteral("Вставить"), QStringLiteral("Ctrl+V"),
-         [this] { SpeedButton11Click(); });
+    removal(rightRemove, "N25", QStringLiteral("Удалить выбранные"), QStringLiteral("Del"),
+            right0(Removal::Selected));
+    removal(rightRemove, "N26", QStringLiteral("Удалить отключенные"), QStringLiteral("Alt+Del"),
+            right0(Removal::Disabled));
+    removal(rightRemove, "N42", QStringLiteral("Удалить повторные"), QStringLiteral("Alt+R"),
+            right0(Removal::Repeated));
+    removal(rightRemove, "N27", QStringLiteral("Удалить все"), QStringLiteral("Ctrl+Alt+A"),
+            right0(Removal::All));
+    item(RightPopup, "N28", QStringLiteral("Вырезать"), QStringLiteral("Ctrl+X"), "SpeedButton9Click", 0);
+    item(RightPopup, "N29", QStringLiteral("Копировать"), QStringLiteral("Ctrl+C"), "SpeedButton9Click", 1);
+    item(RightPopup, "N30", QStringLiteral("Вставить"), QStringLiteral("Ctrl+V"), "SpeedButton11Click");
     for (auto [menu, half] :
          {std::pair{LeftPopup, ORVA3CheckList1}, std::pair{RightPopup, ORVA3CheckList2}}) {
         QList<QAction *> all = menu->actions();
@@ -207,48 +255,38 @@ void TPLSEdit::build()
 
     ListsMenu = new QMenu(this);
     ListsMenu->setObjectName(QStringLiteral("PopupMenu3"));
-    item(ListsMenu, "N35", QStringLiteral("Новый лист"), {}, [this] { SpeedButton1Click(); });
-    item(ListsMenu, "N36", QStringLiteral("Открыть лист(ы)"), {}, [this] { N4Click(); });
-    item(ListsMenu, "N37", QStringLiteral("Сохранить лист"), {}, [this] { SpeedButton3Click(); });
-    item(ListsMenu, "N39", QStringLiteral("Удалить лист"), {}, [this] { N39Click(); });
+    item(ListsMenu, "N35", QStringLiteral("Новый лист"), {}, "SpeedButton1Click");
+    item(ListsMenu, "N36", QStringLiteral("Открыть лист(ы)"), {}, "N4Click");
+    item(ListsMenu, "N37", QStringLiteral("Сохранить лист"), {}, "SpeedButton3Click");
+    item(ListsMenu, "N39", QStringLiteral("Удалить лист"), {}, "N39Click");
     OpenMenu = new QMenu(this);
     OpenMenu->setObjectName(QStringLiteral("PopupMenu4"));
-    item(OpenMenu, "N13", QStringLiteral("Добавить в \"Новый плэйлист\""), {}, [this] { N2Click(1); });
-    item(OpenMenu, "N14", QStringLiteral("Добавить в \"Уже существующие листы\""), {},
-         [this] { N2Click(0); });
-    item(OpenMenu, "N15", QStringLiteral("Открыть плэйлист"), {}, [this] { N4Click(); });
+    item(OpenMenu, "N13", QStringLiteral("Добавить в \"Новый плэйлист\""), {}, "N2Click", 1);
+    item(OpenMenu, "N14", QStringLiteral("Добавить в \"Уже существующие листы\""), {}, "N2Click", 0);
+    item(OpenMenu, "N15", QStringLiteral("Открыть плэйлист"), {}, "N4Click");
     DeleteMenu = new QMenu(this);
     DeleteMenu->setObjectName(QStringLiteral("PopupMenu5"));
-    item(DeleteMenu, "N16", QStringLiteral("Удалить несуществующие"), {}, left0(Removal::Missing));
-    item(DeleteMenu, "N17", QStringLiteral("Удалить отключенные"), {}, left0(Removal::Disabled));
-    item(DeleteMenu, "N18", QStringLiteral("Удалить выделенные"), {}, left0(Removal::Selected));
-    item(DeleteMenu, "N19", QStringLiteral("Удалить все кроме выделенных"), {}, left0(Removal::Unselected));
-    item(DeleteMenu, "N20", QStringLiteral("Удалить повторные"), {}, left0(Removal::Repeated));
-    item(DeleteMenu, "N41", QStringLiteral("Удалить все (очистить)"), {}, left0(Removal::All));
+    removal(DeleteMenu, "N16", QStringLiteral("Удалить несуществующие"), {}, left0(Removal::Missing));
+    removal(DeleteMenu, "N17", QStringLiteral("Удалить отключенные"), {}, left0(Removal::Disabled));
+    removal(DeleteMenu, "N18", QStringLiteral("Удалить выделенные"), {}, left0(Removal::Selected));
+    removal(DeleteMenu, "N19", QStringLiteral("Удалить все кроме выделенных"), {},
+            left0(Removal::Unselected));
+    removal(DeleteMenu, "N20", QStringLiteral("Удалить повторные"), {}, left0(Removal::Repeated));
+    removal(DeleteMenu, "N41", QStringLiteral("Удалить все (очистить)"), {}, left0(Removal::All));
     AddMenu = new QMenu(this);
     AddMenu->setObjectName(QStringLiteral("PopupMenu6"));
-    item(AddMenu, "N43", QStringLiteral("Добавить и начать воспроизведение"), {}, [this] { N43Click(); });
-    item(AddMenu, "N44", QStringLiteral("Добавить, не начиная воспроизведение"), {}, [this] { N44Click(); });
+    item(AddMenu, "N43", QStringLiteral("Добавить и начать воспроизведение"), {}, "N43Click");
+    item(AddMenu, "N44", QStringLiteral("Добавить, не начиная воспроизведение"), {}, "N44Click");
 
     const auto popupUnder = [](QToolButton *b, QMenu *m) {
         QObject::connect(b, &QToolButton::clicked, m,
                          [b, m] { m->popup(b->mapToGlobal(QPoint(0, b->height()))); });
     };
-    connect(SpeedButton1, &QToolButton::clicked, this, &TPLSEdit::SpeedButton1Click);
     popupUnder(SpeedButton10, OpenMenu);
     popupUnder(SpeedButton2, DeleteMenu);
     popupUnder(SpeedButton13, ListsMenu);
-    connect(SpeedButton3, &QToolButton::clicked, this, &TPLSEdit::SpeedButton3Click);
-    connect(SpeedButton9, &QToolButton::clicked, this, [this] { SpeedButton9Click(0); });
-    connect(SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton9Click(1); });
-    connect(SpeedButton11, &QToolButton::clicked, this, &TPLSEdit::SpeedButton11Click);
-    connect(SpeedButton12, &QToolButton::clicked, this, [this] {
-        if (m_openOptions)
-            m_openOptions();
-    });
-    connect(SpeedButton5, &QToolButton::clicked, this, &TPLSEdit::SpeedButton5Click);
-    connect(SpeedButton6, &QToolButton::clicked, this, &TPLSEdit::SpeedButton6Click);
-    connect(Button1, &QPushButton::clicked, this, [this] { AddMenu->popup(QCursor::pos()); });
+    skins::bindMenuItems(this, m_commands);
+    skins::bindButtons(this, m_commands, buttonCommands());
     connect(ComboBox1, &QComboBox::activated, this, &TPLSEdit::ComboBox1Change);
     for (auto [half, side] :
          {std::pair{ORVA3CheckList1, Side::Left}, std::pair{ORVA3CheckList2, Side::Right}}) {

@@ -6,11 +6,14 @@
 // The window registry holds it (plseditwindows.h): at most one exists, made on first use; it frees
 // itself when closed. UI thread only.
 
+#include "base/commandtable.h"
 #include "playlist/plsedit/plseditmodel.h"
+#include "skins/engine/commandbinding.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <span>
 
 class QAction;
 class QComboBox;
@@ -31,6 +34,10 @@ public:
 
     PlsEditModel &model() { return m_model; }
     void setOptionsOpener(std::function<void()> open) { m_openOptions = std::move(open); }
+    // The window's commands (its menus, buttons and keys run them by name) and the buttons that
+    // run them.
+    const CommandTable &commands() const { return m_commands; }
+    static std::span<const skins::ButtonCommand> buttonCommands();
 
     // Handlers, by their names (tag: 0 left / cut, 1 right / copy).
     void SpeedButton1Click();
@@ -65,8 +72,10 @@ protected:
 
 private:
     void build();
+    void buildCommandTable();
+    // A menu item that runs command with tag as its argument (none when negative).
     QAction *item(QMenu *menu, const char *name, const QString &caption, const QString &keys,
-                  const std::function<void()> &run);
+                  const char *command, int tag = -1);
     void showRows(PlsEditModel::Side side);
     void showLists();
     QListWidget *focusedHalf() const;
@@ -75,6 +84,7 @@ private:
     void saveRows(bool right);
 
     PlsEditModel m_model;
+    CommandTable m_commands;
     std::function<void()> m_openOptions;
     bool m_filling = false;
 };

@@ -141,12 +141,30 @@ void TTAgEditor::build()
     WriteError = named(new QLabel(QStringLiteral("Не удалось записать тэги в файл:"), this), "WriteError");
     WriteError->hide();
 
-    connect(Add, &QPushButton::clicked, this, &TTAgEditor::AddClick);
-    connect(Remove, &QPushButton::clicked, this, &TTAgEditor::RemoveClick);
-    connect(ListBox1, &QListWidget::currentRowChanged, this, &TTAgEditor::ListBox1Click);
-    connect(Button4, &QPushButton::clicked, this, &TTAgEditor::Button4Click);
-    connect(Button3, &QPushButton::clicked, this, &TTAgEditor::Button3Click);
-    connect(SpeedButton1, &QToolButton::clicked, this, &TTAgEditor::SpeedButton1Click);
+    const std::pair<const char *, void (TTAgEditor::*)()> handlers[] = {
+        {"AddClick", &TTAgEditor::AddClick},           {"RemoveClick", &TTAgEditor::RemoveClick},
+        {"ListBox1Click", &TTAgEditor::ListBox1Click}, {"Button4Click", &TTAgEditor::Button4Click},
+        {"Button3Click", &TTAgEditor::Button3Click},   {"SpeedButton1Click", &TTAgEditor::SpeedButton1Click}};
+    for (const auto &[name, handler] : handlers)
+        m_commands.add(QString::fromLatin1(name), [this, handler = handler] { (this->*handler)(); });
+    // Skins written for the program spell this one so.
+    m_commands.alias(QStringLiteral("AddClikc"), QStringLiteral("AddClick"));
+    skins::bindButtons(this, m_commands, buttonCommands());
+    connect(ListBox1, &QListWidget::currentRowChanged, this,
+            [this] { m_commands.run(QStringLiteral("ListBox1Click")); });
+    offerCommandTable(this, m_commands);
+}
+
+std::span<const skins::ButtonCommand> TTAgEditor::buttonCommands()
+{
+    static const skins::ButtonCommand rows[] = {
+        {"Add", "AddClick"},
+        {"Remove", "RemoveClick"},
+        {"Button4", "Button4Click"},
+        {"Button3", "Button3Click"},
+        {"SpeedButton1", "SpeedButton1Click"},
+    };
+    return rows;
 }
 
 void TTAgEditor::setPlugins(tageditor::InfoPluginList plugins)

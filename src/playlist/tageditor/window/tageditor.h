@@ -6,9 +6,13 @@
 // The window registry holds it (tageditorwindows.h): at most one exists, made on first use; it
 // frees itself when closed. UI thread only.
 
+#include "base/commandtable.h"
 #include "playlist/tageditor/infoplugins.h"
+#include "skins/engine/commandbinding.h"
 
 #include <QWidget>
+
+#include <span>
 
 class QComboBox;
 class QGroupBox;
@@ -35,6 +39,11 @@ public:
     // Appends the paths to the file list and shows the first of them.
     void OpenWith(const QStringList &files);
     QStringList Files() const;
+
+    // The window's commands (its buttons, skin scripts' "TAGEDITOR.…") and the buttons that run
+    // them.
+    const CommandTable &commands() const { return m_commands; }
+    static std::span<const skins::ButtonCommand> buttonCommands();
 
     // Handlers, by their names.
     void AddClick();
@@ -72,6 +81,7 @@ private:
     void reportFailure(const QString &file);
 
     tageditor::InfoPluginList m_plugins;
+    CommandTable m_commands;
 };
 
 } // namespace orva3::forms
