@@ -57,7 +57,7 @@ public:
     void ConfigureInputPlugin(int index, void *parent = nullptr);
     QString GetPluginExts() const;
     void RestoreInputPlugins(const IniFile &settings) { Restore(settings); }
-    bool StoreInputPlugins(const IniFile &settings) const { return Store(settings); }
+    bool StoreInputPlugins(Settings &settings) const { return Store(settings); }
     // A copy of entry index; an empty record outside the list.
     TPlugIn item(int index) const;
 

@@ -1,6 +1,7 @@
 #include "pluginregistries.h"
 
 #include "base/inifile.h"
+#include "base/settings.h"
 #include "orva3/addon_plugin.h"
 #include "plugins/pluginfolders.h"
 
@@ -134,7 +135,7 @@ void PluginRegistries::RestoreAll(const IniFile &settings)
             r->Restore(settings);
 }
 
-void PluginRegistries::StoreAll(const IniFile &settings) const
+void PluginRegistries::StoreAll(Settings &settings) const
 {
     auto *self = const_cast<PluginRegistries *>(this);
     for (const PluginKind &kind : pluginKinds())

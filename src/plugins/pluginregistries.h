@@ -64,7 +64,7 @@ public:
     // The lists of the settings, kind by kind (the visualisation list is the visualisation
     // host's own).
     void RestoreAll(const IniFile &settings);
-    void StoreAll(const IniFile &settings) const;
+    void StoreAll(Settings &settings) const;
     // Loaded plugins in the window's order: input, encoder, playlist, info, effect, radio,
     // CD decoder, add-on (visualisations are listed by their host). hideStandard leaves out
     // entries whose module is the program's own file.

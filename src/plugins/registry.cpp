@@ -3,6 +3,7 @@
 #include "base/apppaths.h"
 #include "base/inifile.h"
 #include "base/logging.h"
+#include "base/settings.h"
 #include "platform/elfsymbols.h"
 #include "platform/sharedlibrary.h"
 #include "plugins/pluginfolders.h"
@@ -98,9 +99,9 @@ void RegistryBase::Restore(const IniFile &settings)
     }
 }
 
-bool RegistryBase::Store(const IniFile &settings) const
+bool RegistryBase::Store(Settings &settings) const
 {
-    if (!PluginListsWritable(settings))
+    if (!PluginListsWritable(settings.file()))
         return true;
     const QString section = QString::fromLatin1(m_kind.section);
     const QString prefix = QString::fromLatin1(m_kind.keyPrefix);

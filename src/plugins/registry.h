@@ -20,7 +20,8 @@
 
 namespace orva3 {
 class IniFile;
-}
+class Settings;
+} // namespace orva3
 
 namespace orva3::plugins {
 
@@ -114,7 +115,7 @@ public:
     void Restore(const IniFile &settings);
     // Rewrites the section in place: Count and one key per entry. Nothing when the lists are
     // not written back (PluginListsWritable). False when the file could not be written.
-    bool Store(const IniFile &settings) const;
+    bool Store(Settings &settings) const;
 
 private:
     const PluginKind &m_kind;

@@ -4,6 +4,7 @@
 #include "audiofixtures.h"
 #include "base/inifile.h"
 #include "base/scripteddialogs.h"
+#include "base/settings.h"
 #include "player/effects/builtinset.h"
 #include "player/effects/effectlist.h"
 #include "player/player.h"
@@ -349,7 +350,8 @@ TEST(BuiltinEffectSet, StoredStateReadsBackAndBadValuesReadAsZero)
 
     set.Restore(0, bytes({1, 2, 3}), false);
     const IniFile out(path + QStringLiteral(".2"));
-    SaveBuiltinSetState(set, out);
+    Settings writer(out.path());
+    SaveBuiltinSetState(set, writer);
     EXPECT_EQ(out.readString(QStringLiteral("DSP"), QStringLiteral("N0")),
               QStringLiteral("001002003000000000000000000000"));
     EXPECT_FALSE(out.readBool(QStringLiteral("DSP"), QStringLiteral("A0"), true));

@@ -3,6 +3,7 @@
 // preset library and the user preset, and the gates of a read-only or incomplete base folder.
 #include "base/apppaths.h"
 #include "base/inifile.h"
+#include "base/settings.h"
 #include "player/presets/presets.h"
 #include "testenv.h"
 
@@ -182,7 +183,8 @@ TEST_F(PresetFiles, DspStateRoundTripsAndMissingKeysReadAsOff)
     state[0] = {{0, 25, 50, 0, 100, 0, 0, 0, 0, 0}, true};
     state[3] = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, false};
     state[6] = {{100, 0, 33, 0, 0, 0, 0, 0, 0, 0}, true};
-    ASSERT_TRUE(writeDspState(settings, state));
+    Settings writer(settings.path());
+    ASSERT_TRUE(writeDspState(writer, state));
     EXPECT_EQ(settings.readString(QStringLiteral("DSP"), QStringLiteral("N0")),
               QStringLiteral("000025050000100000000000000000"));
     EXPECT_TRUE(settings.readBool(QStringLiteral("dsp"), QStringLiteral("a6"), false));
@@ -205,7 +207,8 @@ TEST_F(PresetFiles, DspStateIsNotWrittenWhenReadOnly)
     paths::setReadOnly(true);
     StoredEffects state{};
     state[1].enabled = true;
-    EXPECT_FALSE(writeDspState(settings, state));
+    Settings writer(settings.path());
+    EXPECT_FALSE(writeDspState(writer, state));
     EXPECT_FALSE(QFile::exists(settings.path()));
 }
 

@@ -5,6 +5,7 @@
 #include "base/apppaths.h"
 #include "base/inifile.h"
 #include "base/options.h"
+#include "base/settings.h"
 #include "player/player.h"
 #include "player/vis/builtinvis.h"
 #include "player/vis/visdata.h"
@@ -283,7 +284,12 @@ TEST_F(VisTest, ListIsStoredAndReadBack)
 {
     threeEntries();
     const IniFile settings(makeTempDir(QStringLiteral("vis")) + QStringLiteral("/orva3.ini"));
-    vis().SaveVisList(settings);
+    Settings writer(settings.path());
+    QStringList changed; // the list is written through the settings, which say what changed
+    QObject::connect(&writer, &Settings::changed,
+                     [&](const QString &section, const QString &key) { changed << section + u'/' + key; });
+    vis().SaveVisList(writer);
+    EXPECT_TRUE(changed.contains(QStringLiteral("Visual/Count"))) << changed.join(u' ').toStdString();
     EXPECT_EQ(settings.readString(QStringLiteral("Visual"), QStringLiteral("Count")), QStringLiteral("3"));
     EXPECT_EQ(settings.readString(QStringLiteral("Visual"), QStringLiteral("Plugin1")),
               QStringLiteral("ORVA3"));

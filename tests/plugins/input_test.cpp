@@ -4,6 +4,7 @@
 #include "audiofixtures.h"
 #include "base/apppaths.h"
 #include "base/inifile.h"
+#include "base/settings.h"
 #include "player/fileinfo.h"
 #include "player/streaminfo.h"
 #include "plugins/inputplugins.h"
@@ -143,7 +144,8 @@ TEST_F(InputPluginsTest, RestoreAndStoreTheList)
     ASSERT_EQ(list.count(), 2);
     EXPECT_NE(list.item(0).Handle, list.item(1).Handle);
     EXPECT_TRUE(list.GetPluginExts().startsWith(QStringLiteral("*.flac;*.fla;*.opus;")));
-    ASSERT_TRUE(list.StoreInputPlugins(ini));
+    Settings writer(ini.path());
+    ASSERT_TRUE(list.StoreInputPlugins(writer));
     EXPECT_EQ(ini.readInteger(QStringLiteral("INPUT PLG"), QStringLiteral("Count"), -1), 2);
     EXPECT_EQ(ini.readString(QStringLiteral("INPUT PLG"), QStringLiteral("File2")),
               QStringLiteral("input_edge.so"));

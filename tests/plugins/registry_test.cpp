@@ -1,6 +1,7 @@
 // Classification by exports, the load rules of the registries and their settings sections.
 #include "base/apppaths.h"
 #include "base/inifile.h"
+#include "base/settings.h"
 #include "platform/sharedlibrary.h"
 #include "player/effects/effectlist.h"
 #include "playlist/playlistio.h"
@@ -231,7 +232,8 @@ TEST_F(PluginsHome, RestoreSkipsWhatIsMissingAndStoreRewritesTheSection)
     registries.Infos.Restore(ini);
     ASSERT_EQ(registries.Infos.count(), 2);
     EXPECT_EQ(registries.Infos.fileNameAt(1), QStringLiteral("info_old.so"));
-    ASSERT_TRUE(registries.Infos.Store(ini));
+    Settings writer(ini.path());
+    ASSERT_TRUE(registries.Infos.Store(writer));
     EXPECT_EQ(ini.readInteger(QStringLiteral("INF PLG"), QStringLiteral("Count"), -1), 2);
     EXPECT_EQ(ini.readString(QStringLiteral("INF PLG"), QStringLiteral("File1")),
               QStringLiteral("info_new.so"));
@@ -246,7 +248,8 @@ TEST_F(PluginsHome, RestoreSkipsWhatIsMissingAndStoreRewritesTheSection)
     // A section shared with other settings keeps them: the burner's live beside its decoder list.
     const IniFile shared = settings("[CDBURNER]\r\nTITLE=Мой диск\r\nX=2\r\nTMP=/tmp/burn\r\nPlug=keep\r\n"
                                     "Count=2\r\nPlug1=gone.so\r\nplug2=gone2.so\r\n");
-    ASSERT_TRUE(registries.CdDecoders.Store(shared));
+    Settings sharedWriter(shared.path());
+    ASSERT_TRUE(registries.CdDecoders.Store(sharedWriter));
     EXPECT_EQ(shared.readInteger(QStringLiteral("CDBURNER"), QStringLiteral("Count"), -1), 0);
     EXPECT_FALSE(shared.valueExists(QStringLiteral("CDBURNER"), QStringLiteral("Plug1")));
     EXPECT_FALSE(shared.valueExists(QStringLiteral("CDBURNER"), QStringLiteral("Plug2")));
@@ -287,7 +290,8 @@ TEST_F(PluginsHome, NothingIsWrittenWhenReadOnlyOrAllPlugins)
         registries.Radios.Restore(ini);
         registries.Radios.Unload(0);
         paths::setReadOnly(readOnly);
-        registries.StoreAll(ini);
+        Settings writer(ini.path());
+        registries.StoreAll(writer);
         paths::setReadOnly(false);
         EXPECT_EQ(test::readFile(ini.path()), text) << (readOnly ? "read-only" : "ALLPLG");
     }

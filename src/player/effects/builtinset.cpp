@@ -259,7 +259,7 @@ void LoadBuiltinSetState(BuiltinEffectSet &set, const IniFile &settings)
     }
 }
 
-void SaveBuiltinSetState(const BuiltinEffectSet &set, const IniFile &settings)
+void SaveBuiltinSetState(const BuiltinEffectSet &set, Settings &settings)
 {
     presets::StoredEffects stored{};
     for (int i = 0; i < kBuiltinEffectCount; ++i) {
@@ -267,7 +267,7 @@ void SaveBuiltinSetState(const BuiltinEffectSet &set, const IniFile &settings)
         std::copy(std::begin(values.Values), std::end(values.Values), stored[size_t(i)].values.begin());
         stored[size_t(i)].enabled = set.IsEnabled(i);
     }
-    presets::writeDspState(settings, stored); // writes nothing when read-only
+    presets::writeDspState(settings, stored); // the settings refuse it when read-only
 }
 
 } // namespace orva3::effects

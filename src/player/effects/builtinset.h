@@ -15,7 +15,8 @@
 
 namespace orva3 {
 class IniFile;
-}
+class Settings;
+} // namespace orva3
 
 namespace orva3::effects {
 
@@ -77,6 +78,6 @@ TEffItem BuiltinEffectItem(const QString &programPath);
 // each, key "A<i>" its enabled flag. Missing or malformed values read as all 0, a missing flag
 // as off, a value above 100 as 100. Save writes nothing when the settings are read-only.
 void LoadBuiltinSetState(BuiltinEffectSet &set, const IniFile &settings);
-void SaveBuiltinSetState(const BuiltinEffectSet &set, const IniFile &settings);
+void SaveBuiltinSetState(const BuiltinEffectSet &set, Settings &settings);
 
 } // namespace orva3::effects

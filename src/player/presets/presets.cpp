@@ -3,6 +3,7 @@
 #include "base/apppaths.h"
 #include "base/inidocument.h"
 #include "base/inifile.h"
+#include "base/settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -337,10 +338,8 @@ StoredEffects readDspState(const IniFile &settings)
     return effects;
 }
 
-bool writeDspState(const IniFile &settings, const StoredEffects &effects)
+bool writeDspState(Settings &settings, const StoredEffects &effects)
 {
-    if (paths::isReadOnly())
-        return false;
     IniDocument doc = settings.load();
     const QString section = QString::fromUtf16(kDspSection);
     for (int i = 0; i < kBuiltinEffectCount; ++i) {

@@ -18,7 +18,8 @@
 
 namespace orva3 {
 class IniFile;
-}
+class Settings;
+} // namespace orva3
 
 namespace orva3::presets {
 
@@ -126,6 +127,6 @@ QString encodeEffectValues(const EffectValues &values);
 // Missing keys: values all 0, effect off.
 StoredEffects readDspState(const IniFile &settings);
 // Nothing is written when read-only.
-bool writeDspState(const IniFile &settings, const StoredEffects &effects);
+bool writeDspState(Settings &settings, const StoredEffects &effects);
 
 } // namespace orva3::presets

@@ -4,6 +4,7 @@
 #include "base/inifile.h"
 #include "base/logging.h"
 #include "base/options.h"
+#include "base/settings.h"
 #include "player/vis/builtinvis.h"
 #include "player/vis/visdata.h"
 
@@ -232,7 +233,7 @@ void TVisualHost::VisCommand(const QString &text)
     pluginCall("command", [&] { m_current.Handle->Command(text); });
 }
 
-void TVisualHost::SaveVisList(const IniFile &settings) const
+void TVisualHost::SaveVisList(Settings &settings) const
 {
     settings.writeString(kSection, QStringLiteral("Count"), QString::number(m_list.size()));
     for (int n = 1; n <= m_list.size(); ++n)

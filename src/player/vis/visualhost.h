@@ -19,6 +19,7 @@
 namespace orva3 {
 
 class IniFile;
+class Settings;
 
 // Module-level calls on one instance; an empty handle does nothing. Exceptions raised inside a
 // visualisation are swallowed.
@@ -91,7 +92,7 @@ public:
     const QList<TVisInfo> &VisualList() const { return m_list; }
 
     // Section "Visual": "Count" and "Plugin1" … in list order. Write errors are swallowed.
-    void SaveVisList(const IniFile &settings) const;
+    void SaveVisList(Settings &settings) const;
     void LoadVisList(const IniFile &settings);
 
     // One frame of the current visualisation from the player's current channel into target,

@@ -120,7 +120,7 @@ void MainWindow::SaveOnClose()
     if (!settings.save(doc))
         return; // any failure ends the sequence quietly
     presets::saveUserPreset(m_player->EqualizerGains());
-    effects::SaveBuiltinSetState(effects::builtinSet(), settings.file());
+    effects::SaveBuiltinSetState(effects::builtinSet(), settings);
 
     // Then the rest in its order.
     m_playlist->setScanAbort(true);
@@ -133,8 +133,8 @@ void MainWindow::SaveOnClose()
     m_playlist->SaveAllPlaylists();
     // Every plugin list, the visualisations' too, follows the registries' write-back rule.
     if (plugins::PluginListsWritable(settings.file()))
-        m_player->Vis().SaveVisList(settings.file());
-    plugins::pluginRegistries().StoreAll(settings.file());
+        m_player->Vis().SaveVisList(settings);
+    plugins::pluginRegistries().StoreAll(settings);
     m_addons->FinalAll();
     m_counters.save();
 }
@@ -157,7 +157,7 @@ void MainWindow::PeriodicSave()
     SaveOptions(settings, Language::current().fileName());
     m_playlist->SaveAllPlaylists();
     if (plugins::PluginListsWritable(settings.file()))
-        m_player->Vis().SaveVisList(settings.file());
+        m_player->Vis().SaveVisList(settings);
     m_counters.save();
 }
 

@@ -2,6 +2,7 @@
 // is the file. Every reader must hold for any bytes, give only gains the player accepts, and
 // what it read must survive being written and read again.
 #include "base/inifile.h"
+#include "base/settings.h"
 #include "player/presets/presets.h"
 
 #include <QDir>
@@ -114,7 +115,8 @@ void fuzzDsp(const QByteArray &bytes)
     // The same bytes as a settings file: whatever is read is written and read back unchanged.
     const IniFile settings(writeScratch(QStringLiteral("orva3.ini"), bytes));
     const StoredEffects state = readDspState(settings);
-    check(writeDspState(settings, state));
+    Settings writer(settings.path());
+    check(writeDspState(writer, state));
     check(readDspState(settings) == state);
 }
 
