@@ -138,6 +138,36 @@ TEST(EqualizerWindow, BandLabelsReadApartUnderTheirSliders)
     EXPECT_GT(eq.Effects[0]->x(), eq.Sliders[9]->geometry().right() + 8);
 }
 
+TEST(WidgetDialogs, EveryButtonOfABoxAnswersAsItself)
+{
+    // Qt names some buttons twice (YesAll is YesToAll): the answer must still be the button pressed.
+    const QList<std::pair<DialogButtons, QList<std::pair<QMessageBox::StandardButton, DialogButton>>>> cases{
+        {DialogButton::Yes | DialogButton::No | DialogButton::YesToAll,
+         {{QMessageBox::Yes, DialogButton::Yes},
+          {QMessageBox::No, DialogButton::No},
+          {QMessageBox::YesToAll, DialogButton::YesToAll}}},
+        {DialogButton::Yes | DialogButton::NoToAll | DialogButton::Cancel,
+         {{QMessageBox::NoToAll, DialogButton::NoToAll}, {QMessageBox::Cancel, DialogButton::Cancel}}},
+        {DialogButton::Ok | DialogButton::All, {{QMessageBox::YesAll, DialogButton::All}}},
+    };
+    WidgetDialogs dialogs;
+    for (const auto &[buttons, answers] : cases) {
+        for (const auto &[press, expected] : answers) {
+            QTimer answer;
+            answer.setInterval(5);
+            QObject::connect(&answer, &QTimer::timeout, [press = press] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                    if (QAbstractButton *b = box->button(press))
+                        b->click();
+            });
+            answer.start();
+            EXPECT_EQ(int(dialogs.message(QStringLiteral("Текст"), QString(), buttons, DialogIcon::Question)),
+                      int(expected))
+                << "pressed Qt button " << int(press);
+        }
+    }
+}
+
 TEST(WidgetDialogs, MessageAndInputBoxesFollowTheSkin)
 {
     {

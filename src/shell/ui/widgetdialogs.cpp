@@ -22,9 +22,11 @@ constexpr ButtonMap kButtons[] = {
     {DialogButton::Abort, QMessageBox::Abort},
     {DialogButton::Retry, QMessageBox::Retry},
     {DialogButton::Ignore, QMessageBox::Ignore},
-    {DialogButton::All, QMessageBox::YesAll},
+    // Qt's YesAll is another name of YesToAll: an answer maps back to the button that was asked
+    // for, YesToAll first.
     {DialogButton::YesToAll, QMessageBox::YesToAll},
     {DialogButton::NoToAll, QMessageBox::NoToAll},
+    {DialogButton::All, QMessageBox::YesAll},
 };
 
 QString captionOr(const QString &caption)
@@ -98,7 +100,7 @@ DialogButton WidgetDialogs::message(const QString &text, const QString &caption,
     box.setStandardButtons(qtButtons ? qtButtons : QMessageBox::Ok);
     const auto pressed = QMessageBox::StandardButton(box.exec());
     for (const ButtonMap &b : kButtons)
-        if (b.qt == pressed)
+        if (b.qt == pressed && (buttons & b.ours))
             return b.ours;
     return buttons & DialogButton::Cancel ? DialogButton::Cancel : DialogButton::None;
 }
