@@ -138,6 +138,20 @@ TEST(EqualizerWindow, BandLabelsReadApartUnderTheirSliders)
     EXPECT_GT(eq.Effects[0]->x(), eq.Sliders[9]->geometry().right() + 8);
 }
 
+TEST(WidgetDialogs, FiltersNameTheirPatternsOnce)
+{
+    const QList<FileFilter> filters{
+        {QStringLiteral("O.R.V.A. Equalazer Settings (*.eq3)"), QStringLiteral("*.eq3")},
+        {QStringLiteral("Аудио файлы"), QStringLiteral("*.mp3;*.ogg")},
+        {QStringLiteral("Списки (*.pla;*.m3u)"), QStringLiteral("*.pla;*.m3u")},
+        {QStringLiteral("Другое (*.txt)"), QStringLiteral("*.lng")},
+    };
+    EXPECT_EQ(filterString(filters),
+              QStringLiteral("O.R.V.A. Equalazer Settings (*.eq3);;Аудио файлы (*.mp3 *.ogg);;"
+                             "Списки (*.pla *.m3u);;Другое (*.txt) (*.lng)"));
+    EXPECT_EQ(filterIndex(filters, QStringLiteral("Аудио файлы (*.mp3 *.ogg)")), 1);
+}
+
 TEST(WidgetDialogs, EveryButtonOfABoxAnswersAsItself)
 {
     // Qt names some buttons twice (YesAll is YesToAll): the answer must still be the button pressed.

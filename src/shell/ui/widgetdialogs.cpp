@@ -47,7 +47,17 @@ QString filterString(const QList<FileFilter> &filters)
     for (const FileFilter &f : filters) {
         QString patterns = f.patterns;
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        lines << QStringLiteral("%1 (%2)").arg(f.description, patterns);
+        // Many descriptions name their patterns already ("… (*.eq3)"): say them once, space
+        // separated, as the file dialog reads them.
+        QString description = f.description.trimmed();
+        QString named = description;
+        named.replace(QLatin1Char(';'), QLatin1Char(' '));
+        const QString own = QStringLiteral("(%1)").arg(patterns);
+        if (named.endsWith(own))
+            description.chop(own.size());
+        else
+            description += QLatin1Char(' ');
+        lines << description + own;
     }
     return lines.join(QStringLiteral(";;"));
 }
