@@ -25,6 +25,11 @@ int main(int argc, char **argv)
         return args.isEmpty() || args.first() != QStringLiteral("--help") ? 2 : 0;
     }
     args.removeFirst();
+    // "orva3-tool COMMAND --help" answers the same way for every command.
+    if (args == QStringList{QStringLiteral("--help")} || args == QStringList{QStringLiteral("-h")}) {
+        out << "usage: orva3-tool " << command->usage << '\n';
+        return 0;
+    }
     const int code = command->handler(args, io);
     out.flush();
     err.flush();

@@ -44,3 +44,15 @@ TEST(Tool, SettingsAndMessages)
     EXPECT_EQ(tool({QStringLiteral("msg"), QStringLiteral("nine")}), 2);
     EXPECT_EQ(tool({QStringLiteral("no-such-command")}), 2);
 }
+
+TEST(Tool, EveryCommandAnswersHelp)
+{
+    for (const char *command : {"burn", "convert", "info", "msg", "play", "playlist", "plugins", "scan",
+                                "settings", "skin", "tags"}) {
+        QByteArray out, err;
+        EXPECT_EQ(tool({QString::fromLatin1(command), QStringLiteral("--help")}, &out, &err), 0) << command;
+        EXPECT_TRUE(out.startsWith(QByteArray("usage: orva3-tool ") + command))
+            << command << ": " << out.constData();
+        EXPECT_TRUE(err.isEmpty()) << command << ": " << err.constData();
+    }
+}
