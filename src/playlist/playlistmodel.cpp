@@ -340,13 +340,17 @@ bool TPlaylistModel::advance(bool backward)
     }
 }
 
-void TPlaylistModel::JumpTen(bool backward)
+void TPlaylistModel::JumpTen(bool backward, bool keepPlaylist)
 {
     int entry = m_currentEntry;
     for (int i = 0; i < 10; ++i) {
-        const auto [e, l] = NextIndex(backward);
-        if (l != m_currentList)
-            selectPlaylist(l, false);
+        auto [e, l] = NextIndex(backward);
+        if (l != m_currentList) {
+            if (keepPlaylist)
+                e = backward ? rowCount() - 1 : 0;
+            else
+                selectPlaylist(l, false);
+        }
         m_currentEntry = entry = e;
     }
     if (!PlayEntry(entry))

@@ -107,7 +107,9 @@ public:
     bool PlayNextAfterEnd();
     // How long an entry must have played for its end to count as played (not failed).
     static constexpr qint64 kPlayedEnoughMs = 1000;
-    void JumpTen(bool backward);
+    // Ten steps of NextIndex, then plays the entry reached. keepPlaylist (the hotkey slots): a step
+    // that would leave the current playlist wraps inside it instead.
+    void JumpTen(bool backward, bool keepPlaylist = false);
     void PlayFirst();
     void PlayLast();
     void Save2Restore();

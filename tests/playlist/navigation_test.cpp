@@ -226,6 +226,30 @@ TEST_F(NavigationTest, JumpTenForwardAndFirstLast)
     EXPECT_EQ(player.lastOpened(), paths[0]);
 }
 
+TEST_F(NavigationTest, JumpTenKeepingThePlaylistWrapsInsideItWithAutoList)
+{
+    QStringList a, b;
+    for (int i = 0; i < 4; ++i) {
+        a << file(QStringLiteral("a%1.mp3").arg(i));
+        b << file(QStringLiteral("b%1.mp3").arg(i));
+    }
+    addList(QStringLiteral("A"), a);
+    addList(QStringLiteral("B"), b);
+    options().autoList = true;
+    struct Case {
+        bool backward, keep;
+        int startEntry, list, entry;
+    };
+    for (const Case c :
+         {Case{false, true, 3, 0, 1}, Case{true, true, 0, 0, 2}, Case{false, false, 3, 1, 1}}) {
+        place(0, c.startEntry);
+        model.JumpTen(c.backward, c.keep);
+        EXPECT_EQ(model.CurrentList(), c.list) << "backward " << c.backward << " keep " << c.keep;
+        EXPECT_EQ(model.CurrentEntry(), c.entry) << "backward " << c.backward << " keep " << c.keep;
+    }
+    options().autoList = false;
+}
+
 TEST_F(NavigationTest, PlayEntryOutsideTheRowsOrOfAnAddress)
 {
     addList(QStringLiteral("A"), {QStringLiteral("http://radio.example/stream"), file("a.mp3")});

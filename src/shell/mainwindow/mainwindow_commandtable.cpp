@@ -92,7 +92,7 @@ void MainWindow::buildCommandTable()
     t.add(QStringLiteral("PlayFirst"), [this] { m_playlist->PlayFirst(); });
     t.add(QStringLiteral("PlayLast"), [this] { m_playlist->PlayLast(); });
     t.add(QStringLiteral("JumpTen"),
-          [this](const QStringList &a) { m_playlist->JumpTen(a.value(0) == QLatin1String("back")); });
+          [this](const QStringList &a) { m_playlist->JumpTen(a.value(0) == QLatin1String("back"), true); });
     t.add(QStringLiteral("TogglePlaylistWindow"), [this] {
         TogglePlaylistWindow();
         m_trayMemory.playlist = m_plsForm->isVisible();
