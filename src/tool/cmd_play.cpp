@@ -70,7 +70,8 @@ std::optional<std::array<float, 10>> readPreset(const QString &path, QTextStream
 {
     const bool eqf = path.endsWith(QStringLiteral(".eqf"), Qt::CaseInsensitive);
     if (auto gains =
-            presets::readPresetFile(path, eqf ? presets::PresetFormat::Eqf : presets::PresetFormat::Eq3))
+            presets::readPresetFile(path, presets::presetFormatOf(path, eqf ? presets::PresetFormat::Eqf
+                                                                            : presets::PresetFormat::Eq3)))
         return gains;
     err << "cannot read the preset " << path << '\n';
     return {};

@@ -226,6 +226,30 @@ TEST_F(PresetFiles, Eq3RoundTripsAsLittleEndianFloats)
     EXPECT_TRUE(QDir(base).entryList(QDir::Files).size() == 1) << "no temporary file left behind";
 }
 
+TEST_F(PresetFiles, AWinampLibraryIsKnownByItsHeaderWhateverTheFilter)
+{
+    const Gains gains = gainsOf({3, -3, 6, -6, 9, -9, 12, -12, 0, 0});
+    const QString library = base + QStringLiteral("/lib.eqf");
+    ASSERT_TRUE(writePresetFile(library, PresetFormat::Eqf, gains, QStringLiteral("x")));
+    const QString eq3 = base + QStringLiteral("/a.eq3");
+    ASSERT_TRUE(writePresetFile(eq3, PresetFormat::Eq3, gains));
+    struct Case {
+        QString path;
+        PresetFormat chosen, expected;
+    };
+    for (const Case &c : {Case{library, PresetFormat::Eq3, PresetFormat::Eqf},
+                          Case{library, PresetFormat::Eqf, PresetFormat::Eqf},
+                          Case{eq3, PresetFormat::Eq3, PresetFormat::Eq3},
+                          Case{eq3, PresetFormat::Eqf, PresetFormat::Eqf}, // the filter still decides
+                          Case{base + QStringLiteral("/missing.eqf"), PresetFormat::Eq3, PresetFormat::Eq3}})
+        EXPECT_EQ(presetFormatOf(c.path, c.chosen), c.expected) << c.path.toStdString();
+    // The library read through the .eq3 filter gives its own gains (its bytes are not floats).
+    const auto read = readPresetFile(library, presetFormatOf(library, PresetFormat::Eq3));
+    ASSERT_TRUE(read);
+    for (int i = 0; i < kBandCount; ++i)
+        EXPECT_NEAR((*read)[i], gains[i], 0.3) << "band " << i;
+}
+
 TEST_F(PresetFiles, Eq3ShortFileReadsNothingAndLongFileItsFirstFortyBytes)
 {
     const QByteArray good = formatEq3(gainsOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));

@@ -188,6 +188,15 @@ PresetFormat formatForOpenFilter(int index)
     return index == 1 ? PresetFormat::Eqf : PresetFormat::Eq3;
 }
 
+PresetFormat presetFormatOf(const QString &path, PresetFormat chosen)
+{
+    QFile f(path);
+    const QByteArray header(kEqfHeader, qsizetype(sizeof kEqfHeader - 1));
+    if (f.open(QIODevice::ReadOnly) && f.read(header.size()) == header)
+        return PresetFormat::Eqf;
+    return chosen;
+}
+
 QString encodeParam(const Gains &gains)
 {
     QString out;

@@ -73,6 +73,9 @@ inline constexpr char16_t kSaveFilterText[] = u"O.R.V.A. Equalazer Settings (*.e
 QList<FileFilter> openFilters();
 QList<FileFilter> saveFilters();
 PresetFormat formatForOpenFilter(int index);
+// The format to read a chosen file in: a Winamp library by its header whatever was chosen (read
+// as .eq3 its header bytes become ten loud gains); otherwise the chosen one.
+PresetFormat presetFormatOf(const QString &path, PresetFormat chosen);
 
 // ---- "PARAM" values of the library: per band round(gain × 10 + 150), ties to even, as three
 // digits "000" … "300", concatenated to 30 characters.

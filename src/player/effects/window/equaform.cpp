@@ -259,8 +259,11 @@ void TEQUAForm::N4Click()
         dialogs().chooseOpenFiles(QString(), QString(), presets::openFilters(), false, &filter);
     if (files.isEmpty())
         return;
-    // The filter chosen decides the format, not the file's extension.
-    if (const auto gains = presets::readPresetFile(files.first(), presets::formatForOpenFilter(filter))) {
+    // The filter chosen decides the format, not the file's extension; a Winamp library is known by
+    // its header whatever the filter.
+    const QString &file = files.first();
+    if (const auto gains = presets::readPresetFile(
+            file, presets::presetFormatOf(file, presets::formatForOpenFilter(filter)))) {
         m_player->SetEqualizerGains(*gains);
         RefreshSliders();
     }
