@@ -3,6 +3,7 @@
 #include "converter/streams.h"
 #include "converter/wavfilter.h"
 
+#include "base/language.h"
 #include "base/logging.h"
 
 #include <QDir>
@@ -20,27 +21,40 @@
 
 namespace orva3::converter {
 
+// The language's texts, read on the owner's thread when a batch starts: the worker never reads
+// the language file, which may change under it.
+struct BatchTexts {
+    QString opening = Msg(37);
+    QString encoding = Msg(42);
+    QString fileDone = Msg(44);
+    QString ready = Msg(45);
+    QString diskFull = Msg(43);
+    QString askDiskFull = Msg(147);
+    QString noDecoderStart = Msg(38);
+    QString noDecoderEnd = Msg(39);
+    QString encoderStart = Msg(40);
+    QString encoderEnd = Msg(41);
+
+    QString noDecoder(const QString &fileName) const
+    {
+        return noDecoderStart + QStringLiteral(" [") + fileName + QStringLiteral("] ") + noDecoderEnd;
+    }
+    QString encoderFailed(const QString &encoderName) const
+    {
+        return encoderStart + QStringLiteral(" [") + encoderName + QStringLiteral("] ") + encoderEnd;
+    }
+};
+
+QString BatchRunner::elapsedText(qint64 elapsedMs)
+{
+    const qint64 s = elapsedMs / 1000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600, 2, 10, QLatin1Char('0'))
+        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
 namespace {
-
-const QString kStatusOpening = QStringLiteral("Статус: открытие файла");
-const QString kStatusEncoding = QStringLiteral("Статус: кодирование... ");
-const QString kStatusFileDone = QStringLiteral("Статус: файл завершен");
-const QString kStatusReady = QStringLiteral("Статус: готов к работе");
-const QString kStatusDiskFull = QStringLiteral("Статус: Отменено! На диске не хватает места!");
-const QString kAskDiskFull = QStringLiteral("На диске не хватает места");
-const QString kFolderNotWritable = QStringLiteral("Внимание! Hельзя записать файлы в данную папку!");
-
-QString noDecoderText(const QString &fileName)
-{
-    return QStringLiteral("Внимание! Декодер для файла") + QStringLiteral(" [") + fileName +
-           QStringLiteral("] ") + QStringLiteral("не был найден!");
-}
-
-QString encoderFailedText(const QString &encoderName)
-{
-    return QStringLiteral("Внимание! Кодер ") + QStringLiteral(" [") + encoderName + QStringLiteral("] ") +
-           QStringLiteral("не смог инитиализироваться!");
-}
 
 QString outputFolderFor(const BatchOptions &options, const QString &source)
 {
@@ -90,11 +104,17 @@ QString outcomeName(FileOutcome outcome)
 
 QString BatchRunner::doneText(qint64 elapsedMs)
 {
-    const qint64 s = elapsedMs / 1000;
-    return QStringLiteral("Работа выполнена за %1:%2:%3")
-        .arg(s / 3600, 2, 10, QLatin1Char('0'))
-        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(s % 60, 2, 10, QLatin1Char('0'));
+    return Msg(36) + elapsedText(elapsedMs);
+}
+
+QString BatchRunner::summaryText(int failedFiles, int fileCount, qint64 elapsedMs)
+{
+    if (failedFiles <= 0)
+        return doneText(elapsedMs);
+    return Msg(400, QStringLiteral("Работа завершена за %1 с ошибками: не преобразовано файлов: %2 из %3"))
+        .arg(elapsedText(elapsedMs))
+        .arg(failedFiles)
+        .arg(fileCount);
 }
 
 BatchRunner::BatchRunner(const EncoderRegistry &registry, QObject *parent)
@@ -133,9 +153,9 @@ bool BatchRunner::start(const QList<ConversionJob> &jobs, const BatchOptions &op
         folders.insert(options.outputFolder);
     for (const QString &folder : std::as_const(folders)) {
         if (!CanWriteFolder(folder)) {
-            m_lastError = kFolderNotWritable;
+            m_lastError = Msg(35);
             qCWarning(lcConverter).noquote() << "the conversion cannot write into" << folder;
-            Q_EMIT warning(kFolderNotWritable);
+            Q_EMIT warning(m_lastError);
             return false;
         }
     }
@@ -147,7 +167,10 @@ bool BatchRunner::start(const QList<ConversionJob> &jobs, const BatchOptions &op
     m_stop = false;
     m_running = true;
     m_lastError.clear();
-    m_worker = std::thread([this, jobs, options] { run(jobs, options); });
+    m_worker = std::thread([this, jobs, options, texts = std::make_shared<const BatchTexts>()] {
+        m_texts = texts.get();
+        run(jobs, options);
+    });
     return true;
 }
 
@@ -203,12 +226,14 @@ void BatchRunner::run(QList<ConversionJob> jobs, BatchOptions options)
     const bool stopped = m_stop.load() || abortBatch;
     m_running = false;
     Q_EMIT finished(failed, stopped, clock.elapsed());
+    m_texts = nullptr;
 }
 
 FileReport BatchRunner::convertOne(const ConversionJob &job, int index, int number, int count,
                                    const BatchOptions &options, const QList<EncPluginPtr> &codecs,
                                    bool &abortBatch)
 {
+    const BatchTexts &texts = *m_texts;
     FileReport report;
     report.index = index;
     report.source = job.source;
@@ -217,14 +242,14 @@ FileReport BatchRunner::convertOne(const ConversionJob &job, int index, int numb
     auto finish = [&](FileOutcome outcome, const QString &message) {
         report.outcome = outcome;
         report.message = message;
-        Q_EMIT statusChanged(kStatusReady);
+        Q_EMIT statusChanged(texts.ready);
         return report;
     };
 
-    Q_EMIT statusChanged(kStatusOpening);
+    Q_EMIT statusChanged(texts.opening);
     TORVA3ReadStream input(codecs, job.source);
     if (!input.ready()) {
-        const QString text = noDecoderText(fileName);
+        const QString text = texts.noDecoder(fileName);
         Q_EMIT warning(text);
         if (ask(Question::NoDecoder, text) == Answer::Abort)
             abortBatch = true;
@@ -253,7 +278,7 @@ FileReport BatchRunner::convertOne(const ConversionJob &job, int index, int numb
     format.Channels = 2;
     TORVA3WriteStream output(options.encoder, base, format);
     if (!output.ready()) {
-        const QString text = encoderFailedText(options.encoder->name());
+        const QString text = texts.encoderFailed(options.encoder->name());
         Q_EMIT warning(text);
         if (ask(Question::EncoderFailed, text) == Answer::Abort)
             abortBatch = true;
@@ -262,7 +287,7 @@ FileReport BatchRunner::convertOne(const ConversionJob &job, int index, int numb
     }
     report.output = output.path();
 
-    Q_EMIT statusChanged(kStatusEncoding + fileName);
+    Q_EMIT statusChanged(texts.encoding + fileName);
     std::vector<uint8_t> buffer(kBufferSize);
     std::vector<uint8_t> pcm;
     QElapsedTimer clock;
@@ -294,11 +319,11 @@ FileReport BatchRunner::convertOne(const ConversionJob &job, int index, int numb
             break;
         }
         while (freeSpace(folder) < kMinFreeBytes) {
-            if (ask(Question::DiskFull, kAskDiskFull) != Answer::Retry) {
-                Q_EMIT statusChanged(kStatusDiskFull);
+            if (ask(Question::DiskFull, texts.askDiskFull) != Answer::Retry) {
+                Q_EMIT statusChanged(texts.diskFull);
                 abortBatch = true;
                 outcome = FileOutcome::DiskFull;
-                message = kStatusDiskFull;
+                message = texts.diskFull;
                 break;
             }
         }
@@ -333,7 +358,7 @@ FileReport BatchRunner::convertOne(const ConversionJob &job, int index, int numb
         outcome = FileOutcome::WriteFailed;
         message = output.errorText();
     }
-    Q_EMIT statusChanged(kStatusFileDone);
+    Q_EMIT statusChanged(texts.fileDone);
     const bool closed = output.close();
     if (!closed && (outcome == FileOutcome::Done || outcome == FileOutcome::Stopped)) {
         outcome = FileOutcome::WriteFailed;

@@ -66,6 +66,8 @@ struct BatchProgress {
     int bufferSize = 0;
 };
 
+struct BatchTexts;
+
 class BatchRunner : public QObject {
     Q_OBJECT
 public:
@@ -100,8 +102,13 @@ public:
         m_freeSpace = std::move(probe);
     }
 
-    // "Работа выполнена за hh:mm:ss"
+    // "hh:mm:ss"
+    static QString elapsedText(qint64 elapsedMs);
+    // "Работа выполнена за hh:mm:ss" (language text 36)
     static QString doneText(qint64 elapsedMs);
+    // The end of a batch in words: doneText when every file was converted, otherwise the time
+    // and how many of the files were not (a failure is never reported as work done).
+    static QString summaryText(int failedFiles, int fileCount, qint64 elapsedMs);
 
 Q_SIGNALS:
     void statusChanged(const QString &text);
@@ -119,6 +126,7 @@ private:
     qint64 freeSpace(const QString &folder) const;
 
     const EncoderRegistry &m_registry;
+    const BatchTexts *m_texts = nullptr; // the worker's, for the batch it runs
     std::thread m_worker;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stop{false};

@@ -24,6 +24,9 @@ struct TEncPlugin {
     QString formatText() const;
     // Slot 5 split at "|", empty entries dropped.
     QStringList formats() const;
+    // The format a new choice of this encoder starts at: CD quality (44.1 kHz, 16 bit, stereo)
+    // at 192 kbps or the nearest bit rate, read from the format texts (see preferredFormat).
+    int preferredFormat() const;
     // Extensions named by the save filter ("WAV Encoder (*.wav;)|" gives ".wav"), lower case.
     QStringList outputExtensions() const;
 
@@ -32,5 +35,11 @@ struct TEncPlugin {
 };
 
 using EncPluginPtr = std::shared_ptr<const TEncPlugin>;
+
+// The index of the format text nearest to CD quality: 44.1 kHz ("44 KHz", "44kHz, ",
+// "44100 Hz"), then 16 bit and 2 channels where the text names them, then the bit rate nearest
+// to 192 kbps where it names one (of two as near, the higher). 0 when no text names a rate (a
+// plugin's own wording).
+int preferredFormat(const QStringList &formats);
 
 } // namespace orva3::converter

@@ -1,9 +1,12 @@
-// orva3-tool convert: the converter's batch without windows. Progress goes to standard error;
+// orva3-tool convert: the converter's batch without windows, with the built-in codecs and the
+// encoder plugins listed in the settings ([Encoder Plugins]). Progress goes to standard error;
 // every file that fails is named there with the reason, and the exit code is non-zero.
 #include "toolcommand.h"
 
+#include "base/settings.h"
 #include "converter/batchrunner.h"
 #include "converter/encoderregistry.h"
+#include "plugins/pluginregistries.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -63,6 +66,8 @@ int runConvert(const QStringList &args, ToolIo &io)
             jobs << ConversionJob{QFileInfo(a).absoluteFilePath(), true};
         }
     }
+    // The encoder plugins of the settings join the built-in codecs, as in the program.
+    plugins::pluginRegistries().Encoders.Restore(Settings::instance().file());
     if (list)
         return listEncoders(io);
     if (encoderName.isEmpty() || jobs.isEmpty()) {
@@ -108,7 +113,7 @@ int runConvert(const QStringList &args, ToolIo &io)
     });
     QObject::connect(&runner, &BatchRunner::finished, &loop, [&](int failedFiles, bool, qint64 elapsedMs) {
         failed = failedFiles;
-        io.err << BatchRunner::doneText(elapsedMs) << '\n';
+        io.err << BatchRunner::summaryText(failedFiles, int(jobs.size()), elapsedMs) << '\n';
         loop.quit();
     });
     if (!runner.start(jobs, options)) {

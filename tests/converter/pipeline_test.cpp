@@ -5,6 +5,7 @@
 #include "converterfixtures.h"
 #include "testenv.h"
 
+#include "base/language.h"
 #include "converter/streams.h"
 #include "converter/wavfilter.h"
 
@@ -258,6 +259,72 @@ TEST(ConverterPipeline, FolderWriteTestAndStartChecks)
                               optionsFor(kWav, 0, dir + QStringLiteral("/no"))));
     EXPECT_EQ(runner.lastError(), QStringLiteral("Внимание! Hельзя записать файлы в данную папку!"));
     EXPECT_EQ(BatchRunner::doneText(3723000), QStringLiteral("Работа выполнена за 01:02:03"));
+}
+
+// A batch in which a file found no decoder ends in words that say so, never as work done; the
+// statuses and warnings are the language's.
+TEST(ConverterPipeline, FailuresAreCountedAndTheTextsComeFromTheLanguage)
+{
+    EXPECT_EQ(BatchRunner::summaryText(0, 2, 3723000), BatchRunner::doneText(3723000));
+    EXPECT_EQ(BatchRunner::summaryText(1, 2, 3723000),
+              QStringLiteral("Работа завершена за 01:02:03 с ошибками: не преобразовано файлов: 1 из 2"));
+
+    const QString dir = makeTempDir();
+    const QString tone = makeTone(dir + QStringLiteral("/tone.wav"), 0.3, 440);
+    const QString junk = writeFile(dir + QStringLiteral("/junk.mp3"), QByteArray(3000, 'x'));
+    const QString out = makeTempDir(QStringLiteral("out"));
+    orva3::Language::current().openFile(sourceDir() + QStringLiteral("/resources/Config/English.lng"));
+    QStringList statuses;
+    const BatchResult r =
+        runBatch({{junk, true}, {tone, true}}, optionsFor(kWav, wavFormatIndex(44100, 16, 2), out),
+                 [&](BatchRunner &runner) {
+                     QObject::connect(
+                         &runner, &BatchRunner::statusChanged, &runner,
+                         [&](const QString &t) { statuses << t; }, Qt::DirectConnection);
+                 });
+    const QString summary = BatchRunner::summaryText(r.failed, 2, 0);
+    orva3::Language::current().close();
+    EXPECT_EQ(r.failed, 1);
+    EXPECT_EQ(r.warnings,
+              QStringList{QStringLiteral("Warning! A decoder for the file [junk.mp3] was not found!")});
+    EXPECT_EQ(summary,
+              QStringLiteral("Work finished in 00:00:00 with errors: 1 of 2 files were not converted"));
+    for (const char *status :
+         {"Status: opening file", "Status: encoding... tone.wav", "Status: file finished", "Status: ready"})
+        EXPECT_TRUE(statuses.contains(QString::fromUtf8(status))) << status;
+    for (const QString &status : std::as_const(statuses))
+        EXPECT_TRUE(status.startsWith(QStringLiteral("Status: "))) << status.toStdString();
+}
+
+// A new choice of encoder starts at CD quality: 44.1 kHz, 16 bit, stereo, 192 kbps or the
+// nearest, whatever line the list opens with.
+TEST(ConverterRegistry, PreferredFormatIsCdQuality)
+{
+    const struct {
+        QStringList formats;
+        int expected;
+    } cases[] = {
+        {{QStringLiteral("48 KHz 320 KBPS"), QStringLiteral("44 KHz 320 KBPS"),
+          QStringLiteral("44 KHz 192 KBPS"), QStringLiteral("44 KHz 128 KBPS")},
+         2},
+        {{QStringLiteral("48KHz 64 Kb/s"), QStringLiteral("44KHz 160 Kb/s"),
+          QStringLiteral("44KHz 224 Kb/s")},
+         2},
+        {{QStringLiteral("8000 Hz  8 bit 1 Chan"), QStringLiteral("44100 Hz  8 bit 2 Chan"),
+          QStringLiteral("44100 Hz  16 bit 1 Chan"), QStringLiteral("44100 Hz  16 bit 2 Chan"),
+          QStringLiteral("48000 Hz  16 bit 2 Chan")},
+         3},
+        {{QStringLiteral("Raw PCM"), QStringLiteral("Other")}, 0},
+        {{}, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(preferredFormat(c.formats), c.expected) << c.formats.join(QLatin1Char(',')).toStdString();
+    const EncPluginPtr wav = EncoderRegistry::instance().findEncoder(kWav);
+    ASSERT_NE(wav, nullptr);
+    EXPECT_EQ(wav->formats().value(wav->preferredFormat()), QStringLiteral("44100 Hz  16 bit 2 Chan"));
+    if (const EncPluginPtr mp3 = EncoderRegistry::instance().findEncoder(QStringLiteral("ORVA MP3 Encoder"))) {
+        EXPECT_EQ(mp3->formats().value(mp3->preferredFormat()), QStringLiteral("44 KHz 192 KBPS"));
+    }
 }
 
 TEST(ConverterRegistry, WithoutLameThereIsNoMp3EncoderAndTheRestStays)

@@ -178,6 +178,36 @@ TEST_F(EncoderWindowTest, DroppedFilesConvertWithTheChosenFormatSkippingUnchecke
     EXPECT_EQ(form->FileList->topLevelItemCount(), 0);
 }
 
+// A file without a decoder (its row checked by the user all the same) is not work done; the
+// format lists open at CD quality.
+TEST_F(EncoderWindowTest, AFailedFileIsNotWorkDoneAndFormatsOpenAtCdQuality)
+{
+    const QString tone = test::makeTone(dir + QStringLiteral("/tone.wav"), 0.5, 440);
+    const QString junk = test::writeFile(dir + QStringLiteral("/junk.mp3"), QByteArray(3000, 'x'));
+    options().showMessagesEnc = true;
+    open();
+    form->Encoders->setCurrentIndex(form->Encoders->findText(QStringLiteral("ORVA WAV Encoder")));
+    EXPECT_EQ(form->Formats->currentText(), QStringLiteral("44100 Hz  16 bit 2 Chan"));
+    if (const int mp3 = form->Encoders->findText(QStringLiteral("ORVA MP3 Encoder")); mp3 >= 0) {
+        form->Encoders->setCurrentIndex(mp3);
+        EXPECT_EQ(form->Formats->currentText(), QStringLiteral("44 KHz 192 KBPS"));
+    }
+    form->Encoders->setCurrentIndex(form->Encoders->findText(QStringLiteral("ORVA WAV Encoder")));
+    form->AddJobFile(junk);
+    form->AddJobFile(tone);
+    form->FileList->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    QTest::mouseClick(form->StartBtn, Qt::LeftButton);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/tone.wav")));
+    ASSERT_FALSE(tray.isEmpty());
+    for (const QString &t : std::as_const(tray))
+        EXPECT_FALSE(t.contains(QStringLiteral("Работа выполнен"))) << t.toStdString();
+    EXPECT_TRUE(tray.last().startsWith(QStringLiteral("O.R.V.A. Encoder: Работа завершена за 00:00:0")))
+        << tray.last().toStdString();
+    EXPECT_TRUE(tray.last().endsWith(QStringLiteral("не преобразовано файлов: 1 из 2")))
+        << tray.last().toStdString();
+}
+
 TEST_F(EncoderWindowTest, StopEndsTheFileKeepsItsPartAndTheSource)
 {
     const QString longTone = test::makeTone(dir + QStringLiteral("/long.wav"), 120, 440);

@@ -13,6 +13,8 @@ void registerConverterWindows(std::function<bool(const QString &title, const QSt
     window.make = [notify] {
         auto *form = new TEncoderForm;
         form->setTrayNotifier(notify);
+        // "Настройки": the options at their first page, "Утилиты" → "Конвертер" (named, so a
+        // dialog already open on another page turns to it).
         form->setOptionsOpener([] {
             ui::WindowRegistry::instance().run(QStringLiteral("OpenOptions"), {QStringLiteral("converter")});
         });

@@ -37,6 +37,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <thread>
 
 namespace orva3::forms {
@@ -428,7 +429,7 @@ void TEncoderForm::EncodersChange()
         return;
     Formats->addItems(e->formats());
     if (Formats->count() > 0)
-        Formats->setCurrentIndex(0);
+        Formats->setCurrentIndex(e->preferredFormat());
 }
 
 converter::EncPluginPtr TEncoderForm::chosenEncoder() const
@@ -576,10 +577,12 @@ void TEncoderForm::StartBtnClick()
     m_closing = false;
     g_busy = true;
     setEditing(false);
-    if (!m_runner.start(jobs(), o)) {
+    const QList<converter::ConversionJob> list = jobs();
+    m_jobCount = int(std::count_if(list.begin(), list.end(), [](const auto &j) { return j.checked; }));
+    if (!m_runner.start(list, o)) {
         g_busy = false;
         setEditing(true);
-        if (m_runner.lastError() == Msg(35) || m_runner.lastError().startsWith(QStringLiteral("Внимание")))
+        if (m_runner.lastError() == Msg(35))
             dialogs().message(m_runner.lastError(), QString(), DialogButton::Ok, DialogIcon::Warning);
     }
 }
@@ -605,16 +608,21 @@ void TEncoderForm::onProgress(const converter::BatchProgress &p)
     Label11->setText(QLatin1Char('[') + sizeText(p.bufferSize) + QLatin1Char(']'));
 }
 
-void TEncoderForm::onFinished(int, bool, qint64 elapsedMs)
+void TEncoderForm::onFinished(int failed, bool, qint64 elapsedMs)
 {
     // The work is over: the main window may close even while the message below waits.
     setBusy(false);
     if (options().showMessagesEnc) {
-        const QString time =
-            BatchRunner::doneText(elapsedMs).mid(QStringLiteral("Работа выполнена за ").size());
-        if (!(options().showFromTray && m_tray && m_tray(kTrayTitle, Msg(36) + time)))
-            dialogs().message(QStringLiteral("Работа выполнен за ") + time, kTrayTitle, DialogButton::Ok,
-                              DialogIcon::Information);
+        const QString time = BatchRunner::elapsedText(elapsedMs);
+        if (failed > 0) {
+            // Files that were not converted are never reported as work done.
+            const QString text = BatchRunner::summaryText(failed, m_jobCount, elapsedMs);
+            if (!(options().showFromTray && m_tray && m_tray(kTrayTitle, text)))
+                dialogs().message(text, kTrayTitle, DialogButton::Ok, DialogIcon::Warning);
+        } else if (!(options().showFromTray && m_tray && m_tray(kTrayTitle, Msg(36) + time))) {
+            dialogs().message(Msg(401, QStringLiteral("Работа выполнен за ")) + time, kTrayTitle,
+                              DialogButton::Ok, DialogIcon::Information);
+        }
     }
     // A second with the last figures on screen, then everything back to rest.
     QTimer::singleShot(1000, this, [this] {

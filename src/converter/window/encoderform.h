@@ -147,6 +147,7 @@ private:
     TrayNotifier m_tray;
     std::function<void()> m_openOptions;
     bool m_shownOnce = false;
+    int m_jobCount = 0;                 // the checked files of the batch that runs
     std::atomic<bool> m_closing{false}; // the close stops the batch: the hook asks nothing more
 
     std::unique_ptr<converter::TORVA3WriteStream> m_recordStream;
