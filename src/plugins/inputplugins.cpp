@@ -641,18 +641,20 @@ bool InputPlugins::RemoveInputPlugin(int index)
     return true;
 }
 
-void InputPlugins::ConfigureInputPlugin(int index, void *parent)
+bool InputPlugins::ConfigureInputPlugin(int index, void *parent)
 {
     LoadedModule *module = nullptr;
     {
         QReadLocker lock(&m_listMutex);
         if (index < 0 || index >= int(m_modules.size()))
-            return;
+            return false;
         module = m_modules[size_t(index)];
     }
     std::lock_guard call(module->call);
-    if (module->mod->Config)
-        module->mod->Config(parent);
+    if (!module->mod->Config)
+        return false;
+    module->mod->Config(parent);
+    return true;
 }
 
 QString InputPlugins::GetPluginExts() const

@@ -54,7 +54,8 @@ public:
     // The list (user-interface thread).
     bool LoadInputPlugin(const QString &fileName);
     bool RemoveInputPlugin(int index);
-    void ConfigureInputPlugin(int index, void *parent = nullptr);
+    // Runs the module's Config; false when index names no module or the module has none.
+    bool ConfigureInputPlugin(int index, void *parent = nullptr);
     QString GetPluginExts() const;
     void RestoreInputPlugins(const IniFile &settings) { Restore(settings); }
     bool StoreInputPlugins(Settings &settings) const { return Store(settings); }

@@ -2,7 +2,12 @@
 
 #include "base/inifile.h"
 #include "base/settings.h"
+#include "converter/encoderregistry.h"
 #include "orva3/addon_plugin.h"
+#include "orva3/cd_decoder_plugin.h"
+#include "orva3/encoder_plugin.h"
+#include "orva3/info_plugin.h"
+#include "orva3/radio_plugin.h"
 #include "plugins/pluginfolders.h"
 
 #include <QFileInfo>
@@ -24,6 +29,25 @@ QString textOf(const char *(*slot)())
         return {};
     const char *text = slot();
     return text ? QString::fromUtf8(text, qsizetype(strnlen(text, 1024))) : QString();
+}
+
+// A record's slots read as its kind's header.
+template <class Header, int N> Header headerOf(const HeaderSlots<N> &slots)
+{
+    static_assert(sizeof(Header) == sizeof slots);
+    Header h;
+    std::memcpy(&h, &slots, sizeof h);
+    return h;
+}
+
+// The converter's codec record of an encoder plugin.
+converter::EncPluginPtr codecRecord(const TEncPlugin &r)
+{
+    auto record = std::make_shared<converter::TEncPlugin>();
+    record->Header = headerOf<ORVA3_EncHeader>(r.Header);
+    record->Module = r.Module;
+    record->FileName = r.FileName;
+    return record;
 }
 } // namespace
 
@@ -73,6 +97,17 @@ PluginRegistries::PluginRegistries() : Inputs(inputPlugins())
 PluginRegistries &pluginRegistries()
 {
     static PluginRegistries registries;
+    // The process's encoder plugins are codecs of the converter, after its built-ins.
+    static const bool wired = [] {
+        registries.Encoders.onLoaded = [](const TEncPlugin &p) {
+            converter::EncoderRegistry::instance().append(codecRecord(p));
+        };
+        registries.Encoders.onUnloaded = [](const TEncPlugin &p) {
+            converter::EncoderRegistry::instance().remove(p.FileName);
+        };
+        return true;
+    }();
+    (void)wired;
     return registries;
 }
 
@@ -147,45 +182,59 @@ QList<TPluginInfo> PluginRegistries::LoadedPlugins(bool hideStandard) const
 {
     QList<TPluginInfo> list;
     const QString own = ProgramFileName();
-    auto add = [&](int kind, int index, const QString &name, const QString &module, const QString &info) {
+    auto add = [&](int kind, int index, const QString &name, const QString &module, const QString &info,
+                   const QString &author) {
         if (hideStandard && module.compare(own, Qt::CaseInsensitive) == 0)
             return;
-        list.append(
-            {name, QString::fromUtf8(pluginKind(kind)->kindText), module, info, QString(), index, kind});
+        // A plugin that gives no name is shown by its file.
+        list.append({name.isEmpty() ? module : name, QString::fromUtf8(pluginKind(kind)->kindText), module,
+                     info, author, index, kind});
     };
     for (int i = 0; i < Inputs.count(); ++i) {
         const TPlugIn p = Inputs.item(i);
-        add(kKindInput, i, p.Name, p.FileName, p.Exts);
+        add(kKindInput, i, p.Name, p.FileName, p.Exts, QString());
     }
-    auto plain = [&](int kind, const auto &registry) {
-        for (int i = 0; i < registry.count(); ++i)
-            add(kind, i, registry.item(i)->FileName, registry.item(i)->FileName, QString());
-    };
-    plain(kKindEncoder, Encoders);
+    // The converter's built-in codecs are the standard encoder plugins: listed first, never
+    // unloaded (index -1), since nothing could load them back in this run.
+    if (!hideStandard) {
+        for (const converter::EncPluginPtr &c : converter::EncoderRegistry::instance().entries())
+            if (c->FileName.compare(own, Qt::CaseInsensitive) == 0)
+                add(kKindEncoder, -1, c->name(), c->FileName, c->description(), c->author());
+    }
+    for (int i = 0; i < Encoders.count(); ++i) {
+        const TEncPlugin &e = *Encoders.item(i);
+        const auto h = headerOf<ORVA3_EncHeader>(e.Header);
+        add(kKindEncoder, i, textOf(h.GetName), e.FileName, textOf(h.GetDescription), textOf(h.GetAuthor));
+    }
     for (int i = 0; i < Playlists.count(); ++i) {
         const TPlsItem &p = *Playlists.item(i);
-        add(kKindPlaylist, i, QStringLiteral("Playlist plugin"), p.FileName, QString());
-        if (!list.isEmpty() && list.last().KindCode == kKindPlaylist && list.last().Index == i)
-            list.last().Author = textOf(p.Header.GetAuthor);
+        add(kKindPlaylist, i, QStringLiteral("Playlist plugin"), p.FileName, textOf(p.Header.GetFilter),
+            textOf(p.Header.GetAuthor));
     }
-    plain(kKindInfo, Infos);
+    for (int i = 0; i < Infos.count(); ++i) {
+        const TInfItem &p = *Infos.item(i);
+        const auto h = headerOf<TInfoHeader>(p.Header);
+        add(kKindInfo, i, textOf(h.GetName), p.FileName, QString(), textOf(h.GetAuthor));
+    }
     for (int i = 0; i < Effects.count(); ++i) {
         const TEffItem &e = *Effects.item(i);
-        add(kKindEffect, i, textOf(e.Header.GetPluginName), e.FileName, QString());
-        if (!list.isEmpty() && list.last().KindCode == kKindEffect && list.last().Index == i)
-            list.last().Author = textOf(e.Header.GetAuthor);
+        add(kKindEffect, i, textOf(e.Header.GetPluginName), e.FileName, QString(),
+            textOf(e.Header.GetAuthor));
     }
-    plain(kKindRadio, Radios);
-    plain(kKindCdDecoder, CdDecoders);
+    for (int i = 0; i < Radios.count(); ++i) {
+        const TRadioItem &p = *Radios.item(i);
+        const auto h = headerOf<ORVA3_RadioHeader>(p.Header);
+        add(kKindRadio, i, textOf(h.GetName), p.FileName, textOf(h.GetDescription), textOf(h.GetAuthor));
+    }
+    for (int i = 0; i < CdDecoders.count(); ++i) {
+        const TCDITem &p = *CdDecoders.item(i);
+        const auto h = headerOf<ORVA3CD_Header>(p.Header);
+        add(kKindCdDecoder, i, textOf(h.Name), p.FileName, textOf(h.Info), textOf(h.Author));
+    }
     for (int i = 0; i < Addons.count(); ++i) {
         const TAddItem &a = *Addons.item(i);
-        ORVA3_AddonHeader h;
-        static_assert(sizeof h == sizeof a.Header);
-        std::memcpy(&h, &a.Header, sizeof h);
-        const QString name = textOf(h.GetName);
-        add(kKindAddon, i, name.isEmpty() ? a.FileName : name, a.FileName, textOf(h.GetInfo));
-        if (!list.isEmpty() && list.last().KindCode == kKindAddon && list.last().Index == i)
-            list.last().Author = textOf(h.GetAuthor);
+        const auto h = headerOf<ORVA3_AddonHeader>(a.Header);
+        add(kKindAddon, i, textOf(h.GetName), a.FileName, textOf(h.GetInfo), textOf(h.GetAuthor));
     }
     return list;
 }

@@ -5,7 +5,10 @@
 //
 // The subsystems that use the records take them: each sets its registry's onLoaded/onUnloaded
 // (the shell connects the playlist formats and the effect list), the visualisation host sets
-// loadVisual, input plugins are the player's input host. The host itself knows none of them.
+// loadVisual, input plugins are the player's input host. The one exception is the encoder kind:
+// its only user is the converter, whose built-in codecs are the kind's standard entries, so the
+// process-wide registries hand encoder plugins to the converter themselves (any program that
+// restores the list, the tool included, gets them).
 //
 // User-interface thread only (the input list also answers the scan thread, see inputplugins.h).
 
@@ -65,9 +68,10 @@ public:
     // host's own).
     void RestoreAll(const IniFile &settings);
     void StoreAll(Settings &settings) const;
-    // Loaded plugins in the window's order: input, encoder, playlist, info, effect, radio,
-    // CD decoder, add-on (visualisations are listed by their host). hideStandard leaves out
-    // entries whose module is the program's own file.
+    // Loaded plugins in the window's order: input, encoder (the converter's built-in codecs
+    // first, with index -1), playlist, info, effect, radio, CD decoder, add-on (visualisations
+    // are listed by their host); each by the name, author and information it gives. hideStandard
+    // leaves out entries whose module is the program's own file.
     QList<TPluginInfo> LoadedPlugins(bool hideStandard) const;
 
 private:
@@ -80,7 +84,8 @@ private:
     static bool fillAddon(void *entry, int, TAddItem &r);
 };
 
-// The process-wide registries.
+// The process-wide registries. Their encoder plugins join the converter's codecs
+// (converter::EncoderRegistry) as they are loaded and leave them as they are unloaded.
 PluginRegistries &pluginRegistries();
 
 } // namespace orva3::plugins

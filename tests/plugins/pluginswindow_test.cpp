@@ -8,6 +8,7 @@
 #include "base/options.h"
 #include "base/scripteddialogs.h"
 #include "base/settings.h"
+#include "converter/encoderregistry.h"
 #include "player/player.h"
 #include "player/vis/visualhost.h"
 #include "plugins/visplugins.h"
@@ -16,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +40,15 @@ QT_END_NAMESPACE
 using namespace orva3;
 using namespace orva3::plugins;
 using namespace orva3::test;
+
+// Takes the URLs the window asks the desktop to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl &url) { urls << url; }
+};
 
 namespace {
 
@@ -118,6 +129,15 @@ protected:
     {
         return QStringLiteral("O.R.V.A. 3 PRO|") + QFileInfo(paths::programPath()).fileName();
     }
+    // The converter's built-in codecs: standard encoder plugins, listed first.
+    static QStringList builtInCodecs()
+    {
+        QStringList out;
+        for (const converter::EncPluginPtr &c : converter::EncoderRegistry::instance().entries())
+            if (c->FileName == QFileInfo(paths::programPath()).fileName())
+                out << c->name() + QLatin1Char('|') + c->FileName;
+        return out;
+    }
 
     QString home;
     std::unique_ptr<TPlayer> player;
@@ -149,8 +169,10 @@ TEST_F(PluginsWindow, CategoriesListTheFolderByKind)
         form->CategoryBox->setCurrentIndex(c.category);
         EXPECT_EQ(folderList(), c.files) << form->CategoryBox->itemText(c.category).toStdString();
     }
-    // A first look: only the built-in visualisation is loaded.
-    EXPECT_EQ(loadedList(), QStringList{builtIn()});
+    // A first look: the standard plugins, the built-in codecs and visualisation.
+    EXPECT_GE(builtInCodecs().size(), 2) << "the WAV writer and the decoder are always there";
+    EXPECT_TRUE(builtInCodecs().contains(QStringLiteral("ORVA WAV Encoder|orva3")));
+    EXPECT_EQ(loadedList(), builtInCodecs() + QStringList(builtIn()));
 }
 
 TEST_F(PluginsWindow, LoadAndUnloadChangeTheRegistriesAndTheList)
@@ -163,11 +185,13 @@ TEST_F(PluginsWindow, LoadAndUnloadChangeTheRegistriesAndTheList)
     EXPECT_EQ(registries.Encoders.count(), 1);
     EXPECT_EQ(registries.Effects.count(), 1);
     ASSERT_EQ(player->Vis().VisualList().size(), 2);
-    // The window's order: encoder, visualisation, …, effect, add-on.
-    EXPECT_EQ(loadedList(), (QStringList{QStringLiteral("encoder.so|encoder.so"), builtIn(),
-                                         QStringLiteral("Fixture vis|vis_own.so"),
-                                         QStringLiteral("Fixture effect|effect.so"),
-                                         QStringLiteral("Fixture add-on|addon.so")}));
+    // The window's order: encoder (the built-in codecs first), visualisation, …, effect, add-on;
+    // each plugin by the name it gives.
+    EXPECT_EQ(loadedList(),
+              builtInCodecs() + QStringList({QStringLiteral("Fixture encoder|encoder.so"), builtIn(),
+                                             QStringLiteral("Fixture vis|vis_own.so"),
+                                             QStringLiteral("Fixture effect|effect.so"),
+                                             QStringLiteral("Fixture add-on|addon.so")}));
     EXPECT_TRUE(QFile::exists(paths::programPath() + QStringLiteral("_shell.ini"))) << "file types rewritten";
 
     selectLoaded(QStringLiteral("addon.so"));
@@ -187,8 +211,9 @@ TEST_F(PluginsWindow, LoadAndUnloadChangeTheRegistriesAndTheList)
     click(form->UnloadBtn);
     EXPECT_EQ(registries.Addons.count(), 0);
     EXPECT_EQ(player->Vis().VisualList().size(), 1);
-    EXPECT_EQ(loadedList(), (QStringList{QStringLiteral("encoder.so|encoder.so"), builtIn(),
-                                         QStringLiteral("Fixture effect|effect.so")}));
+    EXPECT_EQ(loadedList(),
+              builtInCodecs() + QStringList({QStringLiteral("Fixture encoder|encoder.so"), builtIn(),
+                                             QStringLiteral("Fixture effect|effect.so")}));
 
     // A visualisation unloaded and loaded again is back.
     form->CategoryBox->setCurrentIndex(3);
@@ -200,20 +225,20 @@ TEST_F(PluginsWindow, LoadAndUnloadChangeTheRegistriesAndTheList)
     EXPECT_EQ(registries.Encoders.count(), 0);
     EXPECT_EQ(registries.Effects.count(), 0);
     EXPECT_TRUE(player->Vis().VisualList().isEmpty()) << "every listed line goes, the built-in one too";
-    EXPECT_TRUE(loadedList().isEmpty());
+    EXPECT_EQ(loadedList(), builtInCodecs()) << "but the built-in codecs: nothing could load them back";
 }
 
 TEST_F(PluginsWindow, HidingStandardPluginsHasItsOwnKey)
 {
     EXPECT_FALSE(form->StdNameCheck->isChecked()) << "StdName is the playlists' option, not this one";
-    EXPECT_EQ(loadedList(), QStringList{builtIn()});
+    EXPECT_EQ(loadedList(), builtInCodecs() + QStringList(builtIn()));
     click(form->StdNameCheck);
     EXPECT_TRUE(loadedList().isEmpty());
     EXPECT_TRUE(settings->readBool(QStringLiteral("SYSTEM"), QStringLiteral("HideStdPlugins"), false));
     EXPECT_TRUE(settings->readBool(QStringLiteral("SYSTEM"), QStringLiteral("StdName"), false))
         << "untouched";
     click(form->StdNameCheck);
-    EXPECT_EQ(loadedList(), QStringList{builtIn()});
+    EXPECT_EQ(loadedList(), builtInCodecs() + QStringList(builtIn()));
 
     // The next window starts with the stored choice.
     click(form->StdNameCheck);
@@ -233,7 +258,11 @@ TEST_F(PluginsWindow, AllPluginsLoadsEverythingAndWarnsWhenSwitchedOff)
     EXPECT_EQ(registries.Infos.count(), 1);
     EXPECT_EQ(registries.Addons.count(), 1);
     EXPECT_EQ(player->Vis().VisualList().size(), 3);
-    EXPECT_EQ(form->LoadedList->topLevelItemCount(), 8); // with the built-in visualisation
+    // With the built-in codecs and visualisation; every plugin by its name, none by its file.
+    EXPECT_EQ(form->LoadedList->topLevelItemCount(), builtInCodecs().size() + 8);
+    for (const char *name :
+         {"Fixture encoder|encoder.so", "Fixture radio|radio.so", "Fixture info|info_new.so"})
+        EXPECT_TRUE(loadedList().contains(QString::fromLatin1(name))) << name;
     EXPECT_TRUE(dialogs.messages().isEmpty());
 
     click(form->AllPlgCheck);
@@ -252,6 +281,50 @@ TEST_F(PluginsWindow, SettingsButtonRunsTheOptionsCommand)
     EXPECT_EQ(withOptions.result(), QDialog::Accepted);
 }
 
+TEST_F(PluginsWindow, DetailsNameTheAuthorAndKeepTheWidth)
+{
+    click(form->AllPlgCheck);
+    const int width = form->minimumSizeHint().width();
+    for (int i = 0; i < form->LoadedList->topLevelItemCount(); ++i) {
+        form->LoadedList->clearSelection();
+        form->LoadedList->topLevelItem(i)->setSelected(true);
+        EXPECT_EQ(form->minimumSizeHint().width(), width) << loadedList().value(i).toStdString();
+    }
+    selectLoaded(QStringLiteral("radio.so"));
+    EXPECT_EQ(form->NameLabel->text(), QStringLiteral("Fixture radio"));
+    EXPECT_EQ(form->AuthorLabel->text(), QStringLiteral("fixture"));
+    selectLoaded(QStringLiteral("encoder.so"));
+    EXPECT_EQ(form->InfoLabel->text(), QStringLiteral("Raw PCM for the tests"));
+    form->LoadedList->clearSelection();
+    form->LoadedList->topLevelItem(0)->setSelected(true);
+    EXPECT_EQ(form->ModuleLabel->text(), QStringLiteral("orva3"));
+    EXPECT_FALSE(form->AuthorLabel->text().isEmpty()) << "a built-in codec names its author";
+}
+
+// Every button does something a user can see: "Опции" of a module without settings says so,
+// "Скачать плагины !" says where plugins go and shows that folder.
+TEST_F(PluginsWindow, OptionsAndDownloadAnswer)
+{
+    copy(QStringLiteral(ORVA3_PLUGIN_FIXTURE_DIR), "input_edge.so");
+    ASSERT_EQ(registries.LoadFile(QStringLiteral("input_edge.so")), kLoadOk);
+    form->FillLoadedList();
+    selectLoaded(QStringLiteral("input_edge.so"));
+    ASSERT_TRUE(form->OptionsBtn->isEnabled());
+    ScriptedDialogs dialogs;
+    click(form->OptionsBtn);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("У этого плагина нет настроек.")});
+
+    UrlCatcher opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    click(form->DownloadBtn);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(dialogs.messages().size(), 2);
+    EXPECT_TRUE(dialogs.messages().last().contains(home + QStringLiteral("/Plugins")))
+        << dialogs.messages().last().toStdString();
+    EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile(home + QStringLiteral("/Plugins"))});
+    registries.Inputs.Unload(registries.Inputs.indexOf(QStringLiteral("input_edge.so")));
+}
+
 } // namespace
 
 namespace {
@@ -268,3 +341,5 @@ TEST_F(PluginsWindow, EnglishLanguageFileTranslatesTheWindow)
     EXPECT_EQ(english.CategoryBox->count(), 10);
 }
 } // namespace
+
+#include "pluginswindow_test.moc"

@@ -2,6 +2,7 @@
 #include "base/apppaths.h"
 #include "base/inifile.h"
 #include "base/settings.h"
+#include "converter/encoderregistry.h"
 #include "platform/sharedlibrary.h"
 #include "player/effects/effectlist.h"
 #include "playlist/playlistio.h"
@@ -120,8 +121,9 @@ TEST_F(PluginsHome, EncoderLoadCodes)
     EXPECT_EQ(encoders.Load(QStringLiteral("encoder.so")), kLoadOk);
     EXPECT_EQ(encoders.Load(QStringLiteral("ENCODER.SO")), kLoadOk) << "already registered, any case";
     ASSERT_EQ(encoders.count(), 1);
-    for (void *slot : encoders.item(0)->Header.Slots)
-        EXPECT_NE(slot, nullptr);
+    // Every slot as the plugin filled it: a writer, it leaves the decoder's (7) empty.
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(encoders.item(0)->Header.Slots[i] == nullptr, i == 7) << i;
     EXPECT_NE(encoders.item(0)->Module, nullptr);
 
     const struct {
@@ -309,4 +311,78 @@ TEST_F(PluginsHome, LoadAllTakesEveryPluginOfTheFolders)
     EXPECT_EQ(registries.Playlists.count(), 1);
     registries.Playlists.Unload(0);
     registries.Effects.Unload(0);
+}
+
+namespace {
+// A canonical PCM WAVE file: 44.1 kHz, 16 bit, stereo, frames of a rising ramp.
+QByteArray cdQualityWave(int frames)
+{
+    QByteArray data;
+    for (int i = 0; i < frames * 2; ++i) {
+        const qint16 sample = qint16((i * 37) % 20000 - 10000);
+        data.append(char(sample & 0xff)).append(char((sample >> 8) & 0xff));
+    }
+    auto le32 = [](quint32 v) {
+        const char b[] = {char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff), char(v >> 24)};
+        return QByteArray(b, 4);
+    };
+    auto le16 = [](quint16 v) {
+        const char b[] = {char(v & 0xff), char(v >> 8)};
+        return QByteArray(b, 2);
+    };
+    return QByteArray("RIFF") + le32(quint32(36 + data.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(2) +
+           le32(44100) + le32(44100 * 4) + le16(4) + le16(16) + "data" + le32(quint32(data.size())) + data;
+}
+} // namespace
+
+// An encoder plugin is a codec of the converter: loaded through the process's registries (the
+// plugins window, a restore) it joins the encoder list after the built-ins and leaves it when
+// unloaded; listed under [Encoder Plugins] the tool lists it and converts with it.
+TEST_F(PluginsHome, EncoderPluginsReachTheConverter)
+{
+    converter::EncoderRegistry &codecs = converter::EncoderRegistry::instance();
+    const int builtIns = int(codecs.encoders().size());
+    ASSERT_EQ(pluginRegistries().LoadFile(QStringLiteral("encoder.so")), kLoadOk);
+    const converter::EncPluginPtr plugin = codecs.findEncoder(QStringLiteral("Fixture encoder"));
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(codecs.encoders().indexOf(plugin), builtIns) << "after the built-in codecs";
+    EXPECT_EQ(plugin->formats(), QStringList{QStringLiteral("Raw PCM")});
+    EXPECT_EQ(plugin->FileName, QStringLiteral("encoder.so"));
+
+    // The plugins window's line: its own name, author and description, not its file name.
+    const QList<TPluginInfo> loaded = pluginRegistries().LoadedPlugins(false);
+    const auto line = std::find_if(loaded.begin(), loaded.end(), [](const TPluginInfo &p) {
+        return p.Module == QStringLiteral("encoder.so");
+    });
+    ASSERT_NE(line, loaded.end());
+    EXPECT_EQ(line->Name, QStringLiteral("Fixture encoder"));
+    EXPECT_EQ(line->Author, QStringLiteral("fixture"));
+    EXPECT_EQ(line->Info, QStringLiteral("Raw PCM for the tests"));
+
+    ASSERT_TRUE(pluginRegistries().Encoders.Unload(
+        pluginRegistries().Encoders.indexOf(QStringLiteral("encoder.so"))));
+    EXPECT_EQ(codecs.findEncoder(QStringLiteral("Fixture encoder")), nullptr);
+
+    // The tool, from the settings' list.
+    settings("[Encoder Plugins]\r\nCount=2\r\nFile1=missing.so\r\nFile2=encoder.so\r\n");
+    const QString tool = test::binaryDir() + QStringLiteral("/src/tool/orva3-tool");
+    QByteArray out, err;
+    ASSERT_EQ(test::runProgram(tool, {QStringLiteral("convert"), QStringLiteral("--list")}, &out, &err), 0)
+        << err.toStdString();
+    EXPECT_TRUE(out.contains("\nFixture encoder\n  0  Raw PCM\n")) << out.toStdString();
+    EXPECT_TRUE(out.contains("ORVA WAV Encoder\n")) << "the built-ins stay";
+
+    const QByteArray wave = cdQualityWave(30000);
+    const QString source = test::writeFile(m_home + QStringLiteral("/in/tone.wav"), wave);
+    QDir().mkpath(m_home + QStringLiteral("/out"));
+    ASSERT_EQ(
+        test::runProgram(tool,
+                         {QStringLiteral("convert"), QStringLiteral("--encoder"),
+                          QStringLiteral("Fixture encoder"), QStringLiteral("--format"), QStringLiteral("0"),
+                          QStringLiteral("--out"), m_home + QStringLiteral("/out"), source},
+                         &out, &err),
+        0)
+        << err.toStdString();
+    EXPECT_EQ(test::readFile(m_home + QStringLiteral("/out/tone.fxr")), wave.mid(44))
+        << "CD-quality PCM passes to the plugin unchanged";
 }

@@ -93,10 +93,6 @@ static void *decodeLoop(void *unused)
     return NULL;
 }
 
-static void config(void *parent)
-{
-    (void)parent;
-}
 static void about(void *parent)
 {
     (void)parent;
@@ -238,7 +234,7 @@ static ORVA3_InModule g_module = {
                       "ape\0Monkey's Audio\0wv\0WavPack\0aif;aiff;aifc\0AIFF audio\0",
     .is_seekable = 1,
     .UsesOutputPlug = 1,
-    .Config = config,
+    .Config = NULL, /* nothing to set: the host says so */
     .About = about,
     .Init = init,
     .Quit = quit,

@@ -72,6 +72,11 @@ TPluginsForm::TPluginsForm(PluginRegistries &registries, TPlayer *player, Settin
     ModuleLabel = label("ModuleLabel");
     InfoLabel = label("InfoLabel");
     InfoLabel->setWordWrap(true);
+    // The details follow the chosen line: their texts must not widen the window.
+    for (QLabel *l : {NameLabel, AuthorLabel, KindLabel, ModuleLabel, InfoLabel}) {
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
 
     UnloadBtn = button("UnloadBtn", QStringLiteral("Выгрузить"));
     UnloadAllBtn = button("UnloadAllBtn", QStringLiteral("Выгрузить все"));
@@ -175,11 +180,12 @@ void TPluginsForm::showDetails()
 {
     const QList<TPluginInfo> chosen = selectedLoaded();
     const TPluginInfo p = chosen.isEmpty() ? TPluginInfo{} : chosen.first();
-    NameLabel->setText(p.Name);
-    AuthorLabel->setText(p.Author);
-    KindLabel->setText(p.Kind);
-    ModuleLabel->setText(p.Module);
-    InfoLabel->setText(p.Info);
+    for (auto [l, text] :
+         {std::pair{NameLabel, p.Name}, std::pair{AuthorLabel, p.Author}, std::pair{KindLabel, p.Kind},
+          std::pair{ModuleLabel, p.Module}, std::pair{InfoLabel, p.Info}}) {
+        l->setText(text);
+        l->setToolTip(text); // the whole text where the label cuts it
+    }
     OptionsBtn->setEnabled(!chosen.isEmpty() && p.KindCode == kKindInput);
 }
 
@@ -207,8 +213,11 @@ void TPluginsForm::UnloadAllBtnClick()
 void TPluginsForm::OptionsBtnClick()
 {
     const QList<TPluginInfo> chosen = selectedLoaded();
-    if (!chosen.isEmpty() && chosen.first().KindCode == kKindInput)
-        inputPlugins().ConfigureInputPlugin(chosen.first().Index, this);
+    if (chosen.isEmpty() || chosen.first().KindCode != kKindInput)
+        return;
+    // A module without settings says so rather than doing nothing.
+    if (!inputPlugins().ConfigureInputPlugin(chosen.first().Index, this))
+        showInfo(Msg(402, QStringLiteral("У этого плагина нет настроек.")));
 }
 
 void TPluginsForm::SettingsBtnClick()
@@ -219,11 +228,15 @@ void TPluginsForm::SettingsBtnClick()
 
 void TPluginsForm::DownloadBtnClick()
 {
-    // Plugins come as files dropped into the plugin folder: show the user's one.
+    // Plugins come as files dropped into the plugin folder: say where it is, then show it in the
+    // file manager (there may be none to show it).
     const QStringList folders = PluginFolders();
     if (folders.isEmpty())
         return;
     QDir().mkpath(folders.first());
+    showInfo(Msg(403, QStringLiteral("Плагины - это файлы *.so и *.svp: положите их в папку %1 и загрузите "
+                                     "кнопкой \"Загрузить\"."))
+                 .arg(QDir::toNativeSeparators(folders.first())));
     QDesktopServices::openUrl(QUrl::fromLocalFile(folders.first()));
 }
 

@@ -92,6 +92,8 @@ void PluginControl::Unload(const QList<TPluginInfo> &plugins)
         if (p.KindCode == kKindVisual) {
             if (m_player)
                 m_player->Vis().RemoveVisPlugin(p.Module);
+        } else if (p.Index < 0) {
+            continue; // a built-in codec: nothing could load it back
         } else if (RegistryBase *r = m_registries.registry(p.KindCode)) {
             // The line must still name the entry it was made from.
             if (r->fileNameAt(p.Index).compare(p.Module, Qt::CaseInsensitive) == 0)
