@@ -14,7 +14,8 @@
  *
  * The shell command "M <file> <text>" hands text to Command of the add-on loaded from <file>
  * (loading it first when it is not loaded). Test and Handle form a chain: the first add-on whose
- * Test answers non-zero for a text Handles it. Final runs once for every loaded add-on, in list
+ * Test answers non-zero for a text Handles it. The chain gets the texts of "M" whose first word
+ * names no add-on file ("M fx:play" offers "fx:play" to every loaded add-on in list order). Final runs once for every loaded add-on, in list
  * order, when the program ends. The library is never unloaded.
  *
  * Texts are zero-terminated UTF-8. Texts the add-on returns (GetName, the out texts of Init)

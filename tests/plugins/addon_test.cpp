@@ -177,6 +177,14 @@ TEST_F(Addons, TestPicksTheHandlerAndFinalRunsOnceInListOrder)
     EXPECT_EQ(count("addon_b.so", 2), 1) << "the first in list order";
     EXPECT_EQ(count("addon_a.so", 2), 0);
     EXPECT_FALSE(host->HandleText(QStringLiteral("other")));
+    // "M" whose first word names no add-on file: its whole text goes to the chain.
+    EXPECT_TRUE(host->SendText(QStringLiteral("fx:next"), QStringLiteral("track")));
+    EXPECT_EQ(count("addon_b.so", 2), 2);
+    EXPECT_EQ(lastText("addon_b.so"), QStringLiteral("fx:next track"));
+    EXPECT_TRUE(host->SendText(QStringLiteral("fx:stop"), QString()));
+    EXPECT_EQ(count("addon_b.so", 2), 3);
+    EXPECT_FALSE(host->SendText(QStringLiteral("nothing.so"), QStringLiteral("x")));
+    EXPECT_EQ(count("addon_a.so", 2), 0);
     host->FinalAll();
     host->FinalAll();
     EXPECT_EQ(readFile(log), QByteArray("Second\nFirst\n"));

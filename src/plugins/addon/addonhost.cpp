@@ -272,10 +272,14 @@ void AddonHost::removeAddon(const TAddItem &record)
 
 bool AddonHost::SendText(const QString &fileName, const QString &text)
 {
+    // A first word that names no add-on file: the whole text is for whichever add-on takes it.
+    const auto toTheChain = [&] {
+        return HandleText(text.isEmpty() ? fileName : fileName + QLatin1Char(' ') + text);
+    };
     if (!IsPlainPluginName(fileName))
-        return false;
+        return toTheChain();
     if (m_registries.Addons.indexOf(fileName) < 0 && m_registries.Addons.Load(fileName) != kLoadOk)
-        return false;
+        return toTheChain();
     Addon *addon = m_addons.value(fileName.toUpper());
     if (!addon || !addon->header.Command)
         return false;

@@ -40,8 +40,9 @@ public:
     void SetMenusReady();
 
     // "M file text": hands text to the Command of the add-on loaded from file, loading it first
-    // when it is not loaded. The add-on is asked once. False when file is not a plain name, does
-    // not load as an add-on, has no Command, or did not accept the text.
+    // when it is not loaded. The add-on is asked once. When file names no add-on (not a plain
+    // name, or it does not load as one), "file text" as a whole goes to HandleText. False when
+    // nothing accepted the text.
     bool SendText(const QString &fileName, const QString &text);
     // The first add-on whose Test accepts text Handles it; false when none does.
     bool HandleText(const QString &text);
