@@ -72,11 +72,14 @@ TPluginsForm::TPluginsForm(PluginRegistries &registries, TPlayer *player, Settin
     ModuleLabel = label("ModuleLabel");
     InfoLabel = label("InfoLabel");
     InfoLabel->setWordWrap(true);
-    // The details follow the chosen line: their texts must not widen the window.
+    // The details follow the chosen line: their texts must not widen the window, and three lines
+    // of information keep their room, so the list above does not jump either.
     for (QLabel *l : {NameLabel, AuthorLabel, KindLabel, ModuleLabel, InfoLabel}) {
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
+    InfoLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    InfoLabel->setMinimumHeight(InfoLabel->fontMetrics().lineSpacing() * 3);
 
     UnloadBtn = button("UnloadBtn", QStringLiteral("Выгрузить"));
     UnloadAllBtn = button("UnloadAllBtn", QStringLiteral("Выгрузить все"));
