@@ -6,6 +6,7 @@
 #include "base/language.h"
 #include "base/options.h"
 #include "base/scripteddialogs.h"
+#include "converter/encoderregistry.h"
 #include "converter/window/encoderform.h"
 #include "shell/forms/mainform.h"
 #include "shell/mainwindow/mainwindow.h"
@@ -206,6 +207,34 @@ TEST_F(EncoderWindowTest, AFailedFileIsNotWorkDoneAndFormatsOpenAtCdQuality)
         << tray.last().toStdString();
     EXPECT_TRUE(tray.last().endsWith(QStringLiteral("не преобразовано файлов: 1 из 2")))
         << tray.last().toStdString();
+}
+
+// An encoder plugin loaded or unloaded while the window is open (in the plugins window, which is
+// modal) is in the list once the window is active again; the choice made stays.
+TEST_F(EncoderWindowTest, EncoderPluginsComeAndGoWhenTheWindowIsActivated)
+{
+    open();
+    choose(QStringLiteral("ORVA WAV Encoder"), QStringLiteral("22050 Hz  16 bit 2 Chan"));
+    auto late = std::make_shared<converter::TEncPlugin>();
+    late->Header.GetName = +[]() -> const char * { return "Late encoder"; };
+    late->Header.GetFormats = +[]() -> const char * { return "Only|"; };
+    late->Header.Encode = +[](uint8_t, char *, ORVA3_EncFormat *, const void *, uint32_t, void *, uint32_t *,
+                              uint8_t *, int32_t *) -> uint8_t { return 0; };
+    late->FileName = QStringLiteral("late.so");
+    auto &codecs = converter::EncoderRegistry::instance();
+    ASSERT_TRUE(codecs.append(late));
+    const auto activate = [this] {
+        QEvent e(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(form, &e);
+    };
+    activate();
+    EXPECT_GE(form->Encoders->findText(QStringLiteral("Late encoder")), 0);
+    EXPECT_EQ(form->Encoders->currentText(), QStringLiteral("ORVA WAV Encoder"));
+    EXPECT_EQ(form->Formats->currentText(), QStringLiteral("22050 Hz  16 bit 2 Chan"));
+    ASSERT_TRUE(codecs.remove(QStringLiteral("late.so")));
+    activate();
+    EXPECT_LT(form->Encoders->findText(QStringLiteral("Late encoder")), 0);
+    EXPECT_EQ(form->Formats->currentText(), QStringLiteral("22050 Hz  16 bit 2 Chan"));
 }
 
 TEST_F(EncoderWindowTest, StopEndsTheFileKeepsItsPartAndTheSource)

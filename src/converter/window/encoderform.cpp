@@ -264,11 +264,7 @@ TEncoderForm::TEncoderForm(QWidget *parent) : QWidget(parent, Qt::Window)
     // Creation: translate (posted, as the language message), the encoders, the recorder's
     // devices, then the saved place and recording source.
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(QEvent::User + kMsgTranslate)));
-    m_encoders = converter::EncoderRegistry::instance().encoders();
-    for (const converter::EncPluginPtr &e : std::as_const(m_encoders))
-        Encoders->addItem(e->name());
-    if (!m_encoders.isEmpty())
-        Encoders->setCurrentIndex(0); // fills Formats
+    RefreshEncoders();
     resetCounters();
     resize(520, 560);
     restoreState();
@@ -350,7 +346,30 @@ bool TEncoderForm::event(QEvent *event)
         retranslate();
         return true;
     }
+    // Back from the plugins window (modal): encoder plugins it loaded or unloaded show at once.
+    if (event->type() == QEvent::WindowActivate)
+        RefreshEncoders();
     return QWidget::event(event);
+}
+
+void TEncoderForm::RefreshEncoders()
+{
+    const QList<converter::EncPluginPtr> now = converter::EncoderRegistry::instance().encoders();
+    if (Busy() || (now == m_encoders && Encoders->count() == now.size()))
+        return;
+    // The chosen encoder and format stay chosen while the encoder is there.
+    const converter::EncPluginPtr chosen = chosenEncoder();
+    const int format = Formats->currentIndex();
+    const QSignalBlocker quiet(Encoders);
+    m_encoders = now;
+    Encoders->clear();
+    for (const converter::EncPluginPtr &e : std::as_const(m_encoders))
+        Encoders->addItem(e->name());
+    const int again = chosen ? int(m_encoders.indexOf(chosen)) : -1;
+    Encoders->setCurrentIndex(again >= 0 ? again : (m_encoders.isEmpty() ? -1 : 0));
+    EncodersChange();
+    if (again >= 0 && format >= 0 && format < Formats->count())
+        Formats->setCurrentIndex(format);
 }
 
 void TEncoderForm::restoreState()

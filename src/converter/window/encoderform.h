@@ -60,6 +60,9 @@ public:
     void SetOutputFolder(const QString &folder);
     QString OutputFolder() const; // the Path label's hint
     void EncodersChange();
+    // The encoder list again from the registry (at creation, and when the window is activated:
+    // encoder plugins come and go in the plugins window); not while a batch runs.
+    void RefreshEncoders();
 
     // Seams the shell fills: a tray balloon (false when there is no tray to show it) and the
     // options dialog.
