@@ -102,10 +102,15 @@ ProgressTexts progressTexts(const ProgressFigures &f)
     t.data = formatSize(uint64_t(written)) + QLatin1Char('/') + formatSize(uint64_t(total));
     const int64_t seconds = f.elapsedMs / 1000;
     t.elapsed = formatHms(seconds);
-    const double speed = seconds > 0 ? double(written) / double(seconds) : 0.0;
+    // While writing, whole seconds (no speed before the first); a completed job, even one shorter
+    // than a second, shows its average.
+    const double span = f.done ? double(std::max<int64_t>(f.elapsedMs, 1)) / 1000.0 : double(seconds);
+    const double speed = span > 0 ? double(written) / span : 0.0;
     t.speed = formatSize(uint64_t(speed)) + QStringLiteral("/s  [") +
               QString::number(speed / 153600.0, 'f', 1) + QStringLiteral(" X]");
-    t.remaining = speed > 0 ? formatHms(int64_t(double(total - written) / speed)) : Msg(70);
+    t.remaining = f.done      ? formatHms(0)
+                  : speed > 0 ? formatHms(int64_t(double(total - written) / speed))
+                              : Msg(70);
     return t;
 }
 

@@ -73,6 +73,7 @@ struct ProgressFigures {
     int64_t elapsedMs = 0;
     bool imageJob = false; // saving an image file: figures from the percent
     int percent = 0;       // image jobs
+    bool done = false;     // the job has completed: speed over the whole time, nothing remains
 };
 struct ProgressTexts {
     QString data;      // "Данные:" value

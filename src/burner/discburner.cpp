@@ -2,6 +2,7 @@
 
 #include "base/language.h"
 #include "base/logging.h"
+#include "burner/isovolumeid.h"
 #include "platform/disctray.h"
 
 #include <QDateTime>
@@ -233,6 +234,7 @@ void DiscBurner::finishJob(bool success, bool write)
             f.elapsedMs = nowMs() - m_startMs;
             f.imageJob = m_job == Job::Image;
             f.percent = 100;
+            f.done = true;
             Q_EMIT OnProgress(progressTexts(f), 0);
         }
         m_job = Job::None;
@@ -377,6 +379,8 @@ void DiscBurner::writePrepared(const std::shared_ptr<DiscDrive> &drive, const Bu
     QString why = drive->lastError();
     if (!part.isEmpty()) {
         drive->release(false); // closes the staged file before it takes the target's name
+        if (ok && m_job == Job::Data)
+            ok = SetPrimaryVolumeId(part, settings.title, &why);
         if (ok && ::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
             ok = false;
             why = target + QStringLiteral(": ") + systemError(errno);
@@ -555,6 +559,8 @@ void DiscBurner::imageJobRun(std::vector<ImageNode> nodes, QString target, Burne
     const QString error = drive->lastError();
     drive->release(false);
     QString why = error;
+    if (ok)
+        ok = SetPrimaryVolumeId(part, settings.title, &why);
     if (ok) {
         // rename() replaces an old image in one step; it stays as it was when the rename fails.
         ok = ::rename(partName.constData(), QFile::encodeName(target).constData()) == 0;

@@ -45,6 +45,7 @@ struct Walker {
     std::vector<QStringList> buckets;
     std::set<std::pair<dev_t, ino_t>> visited;
     int sinceCheck = 0;
+    int found = 0;
     bool stopped = false;
 
     explicit Walker(const FolderScanOptions &o) : opt(o)
@@ -161,7 +162,10 @@ struct Walker {
             if (folderText.isEmpty())
                 folderText = QFile::decodeName(folder);
             buckets[size_t(bucket)].append(folderText + name);
+            ++found;
         }
+        if (opt.progress)
+            opt.progress(found);
         if (!opt.subfolders)
             return;
         for (const QByteArray &sub : subfolders) {

@@ -21,9 +21,10 @@ QStringList ExtensionsFromMasks(const QString &masks);
 struct FolderScanOptions {
     QStringList extensions; // upper-cased, with the dot
     bool subfolders = true;
-    QStringList ignoreFiles;             // patterns matched against file names
-    QStringList ignoreFolders;           // patterns matched against subfolder names
-    std::function<bool()> stopRequested; // asked now and then during the walk; true ends it
+    QStringList ignoreFiles;                 // patterns matched against file names
+    QStringList ignoreFolders;               // patterns matched against subfolder names
+    std::function<bool()> stopRequested;     // asked now and then during the walk; true ends it
+    std::function<void(int found)> progress; // after each folder walked: the files found so far
 };
 
 // The paths found below folder, in the order described above. Folders that cannot be read

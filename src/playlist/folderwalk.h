@@ -21,8 +21,9 @@ namespace orva3 {
 
 class FolderWalk {
 public:
+    // progress, when given, hears the number of files found so far, a few times a second.
     FolderWalk(QString folder, FolderScanOptions options, QObject *context,
-               std::function<void(const QStringList &)> done);
+               std::function<void(const QStringList &)> done, std::function<void(int found)> progress = {});
     ~FolderWalk();
     FolderWalk(const FolderWalk &) = delete;
     FolderWalk &operator=(const FolderWalk &) = delete;

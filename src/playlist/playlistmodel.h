@@ -211,6 +211,8 @@ private:
     void applyScanBatch(ScanWorker *worker, const ScanBatch &batch);
     void finishScan(ScanWorker *worker, bool failed);
     void folderWalkDone(PendingFolderAdd *walk, const QStringList &found);
+    // The info panel of the current playlist while a walk for it runs.
+    void showFolderWalkProgress(const PendingFolderAdd *walk, int found);
     bool advance(bool backward);
     void removeWhere(const std::function<bool(int, const TPlaylistRow &)> &goes, bool closeIfCurrent);
 

@@ -116,7 +116,9 @@ QStringList TPlaylistModel::HtmlReportLines() const
     QStringList lines;
     lines
         << QStringLiteral("<!doctype html public \"-//w3c//dtd html 4.0 "
-                          "transitional//en\"><html><head><title>O.R.V.A. 3 "
+                          "transitional//en\"><html><head>"
+                          "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+                          "<title>O.R.V.A. 3 "
                           "Playlist</title></head>") +
                QStringLiteral(
                    "<style TYPE=\"text/css\"><!--BODY { background: #EEEEEE; }.para1 { margin-top: -42px; "

@@ -36,8 +36,18 @@ void TPlaylistModel::AddFolder(bool ask, const QString &folder)
     pending->autoScan = options().autoScan;
     PendingFolderAdd *raw = pending.get();
     m_folderWalks.push_back(std::move(pending));
+    showFolderWalkProgress(raw, 0);
     raw->walk = std::make_unique<FolderWalk>(
-        dir, std::move(scan), this, [this, raw](const QStringList &found) { folderWalkDone(raw, found); });
+        dir, std::move(scan), this, [this, raw](const QStringList &found) { folderWalkDone(raw, found); },
+        [this, raw](int found) { showFolderWalkProgress(raw, found); });
+}
+
+void TPlaylistModel::showFolderWalkProgress(const PendingFolderAdd *walk, int found)
+{
+    // A long walk says that it is still going and how far it got.
+    const PlaylistPtr target = walk->target.lock();
+    if (target && currentRows() == &target->rows)
+        setInfoPanel(Msg(557, QStringLiteral("Поиск файлов... найдено: %1")).arg(found));
 }
 
 void TPlaylistModel::folderWalkDone(PendingFolderAdd *walk, const QStringList &found)
@@ -61,6 +71,9 @@ void TPlaylistModel::folderWalkDone(PendingFolderAdd *walk, const QStringList &f
         StoreBack();
         if (done->autoPlay)
             PlayEntry(first);
+        // The totals come back in place of the walk's progress (a scan started here replaces
+        // them with its own).
+        ShowTotals();
         if (done->autoScan)
             StartScan();
     }

@@ -3,7 +3,9 @@
 // arguments).
 #include "toolcommand.h"
 
+#include "base/apppaths.h"
 #include "base/language.h"
+#include "base/options.h"
 #include "base/settings.h"
 #include "burner/discburner.h"
 #include "plugins/pluginregistries.h"
@@ -86,6 +88,9 @@ int runBurn(const QStringList &args, ToolIo &io)
             inputs << a;
     }
 
+    // The job's log and figures are the burner window's texts: in the interface language, as
+    // "msg" gives them. The tool's own lines are English.
+    Language::current().open(paths::configFolder(), readOption(Settings::instance(), &Options::langFile));
     BurnerSettings settings = BurnerSettings::fromOptions(Settings::instance());
     if (haveTitle)
         settings.title = title;

@@ -107,8 +107,8 @@ TEST(BurnerJobs, DataImageReadBackByOtherTools)
     DiscBurner burner;
     JobLog log;
     follow(burner, log);
-    ASSERT_TRUE(
-        burner.startImage(c, out + QStringLiteral("/диск.img"), settingsIn(out, QStringLiteral("MY_TITLE"))));
+    ASSERT_TRUE(burner.startImage(c, out + QStringLiteral("/диск.img"),
+                                  settingsIn(out, QStringLiteral("Walk disc Тс"))));
     EXPECT_FALSE(burner.startImage(c, out + QStringLiteral("/other.iso"), {})) << "a second job re-entered";
     ASSERT_TRUE(waitFor([&] { return log.ended; }, 60000));
     EXPECT_TRUE(log.success) << log.errors.join(QLatin1Char('\n')).toStdString();
@@ -154,6 +154,8 @@ TEST(BurnerJobs, DataImageReadBackByOtherTools)
     EXPECT_TRUE(pvd.contains(QStringLiteral("System id: O.R.V.A. 3 SYSTEM")) /* a-characters */)
         << pvd.toStdString();
     EXPECT_TRUE(pvd.contains(QStringLiteral("Application id: O.R.V.A. 3")));
+    // The primary descriptor holds d-characters; the Joliet one the title as it is.
+    EXPECT_TRUE(pvd.contains(QStringLiteral("Volume id: WALK_DISC___\n"))) << pvd.toStdString();
     EXPECT_TRUE(pvd.contains(QStringLiteral("Rock Ridge signatures version")));
 
     const QString tar = QString::fromUtf8(run(QStringLiteral("bsdtar"), {QStringLiteral("-tf"), iso}));
@@ -162,7 +164,7 @@ TEST(BurnerJobs, DataImageReadBackByOtherTools)
         QString::fromUtf8(run(QStringLiteral("blkid"), {QStringLiteral("-s"), QStringLiteral("LABEL"),
                                                         QStringLiteral("-o"), QStringLiteral("value"), iso}))
             .trimmed();
-    EXPECT_EQ(label, QStringLiteral("MY_TITLE"));
+    EXPECT_EQ(label, QStringLiteral("Walk disc Тс"));
 }
 
 // A drive scan right before a job: the scan is over when the list is back, so the write is not
@@ -506,10 +508,15 @@ TEST(BurnerJobs, ToolTakesTheOptionsDiscTitle)
         QStringList before; // tool arguments run first
         QString volumeId;
     } cases[] = {
-        {"fresh home", {}, QStringLiteral("O.R.V.A. 3 CD")},
+        {"fresh home", {}, QStringLiteral("O_R_V_A__3_CD")},
         {"title set",
          {QStringLiteral("settings"), QStringLiteral("set"), QStringLiteral("CDBURNER"),
           QStringLiteral("TITLE"), QStringLiteral("OTHER_DISC")},
+         QStringLiteral("OTHER_DISC")},
+        // The log in the interface language, as the window shows it.
+        {"english",
+         {QStringLiteral("settings"), QStringLiteral("set"), QStringLiteral("MAIN"),
+          QStringLiteral("LANGFILE"), QStringLiteral("English.lng")},
          QStringLiteral("OTHER_DISC")},
     };
     for (const auto &c : cases) {
@@ -526,6 +533,12 @@ TEST(BurnerJobs, ToolTakesTheOptionsDiscTitle)
             run(QStringLiteral("isoinfo"), {QStringLiteral("-d"), QStringLiteral("-i"), iso}));
         EXPECT_TRUE(pvd.contains(QStringLiteral("Volume id: ") + c.volumeId + QLatin1Char('\n')))
             << pvd.toStdString();
+        if (QLatin1String(c.name) == QLatin1String("english")) {
+            const QString text = QString::fromUtf8(log);
+            EXPECT_TRUE(text.contains(QStringLiteral("Writing finished!"))) << log.constData();
+            for (const QChar ch : text)
+                ASSERT_FALSE(ch.script() == QChar::Script_Cyrillic) << log.constData();
+        }
     }
     qputenv("ORVA3_HOME", home);
 }

@@ -3,6 +3,7 @@
 // the enabling rule, the speed table and the progress texts.
 #include "burner/burnrules.h"
 #include "burner/compilation.h"
+#include "burner/isovolumeid.h"
 #include "platform/disctray.h"
 #include "testenv.h"
 
@@ -257,6 +258,23 @@ TEST(BurnerRules, SpeedTable)
     EXPECT_FALSE(isDvdProfile(0xffff));
 }
 
+TEST(BurnerRules, PrimaryVolumeIdHoldsDCharacters)
+{
+    const struct {
+        QString title;
+        QByteArray id;
+    } cases[] = {
+        {QStringLiteral("MY_TITLE"), "MY_TITLE"},
+        {QStringLiteral("Walk disc Тс"), "WALK_DISC___"},
+        {QStringLiteral("O.R.V.A. 3 CD"), "O_R_V_A__3_CD"},
+        {QStringLiteral("a\U0001F3B5b"), "A_B"}, // a character outside the BMP is one
+        {QString(40, QLatin1Char('x')), QByteArray(32, 'X')},
+        {QString(), QByteArray()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PrimaryVolumeId(c.title), c.id) << c.title.toStdString();
+}
+
 TEST(BurnerRules, ProgressTexts)
 {
     struct Case {
@@ -279,6 +297,19 @@ TEST(BurnerRules, ProgressTexts)
          100,
          "2.3 Gb/s  [16276.0 X]",
          "00:00:02",
+         "00:00:00"},
+        // A completed job shorter than a second: its figures, not "0 b/s" and "unknown".
+        {{1048576, 1048576, 250, false, 0, true},
+         "1024.0 Kb/1024.0 Kb",
+         100,
+         "4.0 Mb/s  [27.3 X]",
+         "00:00:00",
+         "00:00:00"},
+        {{0, 7340032, 400, true, 100, true},
+         "7.0 Mb/7.0 Mb",
+         100,
+         "17.5 Mb/s  [119.5 X]",
+         "00:00:00",
          "00:00:00"},
     };
     for (const Case &c : cases) {

@@ -235,6 +235,42 @@ TEST_F(BurnerWindowTest, AudioDiscTakesWhatADecoderAcceptsAndHasNoImageItem)
     EXPECT_TRUE(form->BitBtn3->isEnabled()); // the pseudo-drive writes audio sessions
 }
 
+// No drive writes audio discs: the window says so and offers a cue/bin image through a file
+// drive; declined, it closes.
+TEST_F(BurnerWindowTest, AudioDiscWithoutAWriterOffersAnImageFile)
+{
+    qunsetenv(burner::kDrivesVariable);
+    if (!burner::DiscBurner::devices().isEmpty())
+        GTEST_SKIP() << "this machine has a writer";
+    const QString cue = dir + QStringLiteral("/disc.cue");
+    for (const bool accept : {false, true}) {
+        SCOPED_TRACE(accept ? "accepted" : "declined");
+        dialogs.asked.clear();
+        dialogs.buttonAnswers = {accept ? DialogButton::Yes : DialogButton::No};
+        dialogs.saveAnswers = {dir + QStringLiteral("/disc")};
+        form = new TORVA3CDBurner;
+        form->show();
+        form->RadioAudio->setChecked(true);
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        ASSERT_TRUE(test::waitFor([this] { return !dialogs.asked.isEmpty(); }));
+        EXPECT_TRUE(dialogs.messages().value(0).startsWith(
+            QStringLiteral("Не найдено ни одного устройства, которое может записать аудио диск.")))
+            << dialogs.messages().value(0).toStdString();
+        if (!accept) {
+            EXPECT_TRUE(test::waitFor([this] { return !form->isVisible(); }));
+            delete form;
+            form = nullptr;
+            continue;
+        }
+        ASSERT_TRUE(test::waitFor([this] { return form->devicesReady(); }));
+        ASSERT_EQ(form->ComboBox1->count(), 1);
+        EXPECT_EQ(form->drives().value(0).address, QStringLiteral("stdio:") + cue);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->Pages->currentWidget(), form->Panel);
+        EXPECT_EQ(dialogs.asked.size(), 2); // the question and the file
+    }
+}
+
 TEST_F(BurnerWindowTest, ImageThroughTheBuilderItemWithProgressOneJobAndNoClose)
 {
     if (!test::haveTool(QStringLiteral("xorriso")))

@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 using namespace orva3;
 using namespace orva3::test;
 
@@ -118,6 +120,34 @@ TEST_F(FolderScanTest, WalksLandLaterInOrderAndOnlyWhereTheyBegan)
     ASSERT_TRUE(waitFor([&] { return !model.folderWalkRunning(); }));
     for (int i = 0; i < model.playlistCount(); ++i)
         EXPECT_LE(model.playlist(i)->rows.size(), 301) << model.playlist(i)->name.toStdString();
+}
+
+// A walk tells how far it got: at once, after its first folder, now and then; the totals follow.
+TEST_F(FolderScanTest, ALongWalkShowsItsProgressThenTheTotals)
+{
+    options().autoScan = false;
+    touch(QStringLiteral("a.mp3"));
+    touch(QStringLiteral("b.mp3"));
+    for (int i = 0; i < 50; ++i)
+        touch(QStringLiteral("sub%1/c.mp3").arg(i));
+    QStringList panel;
+    QObject::connect(&model, &TPlaylistModel::infoPanelChanged, [&](const QString &t) { panel << t; });
+    addFolder(false, tree);
+    ASSERT_GE(panel.size(), 3) << panel.join(u'|').toStdString();
+    EXPECT_EQ(panel[0], QStringLiteral("Поиск файлов... найдено: 0"));
+    EXPECT_EQ(panel[1], QStringLiteral("Поиск файлов... найдено: 2"));
+    EXPECT_TRUE(panel.last().endsWith(QStringLiteral("Файлов:52"))) << panel.last().toStdString();
+
+    // The walk itself reports after every folder, with the files found so far.
+    QList<int> reports;
+    FolderScanOptions scan;
+    scan.extensions = {QStringLiteral(".MP3")};
+    scan.progress = [&](int found) { reports << found; };
+    EXPECT_EQ(ScanFolder(tree, scan).size(), 52);
+    ASSERT_EQ(reports.size(), 51);
+    EXPECT_EQ(reports.first(), 2);
+    EXPECT_EQ(reports.last(), 52);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
 }
 
 TEST_F(FolderScanTest, MasksAreSearchedOnce)

@@ -1,6 +1,7 @@
 // The media library window: the file-information page and the tray balloon, the statistics
 // split, the audio-CD page on a .cue/.bin image (against cd-info), and the radio page's
 // buttons against a directory server on 127.0.0.1.
+#include "base/language.h"
 #include "base/scripteddialogs.h"
 #include "fakedirectory.h"
 #include "modeltest.h"
@@ -11,6 +12,7 @@
 #include "skins/engine/controls/skinlabel.h"
 #include "skins/engine/controls/skinlists.h"
 #include "skins/engine/controls/skintrackbar.h"
+#include "skins/engine/skinmessages.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -258,6 +260,40 @@ TEST_F(MediaLibTest, AudioDiscImageListsItsTracksAndFollowsTheDisc)
     // The disc leaves.
     QFile::remove(cue);
     EXPECT_TRUE(test::waitFor([&] { return form->CDList->count() == 0; }, 2000));
+}
+
+// The drive list and the track list are usable only when the CD layer can read discs.
+TEST(MediaLibCd, DiscListsDisabledWithoutTheCdLayer)
+{
+    for (const bool layer : {false, true}) {
+        SCOPED_TRACE(layer ? "layer ready" : "no layer");
+        forms::TMediaLibForm form;
+        form.cdPage().listDrives = [] {
+            return QList<CdDrive>{{QStringLiteral("CD-ROM sr0"), QStringLiteral("/dev/sr0")}};
+        };
+        form.cdPage().cdLayerReady = [layer] { return layer; };
+        form.refreshDrives();
+        EXPECT_EQ(form.CDBox->count(), 1);
+        EXPECT_EQ(form.CDBox->isEnabled(), layer);
+        EXPECT_EQ(form.CDList->isEnabled(), layer);
+    }
+}
+
+TEST(MediaLibLanguage, PageNamesFollowTheLanguage)
+{
+    forms::TMediaLibForm form;
+    QCoreApplication::sendPostedEvents(&form);
+    EXPECT_EQ(form.TabBox->item(3)->text(), QStringLiteral("Инет Радио"));
+    // A language chosen while the window exists reaches the page names with the captions.
+    Language::current().openFile(test::sourceDir() + QStringLiteral("/resources/Config/English.lng"));
+    QEvent translate(skins::eventTypeOf(kMsgTranslate));
+    QCoreApplication::sendEvent(&form, &translate);
+    QStringList pages;
+    for (int i = 0; i < form.TabBox->count(); ++i)
+        pages << form.TabBox->item(i)->text();
+    Language::current().close();
+    EXPECT_EQ(pages, (QStringList{QStringLiteral("File info"), QStringLiteral("Audio CD"),
+                                  QStringLiteral("Statistics"), QStringLiteral("Internet radio")}));
 }
 
 TEST_F(MediaLibTest, RadioPageScanAddAndFind)

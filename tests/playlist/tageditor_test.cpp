@@ -1,6 +1,7 @@
 // The tag editor window over the built-in tag plugin, on files tagged by other taggers; what it
 // writes read back by mutagen and ffprobe; rename templates; write failures; an external
 // plugin ahead of the built-in one.
+#include "base/language.h"
 #include "base/scripteddialogs.h"
 #include "player/tags/id3v1.h"
 #include "player/tags/id3v2.h"
@@ -379,6 +380,21 @@ TEST(TagEditor, RenameTemplates)
     EXPECT_EQ(test::readFile(b), bBytes);
     EXPECT_TRUE(QFileInfo::exists(empty)) << "a name made of empty tags is skipped";
 
+    // The list names the files where they are now, and an edit of the renamed one is saved.
+    const QString renamed = dir + QStringLiteral("/A_B - C.mp3");
+    EXPECT_EQ(w.Files(), (QStringList{renamed, b, empty}));
+    EXPECT_EQ(w.ListBox1->currentRow(), 0);
+    EXPECT_EQ(w.Edit1->text(), QStringLiteral("C"));
+    {
+        ScriptedDialogs dialogs;
+        w.Edit1->setText(QStringLiteral("Kept"));
+        w.Button4->click();
+        EXPECT_TRUE(dialogs.asked.isEmpty()) << "the save went to the old path";
+        TagValues v;
+        ASSERT_TRUE(plugins.read(renamed, v));
+        EXPECT_EQ(v.Title, QStringLiteral("Kept"));
+    }
+
     // Template 0 on "..", an empty title, and a title longer than the name limit.
     plugins.runTemplate(0, 0, {dots, empty}, {});
     EXPECT_TRUE(QFileInfo::exists(dots));
@@ -402,6 +418,20 @@ TEST(TagEditor, RenameTemplates)
         EXPECT_EQ(n, QString(125, QChar(0x0416)) + QStringLiteral(".mp3"));
     }
     EXPECT_TRUE(found) << names.join(QLatin1Char(',')).toStdString();
+}
+
+// In English the built-in templates and the file filter read in English.
+TEST(TagEditor, EnglishTemplateNames)
+{
+    Language::current().openFile(test::sourceDir() + QStringLiteral("/resources/Config/English.lng"));
+    TTAgEditor w;
+    w.setPlugins(tageditor::InfoPluginList::builtinOnly());
+    QStringList names;
+    for (int i = 0; i < w.ComboBox1->count(); ++i)
+        names << w.ComboBox1->itemText(i);
+    Language::current().close();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("[RENAME] title"), QStringLiteral("[RENAME] Artist - title"),
+                                  QStringLiteral("[RENAME] Artist: album - title")}));
 }
 
 TEST(TagEditor, NameCutsAndTemplateTexts)

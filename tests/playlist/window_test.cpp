@@ -12,6 +12,7 @@
 #include "skins/engine/skinmanager.h"
 #include "skins/engine/skinmessages.h"
 
+#include <QDesktopServices>
 #include <QItemSelection>
 #include <QMimeData>
 #include <QTest>
@@ -684,6 +685,57 @@ TEST_F(WindowTest, MenusReachTheOtherWindows)
     }
 }
 
+// A drive of the CD-ROM submenu adds its tracks to the current playlist, whatever AddInNew says.
+TEST_F(WindowTest, AudioDiscGoesToTheCurrentPlaylist)
+{
+    options().addInNew = true;
+    options().stdName = true;
+    addList(QStringLiteral("A"), {file("a.mp3")});
+    addList(QStringLiteral("B"), {file("b.mp3")});
+    model.SelectPlaylist(1);
+    const QString disc = dir + QStringLiteral("/cdrom/");
+    for (const char *name : {"Track02.cda", "Track01.cda", ".hidden.cda", "notes.txt"})
+        writeFile(disc + QString::fromLatin1(name), QByteArray("RIFF"));
+    form->AddAudioDisc(disc);
+    EXPECT_EQ(model.playlistNames(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(model.CurrentList(), 1);
+    EXPECT_EQ(modelTexts().size(), 3);
+    EXPECT_EQ(names(),
+              (QStringList{QStringLiteral("b"), QStringLiteral("Track01"), QStringLiteral("Track02")}));
+    form->AddAudioDisc(dir + QStringLiteral("/empty-drive/")); // no disc: nothing changes
+    EXPECT_EQ(model.playlistNames().size(), 2);
+    EXPECT_EQ(modelTexts().size(), 3);
+}
+
+// Records what the desktop was asked to open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+    Q_INVOKABLE void open(const QUrl &url) { opened << url; }
+};
+
+TEST_F(WindowTest, HtmlReportOpensInTheBrowserAndNamesItsCharset)
+{
+    addList(QStringLiteral("A"), {file("Песня.mp3")});
+    model.SelectPlaylist(0);
+    UrlRecorder desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
+    dialogs.saveAnswers = {dir + QStringLiteral("/report")};
+    action(form->MiscMenu, QStringLiteral("Сгенерировать HTML страницу"))->trigger();
+    dialogs.saveAnswers = {}; // cancelled: nothing written, nothing opened
+    action(form->MiscMenu, QStringLiteral("Сгенерировать HTML страницу"))->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    const QString report = dir + QStringLiteral("/report.html");
+    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(report)});
+    const QByteArray html = readFile(report);
+    const qsizetype head = html.indexOf("</head>");
+    EXPECT_GT(html.indexOf("charset=utf-8"), 0);
+    EXPECT_LT(html.indexOf("charset=utf-8"), head);
+    EXPECT_TRUE(html.contains(QStringLiteral("Песня").toUtf8()));
+    ASSERT_TRUE(waitFor([&] { return !model.scanRunning(); }));
+}
+
 TEST(BareWindow, CommandsWithoutAModelDoNothing)
 {
     ScriptedDialogs dialogs;
@@ -762,3 +814,5 @@ TEST(OpticalDrives, KernelListMountsAndFallback)
 }
 
 } // namespace
+
+#include "window_test.moc"

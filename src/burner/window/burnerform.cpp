@@ -499,12 +499,39 @@ void TORVA3CDBurner::devicesArrived(int serial, const QList<burner::DriveEntry> 
         ComboBox1->addItem(QLatin1String(burner::kIsoBuilderName));
     m_devicesReady = true;
     if (ComboBox1->count() == 0) {
-        close(); // an audio disc and no drive to write it
+        offerAudioImage();
         return;
     }
     ComboBox1->setCurrentIndex(0);
     ComboBox1Change();
     RefreshList();
+}
+
+void TORVA3CDBurner::offerAudioImage()
+{
+    // An audio disc and no drive that writes one: say so, and offer the disc as a cue sheet with
+    // its raw image, written through a file drive. Declined, the window closes as before.
+    const QString question =
+        Msg(550, QStringLiteral("Не найдено ни одного устройства, которое может записать "
+                                "аудио диск.")) +
+        QStringLiteral("\r\n") + Msg(551, QStringLiteral("Записать диск в файл образа (cue/bin)?"));
+    QString file;
+    if (dialogs().message(question, windowTitle(), DialogButton::Yes | DialogButton::No,
+                          DialogIcon::Question) == DialogButton::Yes) {
+        const QString title = Edit2->text().isEmpty() ? QStringLiteral("audiocd") : Edit2->text();
+        file = dialogs().chooseSaveFile(
+            QString(), QString(), title + QStringLiteral(".cue"),
+            {{Msg(552, QStringLiteral("Образ аудио диска")) + QStringLiteral(" (*.cue)"),
+              QStringLiteral("*.cue")}});
+    }
+    if (file.isEmpty()) {
+        close();
+        return;
+    }
+    if (!file.endsWith(QStringLiteral(".cue"), Qt::CaseInsensitive))
+        file += QStringLiteral(".cue");
+    m_extraDrives << QLatin1String(burner::kStdioPrefix) + file;
+    scanDevices();
 }
 
 bool TORVA3CDBurner::isoBuilderChosen() const
@@ -872,7 +899,7 @@ void TORVA3CDBurner::writeImage()
 {
     const QString chosen = dialogs().chooseSaveFile(
         QString(), QString(), Edit2->text().isEmpty() ? QString() : Edit2->text() + QStringLiteral(".iso"),
-        {{QStringLiteral("Файл образ ISO (*.iso)"), QStringLiteral("*.iso")}});
+        {{Msg(553, QStringLiteral("Файл образ ISO")) + QStringLiteral(" (*.iso)"), QStringLiteral("*.iso")}});
     if (chosen.isEmpty())
         return;
     // The dialog asked about the name chosen; a different file that the ".iso" ending names is

@@ -143,6 +143,7 @@ private:
     void retranslate();
     void scanDevices();
     void devicesArrived(int serial, const QList<burner::DriveEntry> &drives);
+    void offerAudioImage();
     const burner::DriveEntry *chosenDrive() const;
     bool isoBuilderChosen() const;
     void applyKind();

@@ -5,6 +5,7 @@
 #include "platform/disctray.h"
 #include "platform/opticaldrives.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QtEndian>
 
@@ -80,6 +81,21 @@ bool CdPage::discChanged(const QString &location)
     m_lastPresent = present;
     m_lastKnown = true;
     return changed;
+}
+
+QStringList DriveTrackPaths(const QString &location)
+{
+    // A mounted disc lists its track files; an audio disc, which has no file system to mount,
+    // is read from the device.
+    if (!QFileInfo(location).isDir())
+        return audio::cdTrackPaths(location);
+    QStringList tracks;
+    const QDir root(location);
+    for (const QString &name :
+         root.entryList({QStringLiteral("*.cda")}, QDir::Files | QDir::Hidden, QDir::Name))
+        if (!name.startsWith(QLatin1Char('.')))
+            tracks << root.filePath(name);
+    return tracks;
 }
 
 } // namespace orva3::medialib

@@ -58,6 +58,10 @@ private:
     int m_ready = -1; // -1 not asked yet
 };
 
+// The audio tracks of a drive for a playlist: the "*.cda" names of a mounted disc (none starting
+// with "."), else the CD layer's track paths of the device or .cue image.
+QStringList DriveTrackPaths(const QString &location);
+
 // The track length from a 44-byte CD track stub (its sector count / 75); -1 when it is none.
 int StubSeconds(const QByteArray &stub);
 

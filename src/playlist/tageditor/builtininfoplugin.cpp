@@ -1,5 +1,6 @@
 #include "builtininfoplugin.h"
 
+#include "base/language.h"
 #include "formats/formattable.h"
 #include "player/tags/id3v1.h"
 #include "player/tags/id3v1genres.h"
@@ -244,7 +245,13 @@ int32_t RemoveTags(const char *file)
 
 const char *GetTemplates()
 {
-    return "[RENAME] заголовок|[RENAME] Автор - заголовок|[RENAME] Автор: альбом - заголовок|";
+    // In the interface language; the text stays valid until the next call (UI thread only).
+    static std::string names;
+    names = (Msg(554, QStringLiteral("[RENAME] заголовок")) + QLatin1Char('|') +
+             Msg(555, QStringLiteral("[RENAME] Автор - заголовок")) + QLatin1Char('|') +
+             Msg(556, QStringLiteral("[RENAME] Автор: альбом - заголовок")) + QLatin1Char('|'))
+                .toStdString();
+    return names.c_str();
 }
 
 void RunTemplate(int32_t number, const char *const *files, int32_t count, TInfoProgress progress,

@@ -1,6 +1,7 @@
 #include "playlist/window/playlistform.h"
 
 #include "platform/opticaldrives.h"
+#include "playlist/medialib/cdpage.h"
 #include "playlist/playlistmodel.h"
 #include "skins/engine/commandbinding.h"
 #include "skins/engine/formparts.h"
@@ -216,9 +217,18 @@ void TPLSForm::AddMenuPopup()
     for (const platform::OpticalDrive &drive : platform::listOpticalDrives()) {
         const QString location = drive.location();
         QAction *a = CDMenu->addAction(QStringLiteral("CD-ROM ") + drive.name);
-        connect(a, &QAction::triggered, this, [this, location] { Q_EMIT audioDiscRequested(location); });
+        connect(a, &QAction::triggered, this, [this, location] { AddAudioDisc(location); });
     }
     CDMenu->menuAction()->setEnabled(!CDMenu->isEmpty());
+}
+
+void TPLSForm::AddAudioDisc(const QString &drive)
+{
+    if (!m_model)
+        return;
+    const QStringList tracks = medialib::DriveTrackPaths(drive);
+    if (!tracks.isEmpty())
+        m_model->AddFiles(tracks);
 }
 
 } // namespace orva3::forms

@@ -83,6 +83,9 @@ public Q_SLOTS:
     void N3Click();      // playlist files
     void Inet1Click();   // internet radio
     void AddMenuPopup(); // rebuilds the CD-ROM submenu
+    // A drive of the CD-ROM submenu (its mount point, else its device): its tracks go to the
+    // current playlist.
+    void AddAudioDisc(const QString &drive);
     // Remove
     void N6Click();  // selected
     void N8Click();  // all but the selected
@@ -143,8 +146,6 @@ Q_SIGNALS:
     void fileInfoRefreshRequested(int row);
     void tagEditorRequested(const QStringList &files);
     void nextTrackRequested(bool backward);
-    // An optical drive's tracks: its mount point (with a trailing slash), else its device.
-    void audioDiscRequested(const QString &drive);
 
 protected:
     bool event(QEvent *event) override;

@@ -7,6 +7,7 @@
 #include "skins/engine/controls/skinlists.h"
 #include "skins/engine/skinmessages.h"
 
+#include <QDesktopServices>
 #include <QDropEvent>
 #include <QItemSelection>
 #include <QKeyEvent>
@@ -67,6 +68,9 @@ void TPLSForm::attachModel(TPlaylistModel &model)
     connect(&model, &TPlaylistModel::rowSelected, this, &TPLSForm::showSelectedRow);
     connect(&model, &TPlaylistModel::infoPanelChanged, InfoPanel, &QLabel::setText);
     connect(&model, &TPlaylistModel::plsInfoChanged, PLSInfo, &QLabel::setText);
+    // A written report opens in the desktop's browser.
+    connect(&model, &TPlaylistModel::htmlReportWritten, this,
+            [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
     syncNames();
     PlayLists->setCurrentIndex(model.CurrentList());
     syncRows();

@@ -2,7 +2,6 @@
 // the other windows, the position bar and the time display.
 #include "mainwindow.h"
 
-#include "audio/cdsource.h"
 #include "base/dialogs.h"
 #include "base/language.h"
 #include "base/settings.h"
@@ -10,6 +9,7 @@
 #include "player/effects/window/equaform.h"
 #include "player/player.h"
 #include "player/vis/visualhost.h"
+#include "playlist/medialib/cdpage.h"
 #include "playlist/medialib/window/medialibform.h"
 #include "playlist/names.h"
 #include "playlist/playlistio.h"
@@ -187,19 +187,8 @@ void MainWindow::rebuildCdMenu(QMenu *menu)
 
 void MainWindow::AddAudioDisc(const QString &drive)
 {
-    if (!freshPlaylistForNewFiles(*m_playlist))
-        return;
-    // A mounted disc lists its track files; an audio disc, which has no file system to mount,
-    // is read from the device.
-    QStringList tracks;
-    if (QFileInfo(drive).isDir()) {
-        const QDir root(drive);
-        for (const QString &name : root.entryList({QStringLiteral("*.cda")}, QDir::Files | QDir::Hidden))
-            if (!name.startsWith(QLatin1Char('.')))
-                tracks << root.filePath(name);
-    } else {
-        tracks = audio::cdTrackPaths(drive);
-    }
+    // The disc gets a playlist of its own, so no fresh one is made for AddInNew (it stayed empty).
+    const QStringList tracks = medialib::DriveTrackPaths(drive);
     if (tracks.isEmpty())
         return;
     if (m_playlist->CreatePlaylist(QStringLiteral("CD-List ") + QFileInfo(drive).fileName(), false))

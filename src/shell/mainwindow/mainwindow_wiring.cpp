@@ -81,7 +81,6 @@ void MainWindow::connectPlaylistWindow()
             [this](int row) { ShowFileInfo(row, false); });
     connect(p, &forms::TPLSForm::nextTrackRequested, this,
             [run](bool backward) { run(backward ? "PrevClick" : "NextClick"); });
-    connect(p, &forms::TPLSForm::audioDiscRequested, this, &MainWindow::AddAudioDisc);
     connect(p, &forms::TPLSForm::optionsRequested, this,
             [run](int) { run("OpenOptions", {QStringLiteral("playlist")}); });
     connect(p, &forms::TPLSForm::tagEditorRequested, this,

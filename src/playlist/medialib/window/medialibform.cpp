@@ -8,6 +8,7 @@
 #include "playlist/playlistmodel.h"
 #include "playlist/radio/radioplugin.h"
 #include "skins/engine/formparts.h"
+#include "skins/engine/skinmessages.h"
 
 #include <QFontMetrics>
 #include <QScrollBar>
@@ -39,8 +40,7 @@ TMediaLibForm::TMediaLibForm(QWidget *parent)
     setWindowTitle(QStringLiteral("O.R.V.A. Media Library"));
     setRollEvents(QStringLiteral("PLSFORM.ROLLUP"), QStringLiteral("PLSFORM.ROLLDOWN"));
     TabBox = component<skins::TspSkinListBox>(this, "TabBox");
-    TabBox->addItems({QStringLiteral("Инфо о файле"), QStringLiteral("Аудио CD"),
-                      QStringLiteral("Статистика"), QStringLiteral("Инет Радио")});
+    TabBox->addItems(tabNames());
     InfoPanel = component<skins::TspSkinPanel>(this, "InfoPanel");
     CDPanel = component<skins::TspSkinPanel>(this, "CDPanel");
     Statistic = component<skins::TspSkinPanel>(this, "Statistic");
@@ -213,6 +213,24 @@ void TMediaLibForm::showPage(int page)
         refreshStatistics();
 }
 
+QStringList TMediaLibForm::tabNames() const
+{
+    return translateItems(objectName(), QStringLiteral("TabBox"),
+                          {QStringLiteral("Инфо о файле"), QStringLiteral("Аудио CD"),
+                           QStringLiteral("Статистика"), QStringLiteral("Инет Радио")});
+}
+
+bool TMediaLibForm::event(QEvent *event)
+{
+    // The page names follow a language change with the captions.
+    if (event->type() == skins::eventTypeOf(kMsgTranslate)) {
+        const QStringList names = tabNames();
+        for (int i = 0; i < names.size() && i < TabBox->count(); ++i)
+            TabBox->item(i)->setText(names[i]);
+    }
+    return skins::TSkinnedForm::event(event);
+}
+
 void TMediaLibForm::TabBoxClick()
 {
     const int page = TabBox->currentRow();
@@ -314,6 +332,11 @@ void TMediaLibForm::refreshDrives()
         CDBox->addItem(d.text, d.location);
     CDBox->setCurrentIndex(CDBox->count() > 0 ? 0 : -1);
     CDList->clear();
+    // Without the CD layer no disc can be read: the page says so by being disabled. With no
+    // drive there is nothing to read, and the layer is not loaded to learn it.
+    const bool readable = CDBox->count() > 0 && m_cd.ready();
+    CDBox->setEnabled(readable);
+    CDList->setEnabled(readable);
 }
 
 void TMediaLibForm::fillCdList()

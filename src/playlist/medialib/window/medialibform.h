@@ -135,7 +135,12 @@ Q_SIGNALS:
     // Rip: the checked tracks for the converter, in list order.
     void ripRequested(const QStringList &paths);
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
+    // The page names of TabBox in the interface language.
+    QStringList tabNames() const;
     void fillInfoLabels(const medialib::FileInfoTexts &texts);
     // The information of a row: its entry's when read, otherwise read now (not stored).
     TEntryInfo entryInfo(int row) const;

@@ -5,6 +5,7 @@
 #include "base/settings.h"
 #include "player/tags/id3v1genres.h"
 #include "playlist/medialib/fileinfotexts.h"
+#include "playlist/tageditor/renamefollower.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -232,7 +233,7 @@ QString TTAgEditor::currentFile() const
 void TTAgEditor::AddClick()
 {
     const QStringList files = dialogs().chooseOpenFiles(
-        QString(), QString(), {FileFilter{QStringLiteral("Все файлы (*.*)"), QStringLiteral("*")}}, true);
+        QString(), QString(), {FileFilter{Msg(34) + QStringLiteral(" (*.*)"), QStringLiteral("*")}}, true);
     if (files.isEmpty())
         return;
     for (const QString &f : files)
@@ -356,10 +357,18 @@ void TTAgEditor::SpeedButton1Click()
     if (where.size() != 2)
         return;
     setEnabled(false);
-    m_plugins.runTemplate(where[1].toInt(), where[0].toInt(), Files(), [this](int percent) {
+    const QStringList files = Files();
+    const tageditor::RenameFollower follower(files);
+    m_plugins.runTemplate(where[1].toInt(), where[0].toInt(), files, [this](int percent) {
         ProgressBar1->setValue(std::clamp(percent, 0, 100));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
+    // The list and the shown tags follow the new names, so the next Save writes the file that
+    // is there.
+    const QStringList now = follower.currentPaths();
+    for (int i = 0; i < now.size() && i < ListBox1->count(); ++i)
+        ListBox1->item(i)->setText(now[i]);
+    Refresh();
     QTimer::singleShot(1000, this, [this] {
         ProgressBar1->setValue(0);
         setEnabled(true);
