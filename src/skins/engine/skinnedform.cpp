@@ -62,6 +62,8 @@ QString TspDynamicSkinForm::objectAt(const QPoint &pos) const
             continue;
         if (!m_rolledUp && it->integer(QStringLiteral("normal"), 1) == 0)
             continue;
+        if (!isShown(*it))
+            continue;
         const QRect r =
             paint::resolveRect(it->rect(QStringLiteral("rect")).value_or(QRect()), m_form->size());
         if (r.contains(pos))
@@ -180,6 +182,8 @@ void TspDynamicSkinForm::paint()
         if (m_rolledUp ? o.integer(QStringLiteral("rollup"), 1) == 0
                        : o.integer(QStringLiteral("normal"), 1) == 0)
             continue;
+        if (!isShown(o))
+            continue;
         const auto src = o.point(QStringLiteral("src"));
         if (!src)
             continue;
@@ -218,6 +222,7 @@ void TspDynamicSkinForm::mousePress(QMouseEvent *e)
     }
     if (!m_pressed.isEmpty()) {
         Q_EMIT skinObjectMouseDown(m_pressed);
+        runTrayObject(m_pressed, false);
         const SkinElement *o = m_form->skinData()->ini().object(m_pressed);
         if (o && o->kind == u"caption") {
             m_drag = Drag::Move;
@@ -261,8 +266,23 @@ void TspDynamicSkinForm::mouseRelease(QMouseEvent *e)
     if (drag == Drag::Resize || pressed.isEmpty())
         return;
     Q_EMIT skinObjectMouseUp(pressed);
+    runTrayObject(pressed, true);
     if (objectAt(e->position().toPoint()).compare(pressed, Qt::CaseInsensitive) == 0)
         runObject(pressed);
+}
+
+bool TspDynamicSkinForm::isShown(const SkinElement &object) const
+{
+    return object.kind != u"sysmenu" || m_systemMenu;
+}
+
+void TspDynamicSkinForm::runTrayObject(const QString &name, bool released)
+{
+    if (!TSkinnedForm::isTrayObject(name) || m_form->m_trayCommand.isEmpty() ||
+        released != m_form->m_trayOnRelease)
+        return;
+    const QString command = m_form->m_trayCommand; // the command may free this window
+    TSkinManager::instance().interpreter().RunWindowCommand(command);
 }
 
 void TspDynamicSkinForm::runObject(const QString &name)
@@ -312,6 +332,17 @@ void TSkinnedForm::finishCreation()
     ApplySkin(kLevelPackage);
     // Then the window translates its captions, as every window does when created.
     QCoreApplication::postEvent(this, new SkinMessageEvent(kMsgTranslate, 0, 0));
+}
+
+void TSkinnedForm::setTrayObjectCommand(const QString &windowCommand, bool onRelease)
+{
+    m_trayCommand = windowCommand;
+    m_trayOnRelease = onRelease;
+}
+
+bool TSkinnedForm::isTrayObject(const QString &objectName)
+{
+    return objectName.contains(QLatin1String("MINTOTRAY"), Qt::CaseInsensitive);
 }
 
 void TSkinnedForm::setRollEvents(const QString &rollUp, const QString &rollDown)
