@@ -1,6 +1,7 @@
 // The video utilities: streams saved by stream copy keep their packets (ffmpeg's stream hashes),
 // recompression gives the chosen codecs and every frame, bad inputs and outputs fail without
 // leaving files, Stop, and the window over the jobs.
+#include "base/language.h"
 #include "base/scripteddialogs.h"
 #include "support/logcapture.h"
 #include "support/testenv.h"
@@ -10,6 +11,7 @@
 #include "videofixtures.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -358,6 +360,49 @@ TEST_F(VideoZipTest, WindowRunsTheJobsAndShowsTheStreams)
     form->commands().run(QStringLiteral("CLOSE"));
     waitFor([&] { return guard.isNull(); }, 2000);
     EXPECT_TRUE(guard.isNull());
+}
+
+} // namespace
+
+namespace {
+
+bool hasCyrillic(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x0400 && c.unicode() <= 0x04ff)
+            return true;
+    return false;
+}
+
+// In English every text the window shows comes out of the language file.
+TEST(VideoZipLanguage, EnglishReachesEveryCaption)
+{
+    Language::current().openFile(test::sourceDir() + QStringLiteral("/resources/Config/English.lng"));
+    auto *form = new forms::TVIDEOZIP;
+    QCoreApplication::sendPostedEvents(form);
+    QStringList russian;
+    const auto check = [&](const QString &what, const QString &text) {
+        if (hasCyrillic(text))
+            russian << what + QStringLiteral(": ") + text;
+    };
+    for (QLabel *l : form->findChildren<QLabel *>())
+        check(l->objectName(), l->text() + l->toolTip());
+    for (QPushButton *b : form->findChildren<QPushButton *>())
+        check(b->objectName(), b->text() + b->toolTip());
+    for (QGroupBox *g : form->findChildren<QGroupBox *>())
+        check(g->objectName(), g->title());
+    for (QComboBox *box : form->findChildren<QComboBox *>()) {
+        check(box->objectName(), box->toolTip());
+        for (int i = 0; i < box->count(); ++i)
+            check(box->objectName(), box->itemText(i));
+    }
+    for (int page = 0; page < form->PageControl1->count(); ++page)
+        check(QStringLiteral("page"), form->PageControl1->tabText(page));
+    EXPECT_EQ(russian.join(u'\n').toStdString(), "");
+    EXPECT_EQ(form->PageControl1->tabText(0), QStringLiteral("Compression"));
+    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("Audio and video streams"));
+    delete form;
+    Language::current().close();
 }
 
 } // namespace
