@@ -3,6 +3,8 @@
 // leaving files, Stop, and the window over the jobs.
 #include "base/language.h"
 #include "base/scripteddialogs.h"
+#include "skins/engine/skinmessages.h"
+#include "skins/engine/skinnedform.h"
 #include "support/logcapture.h"
 #include "support/testenv.h"
 #include "video/videojobs.h"
@@ -403,6 +405,35 @@ TEST(VideoZipLanguage, EnglishReachesEveryCaption)
     EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("Audio and video streams"));
     delete form;
     Language::current().close();
+}
+
+} // namespace
+
+namespace {
+
+// The window takes part in the player's stacking: it follows the window above it when that one
+// moves or changes height.
+TEST(VideoZipStacking, FollowsTheWindowAboveIt)
+{
+    skins::TSkinnedForm above(QStringLiteral("PLAYLIST"), QStringLiteral("Above"), QSize(300, 120));
+    above.setGeometry(100, 100, 300, 120);
+    above.show();
+    auto *form = new forms::TVIDEOZIP;
+    form->show();
+    form->move(100, above.y() + above.height() + 3); // three pixels below its bottom
+    const QPoint start = form->pos();
+
+    skins::SkinMessageEvent move(skins::kGlueMoveMessage, 20, 30); // down 20, right 30
+    QCoreApplication::sendEvent(&above, &move);
+    EXPECT_EQ(above.pos(), QPoint(130, 120));
+    EXPECT_EQ(form->pos(), start + QPoint(30, 20));
+
+    // The window above grew 40 pixels taller and tells the window below of its new bottom.
+    above.resize(300, 160);
+    skins::SkinMessageEvent stack(skins::kStackMessage, above.y() + above.height(), 1);
+    QCoreApplication::sendEvent(form, &stack);
+    EXPECT_EQ(form->pos(), QPoint(start.x() + 30, above.y() + 160));
+    delete form;
 }
 
 } // namespace

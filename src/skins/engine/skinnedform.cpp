@@ -417,39 +417,51 @@ bool TSkinnedForm::event(QEvent *event)
         translateForm(this);
         return true;
     }
-    if (type == kStackMessage) {
-        // The window above changed height: move to the given top and pass the news on.
-        const int previousBottom = y() + height();
-        TSkinnedForm *below = windowBelow(previousBottom);
-        const int newTop = int(static_cast<SkinMessageEvent *>(event)->wParam());
-        move(x(), newTop);
-        if (below && std::abs(below->y() - previousBottom) <= 10) {
-            SkinMessageEvent next(kStackMessage, newTop + height(), 1);
-            QCoreApplication::sendEvent(below, &next);
-        }
+    if (handleStackingEvent(this, event))
         return true;
-    }
-    if (type == kGlueMoveMessage) {
-        const auto *m = static_cast<SkinMessageEvent *>(event);
-        const int bottom = y() + height();
-        if (TSkinnedForm *below = windowBelow(bottom); below && std::abs(below->y() - bottom) <= 10) {
-            SkinMessageEvent next(kGlueMoveMessage, m->wParam(), m->lParam());
-            QCoreApplication::sendEvent(below, &next);
-        }
-        move(x() + int(m->lParam()), y() + int(m->wParam()));
-        return true;
-    }
     return QWidget::event(event);
 }
 
-TSkinnedForm *TSkinnedForm::windowBelow(int bottom) const
+QWidget *TSkinnedForm::windowBelow(int bottom) const
 {
-    for (QWidget *w : TSkinManager::instance().forms()) {
-        auto *f = qobject_cast<TSkinnedForm *>(w);
-        if (f && f != this && f->isVisible() && std::abs(f->y() - bottom) < 5)
-            return f;
-    }
+    return skins::windowBelow(this, bottom);
+}
+
+QWidget *windowBelow(const QWidget *window, int bottom)
+{
+    for (QWidget *w : TSkinManager::instance().forms())
+        if (w != window && w->isVisible() && std::abs(w->y() - bottom) < 5)
+            return w;
     return nullptr;
+}
+
+bool handleStackingEvent(QWidget *window, QEvent *event)
+{
+    const int type = int(event->type()) - int(QEvent::User);
+    if (type != kStackMessage && type != kGlueMoveMessage)
+        return false;
+    const auto *m = static_cast<SkinMessageEvent *>(event);
+    const QRect frame = window->frameGeometry();
+    const int bottom = frame.y() + frame.height();
+    QWidget *below = windowBelow(window, bottom);
+    const bool glued = below && std::abs(below->y() - bottom) <= 10;
+    if (type == kStackMessage) {
+        // The window above changed height: move to the given top and pass the news on.
+        const int newTop = int(m->wParam());
+        window->move(window->x(), newTop);
+        if (glued) {
+            SkinMessageEvent next(kStackMessage, newTop + frame.height(), 1);
+            QCoreApplication::sendEvent(below, &next);
+        }
+    } else {
+        // Moved by offsets: the window glued below goes first.
+        if (glued) {
+            SkinMessageEvent next(kGlueMoveMessage, m->wParam(), m->lParam());
+            QCoreApplication::sendEvent(below, &next);
+        }
+        window->move(window->x() + int(m->lParam()), window->y() + int(m->wParam()));
+    }
+    return true;
 }
 
 void TSkinnedForm::rolledUpChanged(bool rolledUp, int previousHeight)
@@ -458,8 +470,7 @@ void TSkinnedForm::rolledUpChanged(bool rolledUp, int previousHeight)
     if (!name.isEmpty())
         TSkinManager::instance().interpreter().RaiseScriptEvent(name);
     const int previousBottom = y() + previousHeight;
-    if (TSkinnedForm *below = windowBelow(previousBottom);
-        below && std::abs(below->y() - previousBottom) <= 10) {
+    if (QWidget *below = windowBelow(previousBottom); below && std::abs(below->y() - previousBottom) <= 10) {
         SkinMessageEvent stack(kStackMessage, y() + height(), 1);
         QCoreApplication::sendEvent(below, &stack);
     }

@@ -97,7 +97,7 @@ public:
     void setRollEvents(const QString &rollUp, const QString &rollDown);
 
     // The window right below this one when this one's bottom was at bottom (stacking).
-    TSkinnedForm *windowBelow(int bottom) const;
+    QWidget *windowBelow(int bottom) const;
 
     // A skin object whose name contains "MINTOTRAY" (any case) runs this window command, on the
     // press or, with onRelease, on the release. Every window sends the player to the tray by
@@ -129,5 +129,12 @@ private:
     bool m_trayOnRelease = false;
     bool m_applying = false;
 };
+
+// The stacking protocol of the player's windows, skinned or not (a tool window that takes part
+// registers itself with the skin manager): the visible registered window other than window whose
+// top lies within 5 pixels of bottom, and the handling of the stacking and glue-move messages
+// (false for other events).
+QWidget *windowBelow(const QWidget *window, int bottom);
+bool handleStackingEvent(QWidget *window, QEvent *event);
 
 } // namespace orva3::skins

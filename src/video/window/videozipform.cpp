@@ -7,6 +7,8 @@
 #include "player/videoinfo.h"
 #include "skins/engine/commandbinding.h"
 #include "skins/engine/skinmanager.h"
+#include "skins/engine/skinmessages.h"
+#include "skins/engine/skinnedform.h"
 #include "skins/engine/skinpalette.h"
 #include "skins/script/skinscript.h"
 #include "video/window/encodersettings.h"
@@ -294,6 +296,9 @@ TVIDEOZIP::TVIDEOZIP(QWidget *parent) : QWidget(parent, Qt::Window)
     m_commands.alias(QStringLiteral("N7Click"), QStringLiteral("TOTRAY")); // "Спрятать"
     skins::bindButtons(this, m_commands, buttonCommands());
     offerCommandTable(this, m_commands);
+    // It takes part in the player's stacking: it follows the window above it (the skin-apply
+    // message it receives as well changes nothing here).
+    skins::TSkinManager::instance().registerForm(this);
 
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(QEvent::User + kMsgTranslate)));
     resize(420, 340);
@@ -322,6 +327,8 @@ bool TVIDEOZIP::event(QEvent *e)
             PageControl1->setTabText(page, PageControl1->widget(page)->windowTitle());
         return true;
     }
+    if (skins::handleStackingEvent(this, e))
+        return true;
     return QWidget::event(e);
 }
 
