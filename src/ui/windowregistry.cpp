@@ -114,6 +114,20 @@ QList<QWidget *> WindowRegistry::windows() const
     return out;
 }
 
+QList<QWidget *> WindowRegistry::gluingWindows() const
+{
+    QStringList names;
+    for (auto it = m_entries.constBegin(); it != m_entries.constEnd(); ++it)
+        if (it->tool.glues && it->live())
+            names << it.key();
+    names.sort();
+    QList<QWidget *> out;
+    for (const QString &name : std::as_const(names))
+        if (QWidget *w = find(name); w && w->isVisible())
+            out << w;
+    return out;
+}
+
 QWidget *WindowRegistry::open(const QString &name)
 {
     QWidget *w = window(name);

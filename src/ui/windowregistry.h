@@ -34,6 +34,7 @@ public:
         Factory make;
         std::function<bool(QWidget *)> busy;       // works and refuses to be closed
         std::function<void(QWidget *)> endForQuit; // ends that work at once
+        bool glues = false;                        // dragging the main window takes it along when it touches
     };
 
     static WindowRegistry &instance();
@@ -61,6 +62,8 @@ public:
     QWidget *find(const QString &name) const;
     template <class W> W *find(const QString &name) const { return qobject_cast<W *>(find(name)); }
     QList<QWidget *> windows() const;
+    // The visible tool windows that glue to the main window's group (by name order).
+    QList<QWidget *> gluingWindows() const;
 
     // --- Opening ---
     // The window of that name made when absent, shown and raised; nullptr when unknown.

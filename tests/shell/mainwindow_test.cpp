@@ -13,6 +13,7 @@
 #include "player/fileinfo.h"
 #include "player/player.h"
 #include "player/presets/presets.h"
+#include "player/vis/visualhost.h"
 #include "playlist/medialib/window/medialibform.h"
 #include "playlist/playlistmodel.h"
 #include "playlist/window/playlistform.h"
@@ -327,15 +328,22 @@ TEST_F(MainWindowTest, GluedWindowsFollowTheMainWindow)
     pls->move(f->x(), f->frameGeometry().bottom() + 2); // one pixel below
     eq->move(pls->x(), pls->frameGeometry().bottom() + 1);
     ml->move(f->x() + 500, 400); // far away
+    // The video utilities glue as well: against the equalizer's right edge.
+    ASSERT_TRUE(w.commands().run(QStringLiteral("N7Click")));
+    QWidget *video = ui::WindowRegistry::instance().find(QStringLiteral("VideoZip"));
+    ASSERT_NE(video, nullptr);
+    video->move(eq->frameGeometry().right() + 2, eq->y());
     QCoreApplication::processEvents();
 
     w.beginGlue(); // a press on a caption object
-    const QPoint plsAt = pls->pos(), eqAt = eq->pos(), mlAt = ml->pos();
+    const QPoint plsAt = pls->pos(), eqAt = eq->pos(), mlAt = ml->pos(), videoAt = video->pos();
     f->move(f->pos() + QPoint(30, 20));
     ASSERT_TRUE(test::waitFor([&] { return pls->pos() != plsAt; }, 2000));
     EXPECT_EQ(pls->pos(), plsAt + QPoint(30, 20));
     EXPECT_EQ(eq->pos(), eqAt + QPoint(30, 20));
+    EXPECT_EQ(video->pos(), videoAt + QPoint(30, 20));
     EXPECT_EQ(ml->pos(), mlAt);
+    video->close();
 }
 
 // A first start places the playlist and the equalizer under the main window; a drag on the
@@ -445,6 +453,18 @@ TEST_F(MainWindowTest, CompanionWindowsAreMadeOnFirstUseAndKeepTheirSavedState)
     EXPECT_EQ(settings.readInteger(QStringLiteral("MAIN"), QStringLiteral("mLLeft"), 0), 77);
     EXPECT_EQ(settings.readInteger(QStringLiteral("MAIN"), QStringLiteral("mLTOP"), 0), 88);
     EXPECT_EQ(registry.find(QStringLiteral("MediaLibForm")), nullptr) << "saving makes no window";
+}
+
+// The visualisation draws the player's state with the applied skin's pictures.
+TEST_F(MainWindowTest, TheVisualisationTakesTheStatusPicturesOfEachSkin)
+{
+    writeSettings({});
+    MainWindow &w = start();
+    EXPECT_EQ(w.player().Vis().StatusImages().size(), 6) << "the default skin's";
+    ASSERT_TRUE(skins::TSkinManager::instance().ApplySkinPackageBytes(QByteArrayLiteral("not a skin")));
+    EXPECT_TRUE(w.player().Vis().StatusImages().isEmpty()) << "a skin without them";
+    ASSERT_TRUE(skins::TSkinManager::instance().ApplyBuiltinPackage());
+    EXPECT_EQ(w.player().Vis().StatusImages().size(), 6);
 }
 
 // Skin scripts reach the other subsystems' windows by their names while they exist, and a

@@ -90,6 +90,7 @@ TEST_F(SkinApply, BuiltinPackageHoldsTheEntriesWindowsLookFor)
                                QStringLiteral("PLAYLISTRUResize"),
                                QStringLiteral("CloseBtn.bmp"),
                                QStringLiteral("Display.bmp"),
+                               QStringLiteral("StatusIcons.bmp"),
                                QStringLiteral("VisBtn.BMP"),
                                QStringLiteral("Preview.bmp"),
                                QStringLiteral("NAME"),
@@ -315,7 +316,7 @@ TEST_F(SkinApply, BadPackagesLeaveUsableWindows)
     const QByteArray cut = builtinSkinPackage().left(5000);
     EXPECT_FALSE(skins().ApplySkinPackageBytes(cut));
     EXPECT_TRUE(skins().isBuiltinApplied());
-    EXPECT_EQ(skins().package()->EntryCount(), 22);
+    EXPECT_EQ(skins().package()->EntryCount(), 23);
 }
 
 TEST_F(SkinApply, StartUpAndShellCommand)
@@ -326,7 +327,7 @@ TEST_F(SkinApply, StartUpAndShellCommand)
     settings.writeString(QStringLiteral("MAIN"), QStringLiteral("DARK"), QStringLiteral("0.2"));
     StartUpSkin(settings);
     EXPECT_TRUE(skins().isBuiltinApplied());
-    EXPECT_EQ(skins().package()->EntryCount(), 22);
+    EXPECT_EQ(skins().package()->EntryCount(), 23);
     EXPECT_DOUBLE_EQ(skins().darkness(), 0.2);
 
     ASSERT_TRUE(QFile::exists(examplePackage()));

@@ -1,7 +1,10 @@
 // The video utilities: streams saved by stream copy keep their packets (ffmpeg's stream hashes),
 // recompression gives the chosen codecs and every frame, bad inputs and outputs fail without
 // leaving files, Stop, and the window over the jobs.
+#include "base/language.h"
 #include "base/scripteddialogs.h"
+#include "skins/engine/skinmessages.h"
+#include "skins/engine/skinnedform.h"
 #include "support/logcapture.h"
 #include "support/testenv.h"
 #include "video/videojobs.h"
@@ -10,6 +13,7 @@
 #include "videofixtures.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -358,6 +362,78 @@ TEST_F(VideoZipTest, WindowRunsTheJobsAndShowsTheStreams)
     form->commands().run(QStringLiteral("CLOSE"));
     waitFor([&] { return guard.isNull(); }, 2000);
     EXPECT_TRUE(guard.isNull());
+}
+
+} // namespace
+
+namespace {
+
+bool hasCyrillic(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x0400 && c.unicode() <= 0x04ff)
+            return true;
+    return false;
+}
+
+// In English every text the window shows comes out of the language file.
+TEST(VideoZipLanguage, EnglishReachesEveryCaption)
+{
+    Language::current().openFile(test::sourceDir() + QStringLiteral("/resources/Config/English.lng"));
+    auto *form = new forms::TVIDEOZIP;
+    QCoreApplication::sendPostedEvents(form);
+    QStringList russian;
+    const auto check = [&](const QString &what, const QString &text) {
+        if (hasCyrillic(text))
+            russian << what + QStringLiteral(": ") + text;
+    };
+    for (QLabel *l : form->findChildren<QLabel *>())
+        check(l->objectName(), l->text() + l->toolTip());
+    for (QPushButton *b : form->findChildren<QPushButton *>())
+        check(b->objectName(), b->text() + b->toolTip());
+    for (QGroupBox *g : form->findChildren<QGroupBox *>())
+        check(g->objectName(), g->title());
+    for (QComboBox *box : form->findChildren<QComboBox *>()) {
+        check(box->objectName(), box->toolTip());
+        for (int i = 0; i < box->count(); ++i)
+            check(box->objectName(), box->itemText(i));
+    }
+    for (int page = 0; page < form->PageControl1->count(); ++page)
+        check(QStringLiteral("page"), form->PageControl1->tabText(page));
+    EXPECT_EQ(russian.join(u'\n').toStdString(), "");
+    EXPECT_EQ(form->PageControl1->tabText(0), QStringLiteral("Compression"));
+    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("Audio and video streams"));
+    delete form;
+    Language::current().close();
+}
+
+} // namespace
+
+namespace {
+
+// The window takes part in the player's stacking: it follows the window above it when that one
+// moves or changes height.
+TEST(VideoZipStacking, FollowsTheWindowAboveIt)
+{
+    skins::TSkinnedForm above(QStringLiteral("PLAYLIST"), QStringLiteral("Above"), QSize(300, 120));
+    above.setGeometry(100, 100, 300, 120);
+    above.show();
+    auto *form = new forms::TVIDEOZIP;
+    form->show();
+    form->move(100, above.y() + above.height() + 3); // three pixels below its bottom
+    const QPoint start = form->pos();
+
+    skins::SkinMessageEvent move(skins::kGlueMoveMessage, 20, 30); // down 20, right 30
+    QCoreApplication::sendEvent(&above, &move);
+    EXPECT_EQ(above.pos(), QPoint(130, 120));
+    EXPECT_EQ(form->pos(), start + QPoint(30, 20));
+
+    // The window above grew 40 pixels taller and tells the window below of its new bottom.
+    above.resize(300, 160);
+    skins::SkinMessageEvent stack(skins::kStackMessage, above.y() + above.height(), 1);
+    QCoreApplication::sendEvent(form, &stack);
+    EXPECT_EQ(form->pos(), QPoint(start.x() + 30, above.y() + 160));
+    delete form;
 }
 
 } // namespace

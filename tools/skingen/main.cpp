@@ -7,6 +7,7 @@
 //   table:FILE.ini        INI text with its 32-bit length in front (processor and colour tables)
 //   glyph:NAME,W,H[,OVER] a glyph bitmap, W x H window pixels, drawn on the OVER background
 //   logo:W,H              the logo bitmap
+//   status:SIZE,GLYPH,... the status pictures over the visualisation, SIZE x SIZE pixels each
 //   preview:FILE.ini,SCRIPT,FORM   the chooser's preview of a window
 //   palette:#RRGGBB       the 8-bit pictures' palette with that accent (colour themes)
 //   font:FILE.ini,#from>#to,...    skin INI text with colours replaced (a theme's "Font" entry)
@@ -159,6 +160,8 @@ int main(int argc, char **argv)
             const QString over = arg.size() > 3 ? arg[3] : QStringLiteral("body");
             bytes = skins::dib::encode(
                 skingen::drawGlyphBitmap(style, arg[0], QSize(arg[1].toInt(), arg[2].toInt()), scale, over));
+        } else if (kind == u"status" && arg.size() >= 2) {
+            bytes = skins::dib::encode(skingen::drawStatusStrip(style, arg.mid(1), arg[0].toInt()));
         } else if (kind == u"logo" && arg.size() == 2) {
             bytes =
                 skins::dib::encode(skingen::drawLogo(style, QSize(arg[0].toInt(), arg[1].toInt()), scale));

@@ -432,6 +432,20 @@ QImage drawGlyphBitmap(const Style &st, const QString &glyph, const QSize &logic
     return image;
 }
 
+QImage drawStatusStrip(const Style &st, const QStringList &glyphs, int size)
+{
+    QImage image = canvas(QSize(size * int(glyphs.size()), size), 1, Qt::black);
+    QPainter p(&image);
+    prepare(p, 1);
+    for (int i = 0; i < glyphs.size(); ++i) {
+        const bool dim = glyphs[i].startsWith(QLatin1String("dim:"));
+        const QString glyph = dim ? glyphs[i].mid(4) : glyphs[i];
+        const QRectF cell(i * size, 0, size, size);
+        drawGlyph(p, glyph, cell.adjusted(2, 2, -2, -2), dim ? st.dim.darker(160) : st.accent);
+    }
+    return image;
+}
+
 QImage drawLogo(const Style &st, const QSize &logical, int scale)
 {
     QImage image = canvas(logical, scale, st.well);

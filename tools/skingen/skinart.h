@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 namespace skingen {
 
@@ -54,6 +55,9 @@ QImage drawParts(const Style &style, const QString &iniText, int index, int scal
 // over: the background it is drawn on (its colour becomes transparent when loaded).
 QImage drawGlyphBitmap(const Style &style, const QString &glyph, const QSize &logical, int scale,
                        const QString &over);
+// The status pictures laid over the visualisation: one size x size cell per glyph, on black (they
+// are OR-ed onto the picture, so black leaves it as it is). A name "dim:GLYPH" draws it dimmed.
+QImage drawStatusStrip(const Style &style, const QStringList &glyphs, int size);
 // The logo shown in the main window's video area while nothing plays.
 QImage drawLogo(const Style &style, const QSize &logical, int scale);
 

@@ -104,6 +104,7 @@ public:
 
     // The main window's status pictures (16 × 16, six of them), OR-ed onto the frame at (5, 5).
     void SetStatusImages(const QList<QImage> &images) { m_statusImages = images; }
+    const QList<QImage> &StatusImages() const { return m_statusImages; }
 
     // Loaded plugin libraries stay loaded, so at most this many entries are read back.
     static constexpr int kMaxStoredEntries = 1000;

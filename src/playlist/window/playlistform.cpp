@@ -5,6 +5,7 @@
 #include "playlist/playlistmodel.h"
 #include "skins/engine/commandbinding.h"
 #include "skins/engine/formparts.h"
+#include "skins/engine/skinmanager.h"
 
 #include <QMetaMethod>
 
@@ -78,7 +79,11 @@ TPLSForm::TPLSForm(QWidget *parent)
     finishCreation();
 }
 
-TPLSForm::~TPLSForm() = default;
+TPLSForm::~TPLSForm()
+{
+    // Skins may tidy up after the window; its components still exist here.
+    skins::TSkinManager::instance().interpreter().RaiseScriptEvent(QStringLiteral("PLSFORM.DEINIT"));
+}
 
 void TPLSForm::buildMenus()
 {

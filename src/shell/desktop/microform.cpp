@@ -2,6 +2,8 @@
 
 #include "base/inidocument.h"
 #include "base/language.h"
+#include "shell/desktop/transporticons.h"
+#include "skins/engine/skinpalette.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -126,6 +128,9 @@ TORVA3MicroForm::TORVA3MicroForm(MicroPort port, const CommandTable &commands, c
 {
     setObjectName(QStringLiteral("ORVA3MicroForm"));
     setWindowTitle(QStringLiteral("O.R.V.A. 3 PRO"));
+    // The skin's colours, as the player's windows have them.
+    setPalette(skins::skinPalette(skins::skinDataNear(nullptr), QApplication::palette()));
+    setAutoFillBackground(true);
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(kMinSize);
     setMaximumSize(kMaxSize);
@@ -148,21 +153,31 @@ TORVA3MicroForm::TORVA3MicroForm(MicroPort port, const CommandTable &commands, c
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    const auto button = [this](const char *name, const QString &text, const QString &hint) {
+    const QColor glyphColour = palette().color(QPalette::ButtonText);
+    const auto button = [this, glyphColour](const char *name, shell::TransportGlyph glyph,
+                                            const QString &text, const QString &hint) {
         auto *b = new QToolButton(Panel1);
         b->setObjectName(QLatin1String(name));
-        b->setText(text);
+        b->setText(text); // read out by screen readers; the picture is what shows
+        b->setIcon(shell::transportIcon(glyph, glyphColour));
+        b->setIconSize(QSize(16, 16));
         b->setToolTip(hint);
         b->setAutoRaise(true);
         return b;
     };
-    PrevBtn = button("PrevBtn", QStringLiteral("|<"), QStringLiteral("Предыдущий файл"));
-    NextBtn = button("NextBtn", QStringLiteral(">|"), QStringLiteral("Следующий файл"));
-    StopBtn = button("StopBtn", QStringLiteral("[]"), QStringLiteral("Остановить воспроизведение"));
-    PauseBtn = button("PauseBtn", QStringLiteral("||"), QStringLiteral("Пауза"));
-    PlayBtn = button("PlayBtn", QStringLiteral(">"), QStringLiteral("Начать воспроизведение"));
-    NextVisBtn = button("NextVisBtn", QStringLiteral("+"), QStringLiteral("Следующая визуализация"));
-    PrevVisBtn = button("PrevVisBtn", QStringLiteral("-"), QStringLiteral("Предыдущая визуализация"));
+    using shell::TransportGlyph;
+    PrevBtn =
+        button("PrevBtn", TransportGlyph::Previous, QStringLiteral("|<"), QStringLiteral("Предыдущий файл"));
+    NextBtn = button("NextBtn", TransportGlyph::Next, QStringLiteral(">|"), QStringLiteral("Следующий файл"));
+    StopBtn = button("StopBtn", TransportGlyph::Stop, QStringLiteral("[]"),
+                     QStringLiteral("Остановить воспроизведение"));
+    PauseBtn = button("PauseBtn", TransportGlyph::Pause, QStringLiteral("||"), QStringLiteral("Пауза"));
+    PlayBtn = button("PlayBtn", TransportGlyph::Play, QStringLiteral(">"),
+                     QStringLiteral("Начать воспроизведение"));
+    NextVisBtn = button("NextVisBtn", TransportGlyph::NextVisualisation, QStringLiteral("+"),
+                        QStringLiteral("Следующая визуализация"));
+    PrevVisBtn = button("PrevVisBtn", TransportGlyph::PreviousVisualisation, QStringLiteral("-"),
+                        QStringLiteral("Предыдущая визуализация"));
     skins::bindButtons(this, m_commands, buttonCommands());
     TrackBar1 = new QSlider(Qt::Horizontal, Panel1);
     TrackBar1->setObjectName(QStringLiteral("TrackBar1"));

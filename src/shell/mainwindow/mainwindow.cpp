@@ -37,6 +37,7 @@
 #include "skins/engine/controls/skintrackbar.h"
 #include "skins/engine/skinmanager.h"
 #include "skins/engine/skinmessages.h"
+#include "skins/engine/statusimages.h"
 #include "ui/windowregistry.h"
 
 #include <QApplication>
@@ -197,6 +198,10 @@ CommandTarget &MainWindow::commandTarget()
 void MainWindow::createWindows(const Settings &settings)
 {
     skins::StartUpSkin(settings.file());
+    // The visualisation's status pictures come from the skin, anew with every package.
+    const auto giveStatusImages = [this] { m_player->Vis().SetStatusImages(skins::statusImages()); };
+    giveStatusImages();
+    connect(&skins::TSkinManager::instance(), &skins::TSkinManager::packageApplied, this, giveStatusImages);
 
     m_form = new forms::TQELMForm;
     m_form->installEventFilter(this);

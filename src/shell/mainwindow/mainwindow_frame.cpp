@@ -117,7 +117,11 @@ QList<QWidget *> MainWindow::connectedWindows() const
 {
     QList<QWidget *> candidates;
     QList<QRect> rects;
+    QList<QWidget *> windows;
     for (QWidget *w : companions())
+        windows << w;
+    windows << WindowRegistry::instance().gluingWindows(); // tool windows that glue
+    for (QWidget *w : std::as_const(windows))
         if (w->isVisible()) {
             candidates << w;
             rects << w->frameGeometry();

@@ -56,10 +56,7 @@ void MainWindow::connectControls()
                 if (name.toUpper().contains(QLatin1String("CAPTION")))
                     beginGlue();
             });
-    connect(f->skinForm(), &skins::TspDynamicSkinForm::skinObjectMouseUp, this, [this](const QString &name) {
-        if (name.compare(QLatin1String("MINTOTRAY"), Qt::CaseInsensitive) == 0)
-            ToggleTray();
-    });
+    f->setTrayObjectCommand(QStringLiteral("QELMFORM.N4CLICK"), true); // here on the release
     connect(f->skinForm(), &skins::TspDynamicSkinForm::rollUpChanged, this, [this] { resizePass(); });
 
     connectPlaylistWindow();

@@ -62,6 +62,8 @@ QString TspDynamicSkinForm::objectAt(const QPoint &pos) const
             continue;
         if (!m_rolledUp && it->integer(QStringLiteral("normal"), 1) == 0)
             continue;
+        if (!isShown(*it))
+            continue;
         const QRect r =
             paint::resolveRect(it->rect(QStringLiteral("rect")).value_or(QRect()), m_form->size());
         if (r.contains(pos))
@@ -180,6 +182,8 @@ void TspDynamicSkinForm::paint()
         if (m_rolledUp ? o.integer(QStringLiteral("rollup"), 1) == 0
                        : o.integer(QStringLiteral("normal"), 1) == 0)
             continue;
+        if (!isShown(o))
+            continue;
         const auto src = o.point(QStringLiteral("src"));
         if (!src)
             continue;
@@ -218,6 +222,7 @@ void TspDynamicSkinForm::mousePress(QMouseEvent *e)
     }
     if (!m_pressed.isEmpty()) {
         Q_EMIT skinObjectMouseDown(m_pressed);
+        runTrayObject(m_pressed, false);
         const SkinElement *o = m_form->skinData()->ini().object(m_pressed);
         if (o && o->kind == u"caption") {
             m_drag = Drag::Move;
@@ -261,8 +266,23 @@ void TspDynamicSkinForm::mouseRelease(QMouseEvent *e)
     if (drag == Drag::Resize || pressed.isEmpty())
         return;
     Q_EMIT skinObjectMouseUp(pressed);
+    runTrayObject(pressed, true);
     if (objectAt(e->position().toPoint()).compare(pressed, Qt::CaseInsensitive) == 0)
         runObject(pressed);
+}
+
+bool TspDynamicSkinForm::isShown(const SkinElement &object) const
+{
+    return object.kind != u"sysmenu" || m_systemMenu;
+}
+
+void TspDynamicSkinForm::runTrayObject(const QString &name, bool released)
+{
+    if (!TSkinnedForm::isTrayObject(name) || m_form->m_trayCommand.isEmpty() ||
+        released != m_form->m_trayOnRelease)
+        return;
+    const QString command = m_form->m_trayCommand; // the command may free this window
+    TSkinManager::instance().interpreter().RunWindowCommand(command);
 }
 
 void TspDynamicSkinForm::runObject(const QString &name)
@@ -312,6 +332,17 @@ void TSkinnedForm::finishCreation()
     ApplySkin(kLevelPackage);
     // Then the window translates its captions, as every window does when created.
     QCoreApplication::postEvent(this, new SkinMessageEvent(kMsgTranslate, 0, 0));
+}
+
+void TSkinnedForm::setTrayObjectCommand(const QString &windowCommand, bool onRelease)
+{
+    m_trayCommand = windowCommand;
+    m_trayOnRelease = onRelease;
+}
+
+bool TSkinnedForm::isTrayObject(const QString &objectName)
+{
+    return objectName.contains(QLatin1String("MINTOTRAY"), Qt::CaseInsensitive);
 }
 
 void TSkinnedForm::setRollEvents(const QString &rollUp, const QString &rollDown)
@@ -386,39 +417,51 @@ bool TSkinnedForm::event(QEvent *event)
         translateForm(this);
         return true;
     }
-    if (type == kStackMessage) {
-        // The window above changed height: move to the given top and pass the news on.
-        const int previousBottom = y() + height();
-        TSkinnedForm *below = windowBelow(previousBottom);
-        const int newTop = int(static_cast<SkinMessageEvent *>(event)->wParam());
-        move(x(), newTop);
-        if (below && std::abs(below->y() - previousBottom) <= 10) {
-            SkinMessageEvent next(kStackMessage, newTop + height(), 1);
-            QCoreApplication::sendEvent(below, &next);
-        }
+    if (handleStackingEvent(this, event))
         return true;
-    }
-    if (type == kGlueMoveMessage) {
-        const auto *m = static_cast<SkinMessageEvent *>(event);
-        const int bottom = y() + height();
-        if (TSkinnedForm *below = windowBelow(bottom); below && std::abs(below->y() - bottom) <= 10) {
-            SkinMessageEvent next(kGlueMoveMessage, m->wParam(), m->lParam());
-            QCoreApplication::sendEvent(below, &next);
-        }
-        move(x() + int(m->lParam()), y() + int(m->wParam()));
-        return true;
-    }
     return QWidget::event(event);
 }
 
-TSkinnedForm *TSkinnedForm::windowBelow(int bottom) const
+QWidget *TSkinnedForm::windowBelow(int bottom) const
 {
-    for (QWidget *w : TSkinManager::instance().forms()) {
-        auto *f = qobject_cast<TSkinnedForm *>(w);
-        if (f && f != this && f->isVisible() && std::abs(f->y() - bottom) < 5)
-            return f;
-    }
+    return skins::windowBelow(this, bottom);
+}
+
+QWidget *windowBelow(const QWidget *window, int bottom)
+{
+    for (QWidget *w : TSkinManager::instance().forms())
+        if (w != window && w->isVisible() && std::abs(w->y() - bottom) < 5)
+            return w;
     return nullptr;
+}
+
+bool handleStackingEvent(QWidget *window, QEvent *event)
+{
+    const int type = int(event->type()) - int(QEvent::User);
+    if (type != kStackMessage && type != kGlueMoveMessage)
+        return false;
+    const auto *m = static_cast<SkinMessageEvent *>(event);
+    const QRect frame = window->frameGeometry();
+    const int bottom = frame.y() + frame.height();
+    QWidget *below = windowBelow(window, bottom);
+    const bool glued = below && std::abs(below->y() - bottom) <= 10;
+    if (type == kStackMessage) {
+        // The window above changed height: move to the given top and pass the news on.
+        const int newTop = int(m->wParam());
+        window->move(window->x(), newTop);
+        if (glued) {
+            SkinMessageEvent next(kStackMessage, newTop + frame.height(), 1);
+            QCoreApplication::sendEvent(below, &next);
+        }
+    } else {
+        // Moved by offsets: the window glued below goes first.
+        if (glued) {
+            SkinMessageEvent next(kGlueMoveMessage, m->wParam(), m->lParam());
+            QCoreApplication::sendEvent(below, &next);
+        }
+        window->move(window->x() + int(m->lParam()), window->y() + int(m->wParam()));
+    }
+    return true;
 }
 
 void TSkinnedForm::rolledUpChanged(bool rolledUp, int previousHeight)
@@ -427,8 +470,7 @@ void TSkinnedForm::rolledUpChanged(bool rolledUp, int previousHeight)
     if (!name.isEmpty())
         TSkinManager::instance().interpreter().RaiseScriptEvent(name);
     const int previousBottom = y() + previousHeight;
-    if (TSkinnedForm *below = windowBelow(previousBottom);
-        below && std::abs(below->y() - previousBottom) <= 10) {
+    if (QWidget *below = windowBelow(previousBottom); below && std::abs(below->y() - previousBottom) <= 10) {
         SkinMessageEvent stack(kStackMessage, y() + height(), 1);
         QCoreApplication::sendEvent(below, &stack);
     }

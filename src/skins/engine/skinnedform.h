@@ -55,6 +55,9 @@ private:
     void mouseMove(class QMouseEvent *e);
     void mouseRelease(class QMouseEvent *e);
     void runObject(const QString &name);
+    void runTrayObject(const QString &name, bool released);
+    // A system-menu object of a window without a system menu would do nothing: it is not there.
+    bool isShown(const SkinElement &object) const;
     bool atResizeEdge(const QPoint &pos) const;
 
     TSkinnedForm *m_form;
@@ -94,7 +97,13 @@ public:
     void setRollEvents(const QString &rollUp, const QString &rollDown);
 
     // The window right below this one when this one's bottom was at bottom (stacking).
-    TSkinnedForm *windowBelow(int bottom) const;
+    QWidget *windowBelow(int bottom) const;
+
+    // A skin object whose name contains "MINTOTRAY" (any case) runs this window command, on the
+    // press or, with onRelease, on the release. Every window sends the player to the tray by
+    // default ("QELMFORM.N4CLICK" on the press); "" turns the rule off.
+    void setTrayObjectCommand(const QString &windowCommand, bool onRelease);
+    static bool isTrayObject(const QString &objectName);
 
 protected:
     // Called by derived classes at the end of their constructor, once their components exist:
@@ -116,7 +125,16 @@ private:
     TResizer *m_resizer;
     TResizer *m_rollUpResizer;
     QString m_rollUpEvent, m_rollDownEvent;
+    QString m_trayCommand = QStringLiteral("QELMFORM.N4CLICK");
+    bool m_trayOnRelease = false;
     bool m_applying = false;
 };
+
+// The stacking protocol of the player's windows, skinned or not (a tool window that takes part
+// registers itself with the skin manager): the visible registered window other than window whose
+// top lies within 5 pixels of bottom, and the handling of the stacking and glue-move messages
+// (false for other events).
+QWidget *windowBelow(const QWidget *window, int bottom);
+bool handleStackingEvent(QWidget *window, QEvent *event);
 
 } // namespace orva3::skins

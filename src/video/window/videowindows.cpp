@@ -14,7 +14,9 @@ void registerVideoWindows(std::function<void(const QString &event)> announce, QO
         QObject::connect(form, &TVIDEOZIP::announced, receiver ? receiver.data() : form, announce);
         return form;
     };
-    ui::WindowRegistry::instance().registerToolWindow(QStringLiteral("VideoZip"), {make, {}, {}}, context);
+    ui::WindowRegistry::ToolWindow window{make, {}, {}};
+    window.glues = true; // it moves with the player's windows when it touches them
+    ui::WindowRegistry::instance().registerToolWindow(QStringLiteral("VideoZip"), std::move(window), context);
 }
 
 } // namespace orva3::forms

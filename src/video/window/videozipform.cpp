@@ -7,9 +7,13 @@
 #include "player/videoinfo.h"
 #include "skins/engine/commandbinding.h"
 #include "skins/engine/skinmanager.h"
+#include "skins/engine/skinmessages.h"
+#include "skins/engine/skinnedform.h"
+#include "skins/engine/skinpalette.h"
 #include "skins/script/skinscript.h"
 #include "video/window/encodersettings.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -91,6 +95,8 @@ TVIDEOZIP::TVIDEOZIP(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("VIDEOZIP"));
     setWindowTitle(QStringLiteral("O.R.V.A. Video Utils"));
+    // Its colours follow the skin, as the other tool windows do.
+    setPalette(skins::skinPalette(skins::skinDataNear(nullptr), QApplication::palette()));
     setAttribute(Qt::WA_DeleteOnClose);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -115,8 +121,8 @@ TVIDEOZIP::TVIDEOZIP(QWidget *parent) : QWidget(parent, Qt::Window)
         h->addWidget(b);
         return w;
     };
-    c->addRow(QStringLiteral("Вход:"), row(InputPath, inputSel));
-    c->addRow(QStringLiteral("Выход:"), row(OutPutPath, outputSel));
+    c->addRow(named(new QLabel(QStringLiteral("Вход:")), "Label1"), row(InputPath, inputSel));
+    c->addRow(named(new QLabel(QStringLiteral("Выход:")), "Label2"), row(OutPutPath, outputSel));
     AudioCodec = new QComboBox;
     AudioCodec->setObjectName(QStringLiteral("AudioCodec"));
     AudioCodec->setToolTip(QStringLiteral("Аудио кодек"));
@@ -125,17 +131,17 @@ TVIDEOZIP::TVIDEOZIP(QWidget *parent) : QWidget(parent, Qt::Window)
     VideoCodec->setToolTip(QStringLiteral("Видео кодек"));
     VideoCodecSet = button("VideoCodecSet", QStringLiteral("..."));
     AudioCodecSet = button("AudioCodecSet", QStringLiteral("..."));
-    c->addRow(QStringLiteral("Видео кодек"), row(VideoCodec, VideoCodecSet));
-    c->addRow(QStringLiteral("Аудио кодек"), row(AudioCodec, AudioCodecSet));
+    c->addRow(named(new QLabel(QStringLiteral("Видео кодек")), "Label3"), row(VideoCodec, VideoCodecSet));
+    c->addRow(named(new QLabel(QStringLiteral("Аудио кодек")), "Label4"), row(AudioCodec, AudioCodecSet));
     InputBytes = named(new QLabel, "InputBytes");
     Speed = named(new QLabel, "Speed");
     Time = named(new QLabel, "Time");
     LastTime = named(new QLabel, "LastTime");
     Status = named(new QLabel, "Status");
-    c->addRow(QStringLiteral(" Вход:"), InputBytes);
-    c->addRow(QStringLiteral(" Скорость:"), Speed);
-    c->addRow(QStringLiteral(" Осталось:"), Time);
-    c->addRow(QStringLiteral(" Прошло:"), LastTime);
+    c->addRow(named(new QLabel(QStringLiteral(" Вход:")), "Label5"), InputBytes);
+    c->addRow(named(new QLabel(QStringLiteral(" Скорость:")), "Label6"), Speed);
+    c->addRow(named(new QLabel(QStringLiteral(" Осталось:")), "Label7"), Time);
+    c->addRow(named(new QLabel(QStringLiteral(" Прошло:")), "Label8"), LastTime);
     c->addRow(Status);
     Progress = new QProgressBar;
     Progress->setObjectName(QStringLiteral("Progress"));
@@ -151,29 +157,31 @@ TVIDEOZIP::TVIDEOZIP(QWidget *parent) : QWidget(parent, Qt::Window)
     bl->addWidget(StopBtn);
     bl->addWidget(HideBtn);
     c->addRow(buttons);
-    PageControl1->addTab(compress, QStringLiteral("Компрессия"));
+    compress->setWindowTitle(QStringLiteral("Компрессия")); // its Caption
+    PageControl1->addTab(compress, compress->windowTitle());
 
     // "AVI -> Видео и аудио потоки".
     auto *split = new QWidget;
     split->setObjectName(QStringLiteral("TabSheet2"));
     auto *s = new QVBoxLayout(split);
-    s->addWidget(new QLabel(QStringLiteral("Выбранные файлы:")));
+    s->addWidget(named(new QLabel(QStringLiteral("Выбранные файлы:")), "Label9"));
     ListBox1 = new QListWidget;
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListBox1->installEventFilter(this);
     s->addWidget(ListBox1, 1);
-    s->addWidget(new QLabel(QStringLiteral("Папка для сохранения:")));
+    s->addWidget(named(new QLabel(QStringLiteral("Папка для сохранения:")), "Label10"));
     Label11 = named(new QLabel, "Label11");
     Label11->setCursor(Qt::PointingHandCursor);
     Label11->installEventFilter(this);
     s->addWidget(Label11);
     auto *saveRow = new QHBoxLayout;
-    saveRow->addWidget(new QLabel(QStringLiteral("Сохранять:")));
+    saveRow->addWidget(named(new QLabel(QStringLiteral("Сохранять:")), "Label13"));
     ComboBox1 = new QComboBox;
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->addItems({QStringLiteral("Аудио поток"), QStringLiteral("Видео поток"),
-                         QStringLiteral("Аудио и Видео потоки")});
+    ComboBox1->addItems(translateItems(QStringLiteral("VIDEOZIP"), QStringLiteral("ComboBox1"),
+                                       {QStringLiteral("Аудио поток"), QStringLiteral("Видео поток"),
+                                        QStringLiteral("Аудио и Видео потоки")}));
     ComboBox1->setCurrentIndex(2);
     saveRow->addWidget(ComboBox1, 1);
     s->addLayout(saveRow);
@@ -196,7 +204,8 @@ TVIDEOZIP::TVIDEOZIP(QWidget *parent) : QWidget(parent, Qt::Window)
         b->setValue(0);
         s->addWidget(b);
     }
-    PageControl1->addTab(split, QStringLiteral("AVI -> Видео и аудио потоки"));
+    split->setWindowTitle(QStringLiteral("AVI -> Видео и аудио потоки"));
+    PageControl1->addTab(split, split->windowTitle());
 
     // "AVI Инфо".
     auto *info = new QWidget;
@@ -228,7 +237,8 @@ TVIDEOZIP::TVIDEOZIP(QWidget *parent) : QWidget(parent, Qt::Window)
     i->addStretch(1);
     VideoPage->hide();
     AudioPage->hide();
-    PageControl1->addTab(info, QStringLiteral("AVI Инфо    "));
+    info->setWindowTitle(QStringLiteral("AVI Инфо    "));
+    PageControl1->addTab(info, info->windowTitle());
 
     // The encoders the AVI container takes, from FFmpeg's tables.
     fillEncoders(VideoCodec, video::VideoJobs::videoEncoders(),
@@ -283,8 +293,12 @@ TVIDEOZIP::TVIDEOZIP(QWidget *parent) : QWidget(parent, Qt::Window)
     m_commands.alias(QStringLiteral("OutputPathClick"), QStringLiteral("OUTPUTPATH"));
     m_commands.alias(QStringLiteral("StartClick"), QStringLiteral("START"));
     m_commands.alias(QStringLiteral("StopClick"), QStringLiteral("STOP"));
+    m_commands.alias(QStringLiteral("N7Click"), QStringLiteral("TOTRAY")); // "Спрятать"
     skins::bindButtons(this, m_commands, buttonCommands());
     offerCommandTable(this, m_commands);
+    // It takes part in the player's stacking: it follows the window above it (the skin-apply
+    // message it receives as well changes nothing here).
+    skins::TSkinManager::instance().registerForm(this);
 
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(QEvent::User + kMsgTranslate)));
     resize(420, 340);
@@ -309,8 +323,12 @@ bool TVIDEOZIP::event(QEvent *e)
 {
     if (e->type() == QEvent::Type(QEvent::User + kMsgTranslate)) {
         translateForm(this);
+        for (int page = 0; page < PageControl1->count(); ++page)
+            PageControl1->setTabText(page, PageControl1->widget(page)->windowTitle());
         return true;
     }
+    if (skins::handleStackingEvent(this, e))
+        return true;
     return QWidget::event(e);
 }
 
@@ -410,7 +428,7 @@ void TVIDEOZIP::StartCompress()
     if (video::VideoJobs::sameFile(m_input, m_output)) {
         // Reading and writing one file at once would destroy it.
         showError(Msg(210, QStringLiteral("Файл для записи совпадает с исходным файлом!")),
-                  QStringLiteral("Ошибка:"));
+                  Msg(450, QStringLiteral("Ошибка:")));
         return;
     }
     const QString videoEncoder = VideoCodec->currentData().toString(),
@@ -481,7 +499,7 @@ void TVIDEOZIP::compressFinished(bool ok, const QString &error)
     if (ok || error == QLatin1String("stopped"))
         showInfo(Msg(104, QStringLiteral("Оператор завершил работу!")));
     else
-        showError(error, QStringLiteral("Ошибка:"));
+        showError(error, Msg(450, QStringLiteral("Ошибка:")));
     setCompressControlsEnabled(true);
     Progress->setValue(0);
 }

@@ -87,6 +87,16 @@ TEST(MicroForm, ButtonsAndPositionBar)
     QTest::mouseClick(form->PlayBtn, Qt::LeftButton);
     EXPECT_EQ(r.calls.last(), QStringLiteral("prevVis"));
     EXPECT_EQ(form->PlayBtn->toolTip(), QStringLiteral("Начать воспроизведение"));
+    // Drawn pictures, not ASCII art; each its own.
+    QList<QImage> pictures;
+    for (QToolButton *b : {form->PrevBtn, form->NextBtn, form->StopBtn, form->PauseBtn, form->PlayBtn,
+                           form->NextVisBtn, form->PrevVisBtn}) {
+        EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
+        EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        const QImage picture = b->icon().pixmap(QSize(16, 16), 1.0).toImage();
+        EXPECT_FALSE(pictures.contains(picture)) << b->objectName().toStdString();
+        pictures << picture;
+    }
 
     // The tick follows the player; a zero length leaves the bar alone.
     form->TimerTick();

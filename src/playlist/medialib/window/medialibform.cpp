@@ -8,6 +8,7 @@
 #include "playlist/playlistmodel.h"
 #include "playlist/radio/radioplugin.h"
 #include "skins/engine/formparts.h"
+#include "skins/engine/skinmanager.h"
 #include "skins/engine/skinmessages.h"
 
 #include <QFontMetrics>
@@ -163,6 +164,8 @@ TMediaLibForm::TMediaLibForm(QWidget *parent)
 
 TMediaLibForm::~TMediaLibForm()
 {
+    // Skins may tidy up after the window; its components still exist here.
+    skins::TSkinManager::instance().interpreter().RaiseScriptEvent(QStringLiteral("MEDIALIB.DEINIT"));
     m_radio.disconnect(this);
     m_radio.Stop();
 }
