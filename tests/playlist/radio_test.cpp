@@ -470,7 +470,7 @@ TEST_F(RadioScanTest, StopInTheMiddleAndASecondScanStartsEmpty)
 
 TEST_F(RadioScanTest, NoServerSaysTheDirectoryCouldNotBeReached)
 {
-    const QString unreachable = QStringLiteral("Каталог станций недоступен: нет связи с сервером");
+    const QString unreachable = QStringLiteral("Каталог станций недоступен");
     // A configured host that is no HTTP address, and a host where nothing listens.
     settings.provider = DirectorySettings::Provider::GenrePages;
     settings.genreHost = QStringLiteral("file:///etc");
@@ -500,8 +500,7 @@ TEST_F(RadioScanTest, NoServerSaysTheDirectoryCouldNotBeReached)
     ASSERT_TRUE(scan());
     EXPECT_EQ(statusTexts().first(), QStringLiteral("Initialising"));
     EXPECT_TRUE(statusTexts().contains(QStringLiteral("Searching [0 bytes]")));
-    EXPECT_EQ(progress.last().text,
-              QStringLiteral("The station directory could not be reached: no connection to its server"));
+    EXPECT_EQ(progress.last().text, QStringLiteral("Station directory unreachable"));
     EXPECT_EQ(directory.genreNames(), QStringList{QStringLiteral("All genres")});
     Language::current().close();
 }

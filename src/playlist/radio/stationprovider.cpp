@@ -36,7 +36,7 @@ QString ScanDoneText()
 }
 QString ScanUnreachableText()
 {
-    return Msg(504, QStringLiteral("Каталог станций недоступен: нет связи с сервером"));
+    return Msg(504, QStringLiteral("Каталог станций недоступен"));
 }
 
 DirectorySettings DirectorySettings::read(const IniFile &settings)
