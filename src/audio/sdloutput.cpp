@@ -30,6 +30,9 @@ public:
 
     bool open(const QString &deviceName, int rate)
     {
+        // One SDL audio start serves the recorder too, and only a start with this hint lists the
+        // monitors of the outputs among its capture devices (recording what is playing).
+        SDL_SetHint(SDL_HINT_AUDIO_INCLUDE_MONITORS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return false;
         m_ring.assign(size_t(kRingFrames) * 2, 0.0f);

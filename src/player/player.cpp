@@ -467,24 +467,49 @@ QImage TPlayer::VideoFrame()
     return m_graph->screenshot();
 }
 
+namespace {
+// The stream's header pairs, then its current metadata pairs, as the file information reads them.
+TagPairs internetTags(Handle h, QByteArray *meta = nullptr)
+{
+    Engine &engine = Engine::instance();
+    TagPairs pairs;
+    const QString headers = JoinTagList(engine.streamGetTags(h, kTagsIcy));
+    if (!headers.isEmpty())
+        SplitPairs(headers, QLatin1Char(':'), pairs);
+    const QByteArray text = engine.streamGetTags(h, kTagsMeta);
+    if (!text.isEmpty())
+        SplitPairs(QString::fromUtf8(text) + QLatin1Char(';'), QLatin1Char('='), pairs);
+    if (meta)
+        *meta = text;
+    return pairs;
+}
+
+QString pairsComment(const TagPairs &pairs)
+{
+    QString comment;
+    for (const auto &[key, value] : pairs)
+        comment += key + QStringLiteral(" = ") + value + QLatin1Char('\r');
+    return comment;
+}
+
+QString streamTitle(const TagPairs &pairs, const QString &address)
+{
+    const QString title = PairValue(pairs, QStringLiteral("StreamTitle"));
+    return title.isEmpty() ? address : title;
+}
+
+// How often an open internet stream's metadata is looked at: a new title shows within this.
+constexpr int kMetaPollMs = 500;
+} // namespace
+
 int TPlayer::openInternetRoad(const QString &address)
 {
     Engine &engine = Engine::instance();
     const Options &opts = options();
     const Handle h = engine.streamCreateURL(address, kStreamFlagNetTags, opts.timeout, opts.netBuffer);
     const int createError = h ? 0 : lastError();
-    TagPairs pairs;
-    if (h) {
-        const QString headers = JoinTagList(engine.streamGetTags(h, kTagsIcy));
-        if (!headers.isEmpty())
-            SplitPairs(headers, QLatin1Char(':'), pairs);
-        const QByteArray meta = engine.streamGetTags(h, kTagsMeta);
-        if (!meta.isEmpty())
-            SplitPairs(QString::fromUtf8(meta) + QLatin1Char(';'), QLatin1Char('='), pairs);
-    }
-    QString comment;
-    for (const auto &[key, value] : pairs)
-        comment += key + QStringLiteral(" = ") + value + QLatin1Char('\r');
+    QByteArray meta;
+    const TagPairs pairs = h ? internetTags(h, &meta) : TagPairs();
     if (h) {
         // A new stream starts from a clean record rather than the previous medium's values.
         g_streamInfo = TStreamInfo();
@@ -493,9 +518,7 @@ int TPlayer::openInternetRoad(const QString &address)
         g_streamInfo.AudioCodec = QStringLiteral("None");
         g_streamInfo.Artist = PairValue(pairs, QStringLiteral("icy-name"));
         g_streamInfo.Genre = PairValue(pairs, QStringLiteral("icy-genre"));
-        g_streamInfo.Title = PairValue(pairs, QStringLiteral("StreamTitle"));
-        if (g_streamInfo.Title.isEmpty())
-            g_streamInfo.Title = address;
+        g_streamInfo.Title = streamTitle(pairs, address);
         g_streamInfo.BitRate = 0;
         const QString br = PairValue(pairs, QStringLiteral("icy-br")).trimmed();
         int digits = 0;
@@ -509,9 +532,50 @@ int TPlayer::openInternetRoad(const QString &address)
             uint32_t(std::llround(1000 * engine.channelBytes2Seconds(h, g_streamInfo.FileSize)));
         g_channelHandle = h;
         m_streamKind = skInternet;
+        m_internetAddress = address;
+        m_internetMeta = meta;
+        // The station changes its title while it plays: the metadata is looked at until it closes.
+        if (m_metaTimer == 0)
+            m_metaTimer = startTimer(kMetaPollMs);
     }
-    g_streamInfo.Comment = comment;
+    g_streamInfo.Comment = pairsComment(pairs);
     return createError;
+}
+
+bool TPlayer::takeInternetTitle()
+{
+    if (m_streamKind != skInternet || g_channelHandle == 0)
+        return false;
+    QByteArray meta;
+    const TagPairs pairs = internetTags(g_channelHandle, &meta);
+    if (meta == m_internetMeta)
+        return false;
+    m_internetMeta = meta;
+    g_streamInfo.Title = streamTitle(pairs, m_internetAddress);
+    g_streamInfo.Comment = pairsComment(pairs);
+    return true;
+}
+
+bool TPlayer::reopenInternet()
+{
+    const QString address = m_internetAddress;
+    if (address.isEmpty() || !Open(address))
+        return false;
+    startChannel();
+    return m_mode == plmPlaying;
+}
+
+void TPlayer::timerEvent(QTimerEvent *e)
+{
+    if (e->timerId() != m_metaTimer)
+        return QObject::timerEvent(e);
+    if (m_streamKind != skInternet || g_channelHandle == 0) {
+        killTimer(m_metaTimer);
+        m_metaTimer = 0;
+        return;
+    }
+    if (takeInternetTitle() && OnFileInfoChange)
+        OnFileInfoChange(this, g_streamInfo);
 }
 
 TPlayer::RoadResult TPlayer::openRoad(const MediaKindInfo &kind, const QString &FileName, bool fullScreenWas)
@@ -659,6 +723,8 @@ void TPlayer::startChannel()
 
 bool TPlayer::restart()
 {
+    if (m_streamKind == skInternet)
+        return reopenInternet();
     if (ops(m_streamKind).restarts) {
         if (Engine::instance().channelPlay(g_channelHandle)) {
             m_mode = plmPlaying;
@@ -700,8 +766,9 @@ void TPlayer::Pause()
 {
     if (m_streamKind == skVideo || m_mode != plmPlaying)
         return;
-    if (m_streamKind != skInternet)
-        Engine::instance().channelPause(g_channelHandle);
+    // An internet stream falls silent too: its reader stops once its buffer is full and the
+    // sound goes on from there.
+    Engine::instance().channelPause(g_channelHandle);
     m_mode = plmPaused;
     if (OnPause)
         OnPause(this);
@@ -709,7 +776,7 @@ void TPlayer::Pause()
 
 void TPlayer::Resume()
 {
-    if (m_streamKind == skInternet || m_streamKind == skVideo || m_mode != plmPaused)
+    if (m_streamKind == skVideo || m_mode != plmPaused)
         return;
     Engine::instance().channelResume(g_channelHandle);
     m_mode = plmPlaying;
@@ -731,8 +798,16 @@ void TPlayer::SetPaused(bool Paused)
 
 void TPlayer::Stop()
 {
-    if (m_streamKind == skInternet || m_mode != plmPlaying)
+    if (m_mode != plmPlaying)
         return;
+    if (m_streamKind == skInternet) {
+        // A live stream cannot rewind: stopping hangs up, and Play opens the address again.
+        freeMedium();
+        m_mode = plmStopped;
+        if (OnStop)
+            OnStop(this);
+        return;
+    }
     if (m_streamKind == skVideo) {
         m_mode = plmStopped;
         if (m_graph)

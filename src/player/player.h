@@ -162,6 +162,7 @@ public:
 
 protected:
     bool event(QEvent *e) override;
+    void timerEvent(QTimerEvent *e) override;
 
 private:
     void freeMedium();
@@ -182,6 +183,10 @@ private:
     bool openVideoRoad(const QString &FileName, bool fullScreenWas, int &error);
     // Returns the engine's code when no stream came out, else 0.
     int openInternetRoad(const QString &address);
+    // Title and comment from the current metadata; false when the metadata did not change.
+    bool takeInternetTitle();
+    // A stopped internet stream opens its address again and plays.
+    bool reopenInternet();
     void reportError(const QString &Text, int code);
     void startChannel();
     bool restart();
@@ -201,6 +206,9 @@ private:
     std::unique_ptr<VideoGraph> m_graph; // made on the first video open
     QPointer<QObject> m_videoView;       // where the picture goes instead of VideoRender
     QString m_streamName;
+    QString m_internetAddress; // the open (or stopped) internet stream's address
+    QByteArray m_internetMeta; // its metadata as last shown
+    int m_metaTimer = 0;       // polls the metadata while an internet stream is open
     QString m_bassDllVer;
     uint32_t m_syncHandle = 0;
     InputPluginHost *m_plugins = nullptr;

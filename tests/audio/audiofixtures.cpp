@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace orva3::test {
 
@@ -244,8 +245,21 @@ int bestLag(const std::vector<float> &a, const std::vector<float> &b, int maxLag
 }
 
 IcyServer::IcyServer(Mode mode, QByteArray body, QByteArray headers, QByteArray meta, int metaint)
-    : m_mode(mode), m_body(std::move(body)), m_headers(std::move(headers)), m_meta(std::move(meta)),
+    : m_mode(mode), m_body(std::move(body)), m_headers(std::move(headers)), m_metas{std::move(meta)},
       m_metaint(metaint)
+{
+    start();
+}
+
+IcyServer::IcyServer(QByteArray body, QByteArray headers, QList<QByteArray> metas, int blocksPerMeta,
+                     int metaint)
+    : m_mode(Icy), m_body(std::move(body)), m_headers(std::move(headers)), m_metas(std::move(metas)),
+      m_blocksPerMeta(std::max(blocksPerMeta, 1)), m_endless(true), m_metaint(metaint)
+{
+    start();
+}
+
+void IcyServer::start()
 {
     m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
@@ -330,14 +344,26 @@ void IcyServer::serve(int fd)
     head += "\r\n";
     if (!sendAll(head))
         return;
-    QByteArray block = m_meta;
-    while (block.size() % 16)
-        block += '\0';
-    const QByteArray metaBlock = char(block.size() / 16) + block;
-    for (qsizetype at = 0; at < m_body.size() && !m_stop; at += m_metaint) {
-        if (!sendAll(m_body.mid(at, m_metaint)))
+    auto metaBlock = [&](qsizetype index) {
+        QByteArray block = m_metas.value(std::min(index, m_metas.size() - 1));
+        while (block.size() % 16)
+            block += '\0';
+        return char(block.size() / 16) + block;
+    };
+    // The body as one endless byte stream when asked; a metadata block after every metaint bytes.
+    const qsizetype total = m_endless ? std::numeric_limits<qsizetype>::max() : m_body.size();
+    for (qsizetype at = 0, blocks = 0; at < total && !m_stop; at += m_metaint, ++blocks) {
+        QByteArray chunk;
+        if (m_endless) {
+            while (chunk.size() < m_metaint)
+                chunk += m_body.mid((at + chunk.size()) % m_body.size(), m_metaint - chunk.size());
+        } else {
+            chunk = m_body.mid(at, m_metaint);
+        }
+        if (!sendAll(chunk))
             return;
-        if (wantsMeta && at + m_metaint <= m_body.size() && !sendAll(metaBlock))
+        if (wantsMeta && (m_endless || at + m_metaint <= m_body.size()) &&
+            !sendAll(metaBlock(blocks / m_blocksPerMeta)))
             return;
     }
 }

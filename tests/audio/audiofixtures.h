@@ -4,6 +4,7 @@
 // simple signal measurements and a local ICY server.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -54,16 +55,23 @@ class IcyServer {
 public:
     enum Mode { Icy, Html, Stall };
     IcyServer(Mode mode, QByteArray body, QByteArray headers, QByteArray meta, int metaint = 4096);
+    // An endless station: the body again and again, its metadata taking the next of metas every
+    // blocksPerMeta blocks of metaint bytes (the last one stays).
+    IcyServer(QByteArray body, QByteArray headers, QList<QByteArray> metas, int blocksPerMeta, int metaint);
     ~IcyServer();
     int port() const { return m_port; }
     QString url(const QString &path = QStringLiteral("/stream")) const;
     int connections() const { return m_connections; }
 
 private:
+    void start();
     void run();
     void serve(int fd);
     Mode m_mode;
-    QByteArray m_body, m_headers, m_meta;
+    QByteArray m_body, m_headers;
+    QList<QByteArray> m_metas;
+    int m_blocksPerMeta = 1;
+    bool m_endless = false;
     int m_metaint;
     int m_listen = -1;
     int m_port = 0;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QThread>
 
 #include <chrono>
 #include <cmath>
@@ -344,6 +345,33 @@ TEST_F(EngineTest, NetworkStreamGivesHeadersMetadataAndAudio)
     const Pcm pcm = playToEnd(h);
     EXPECT_NEAR(double(pcm.frames()) / 44100, 3.0, 0.15);
     EXPECT_NEAR(measureFrequency(pcm.channel(0, 10000, 44100), 44100), 1000.0, 2.0);
+}
+
+TEST_F(EngineTest, PausedNetworkStreamHoldsStillAndGoesOnAfterLongerThanTheTimeOut)
+{
+    if (!haveTool(QStringLiteral("lame")))
+        GTEST_SKIP();
+    const QByteArray mp3 = readFile(makeTone(dir + QStringLiteral("/radio.mp3"), 5, 1000));
+    IcyServer server(mp3, "icy-name:Test Radio\r\n", {"StreamTitle='One';"}, 1, 2048);
+    Engine &e = startFileOutput(true);
+    const Handle h = e.streamCreateURL(server.url(), 0x400000, 600, 100);
+    ASSERT_NE(h, 0u) << lastError();
+    ASSERT_TRUE(e.channelPlay(h));
+    ASSERT_TRUE(waitFor([&] { return e.channelGetPosition(h) > 44100 * 4 / 2; }, 5000));
+    ASSERT_TRUE(e.channelPause(h));
+    const int64_t pausedAt = e.channelGetPosition(h);
+    // Paused for three time-outs: nothing is played, the reader only fills its buffer.
+    QThread::msleep(2000);
+    EXPECT_EQ(e.channelGetPosition(h), pausedAt);
+    EXPECT_EQ(e.channelIsActive(h), kPaused);
+    const int64_t downloaded = e.streamGetFilePosition(h, kFilePosDownload);
+    ASSERT_TRUE(e.channelResume(h));
+    // The connection is still good: the sound goes on and new data arrives.
+    EXPECT_TRUE(
+        waitFor([&] { return e.streamGetFilePosition(h, kFilePosDownload) > downloaded + 8192; }, 5000));
+    EXPECT_GT(e.channelGetPosition(h), pausedAt);
+    EXPECT_EQ(e.channelIsActive(h), kPlaying);
+    e.streamFree(h);
 }
 
 TEST_F(EngineTest, NetworkFailuresReturnWithinTheTimeOut)

@@ -1,6 +1,7 @@
 // The recorder and the window's recording page: SDL's disk capture driver reading a prepared
-// file (no sound server), a private PulseAudio server fed by paplay, the dummy driver's silence,
-// a driver that does not start; and the gate, the meter and the ring on their own.
+// file (no sound server), a private PulseAudio server fed by paplay and recorded from the
+// output's monitor, silence, the dummy driver and a driver that does not start (no device); and
+// the gate, the meter and the ring on their own.
 #include "base/options.h"
 #include "base/scripteddialogs.h"
 #include "converter/window/encoderform.h"
@@ -132,13 +133,16 @@ TEST_F(RecorderPageTest, DiskDriverRecordingEqualsTheFileItReadsAndNeverReplaces
         }
 }
 
-TEST_F(RecorderPageTest, SilenceOfTheDummyDriverStillStopsAtOnce)
+TEST_F(RecorderPageTest, SilenceStillStopsAtOnce)
 {
-    qputenv("SDL_AUDIODRIVER", "dummy");
+    // The disk driver reading an empty file delivers nothing but silence.
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qputenv("SDL_DISKAUDIOFILEIN", QFile::encodeName(test::writeFile(out + QStringLiteral("/in.raw"), {})));
+    qputenv("SDL_DISKAUDIOFILE", "/dev/null");
     open();
     form->ComboBox1->setCurrentIndex(0);
     form->StartBtnClick();
-    ASSERT_TRUE(form->recording());
+    ASSERT_TRUE(form->recording()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
     // Under way: the device has delivered its silence for a while.
     ASSERT_TRUE(test::waitFor(
         [&] { return form->ORVA3Recorder1->CapturedBytes() >= 8u * TORVA3Recorder::kGateUnit; }, 20000));
@@ -154,20 +158,35 @@ TEST_F(RecorderPageTest, SilenceOfTheDummyDriverStillStopsAtOnce)
     EXPECT_EQ(h.riffSize, 36u);
 }
 
-TEST_F(RecorderPageTest, AStartThatFailsSaysSoAndMakesNoFile)
+TEST_F(RecorderPageTest, AStartWithoutADeviceSaysSoAndMakesNoFile)
 {
-    qputenv("SDL_AUDIODRIVER", "no-such-driver");
-    open();
-    form->StartBtnClick();
-    EXPECT_FALSE(form->recording());
-    EXPECT_FALSE(TEncoderForm::Busy());
-    ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_TRUE(dialogs.messages()[0].startsWith(QStringLiteral("Нельзя начать запись!\rКод:")));
-    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
-    EXPECT_TRUE(form->TabSheet1->isEnabled());
+    // A driver that does not start, and SDL's dummy driver (what is left when no device opens),
+    // whose endless silence would make an empty recording.
+    const struct {
+        const char *driver;
+        const char *text;
+    } cases[] = {{"no-such-driver", ""}, {"dummy", "Нет устройства записи"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.driver);
+        qputenv("SDL_AUDIODRIVER", c.driver);
+        dialogs.asked.clear();
+        open();
+        form->StartBtnClick();
+        EXPECT_FALSE(form->recording());
+        EXPECT_FALSE(TEncoderForm::Busy());
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(dialogs.messages()[0].startsWith(QStringLiteral("Нельзя начать запись!\rКод:")));
+        EXPECT_TRUE(dialogs.messages()[0].endsWith(QString::fromUtf8(c.text)));
+        EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(form->TabSheet1->isEnabled());
+        EXPECT_EQ(form->Status->text(), QStringLiteral("Статус: готов к работе"));
+        delete form;
+        form = nullptr;
+    }
 }
 
-// A private PulseAudio server: a null sink, a source remapped from its monitor.
+// A private PulseAudio server: a null sink (with its monitor) and a source remapped from that
+// monitor.
 class PulseServer {
 public:
     bool start(const QString &folder)
@@ -211,7 +230,7 @@ private:
     QProcess m_server;
 };
 
-TEST_F(RecorderPageTest, PulseServerRecordingEqualsWhatWasPlayed)
+TEST_F(RecorderPageTest, PulseServerRecordsWhatIsPlayedFromTheOutputsMonitor)
 {
     for (const char *tool : {"pulseaudio", "pactl", "paplay"})
         if (!test::haveTool(QString::fromLatin1(tool)))
@@ -232,25 +251,27 @@ TEST_F(RecorderPageTest, PulseServerRecordingEqualsWhatWasPlayed)
                                           test::writeFile(out + QStringLiteral("/played.raw"), played)});
     ASSERT_FALSE(wav.isEmpty());
     open();
-    const int fake = form->ComboBox1->findText(QStringLiteral("FakeMic"));
-    ASSERT_GE(fake, 0) << "devices: " << [&] {
-        QStringList all;
-        for (int i = 0; i < form->ComboBox1->count(); ++i)
-            all << form->ComboBox1->itemText(i);
-        return all.join(QStringLiteral(", ")).toStdString();
-    }();
-    form->ComboBox1->setCurrentIndex(fake);
+    QStringList devices;
+    for (int i = 0; i < form->ComboBox1->count(); ++i)
+        devices << form->ComboBox1->itemText(i);
+    // Inputs and the monitor of the output: what is playing can be recorded.
+    EXPECT_TRUE(devices.contains(QStringLiteral("FakeMic")))
+        << devices.join(QStringLiteral(", ")).toStdString();
+    const QString monitor = QStringLiteral("Monitor of Null Output");
+    const int device = form->ComboBox1->findText(monitor);
+    ASSERT_GE(device, 0) << devices.join(QStringLiteral(", ")).toStdString();
+    form->ComboBox1->setCurrentIndex(device);
     // Byte equality is the point here, not the limited buffer: a test machine busy with other
     // tests can hold the window's thread longer than the limited ring's 0.7 s.
     options().bufferLimit = false;
     ASSERT_EQ(form->ComboBox2->count(), 1);
-    EXPECT_EQ(form->ComboBox2->itemText(0), QStringLiteral("FakeMic"));
+    EXPECT_EQ(form->ComboBox2->itemText(0), monitor);
     form->ComboBox2->setCurrentIndex(0);
     EXPECT_EQ(form->ScrollBar1->value(), 100); // the server's volume
     // The level slider is the server's source volume.
     form->ScrollBar1->setValue(50);
     QByteArray volume;
-    PulseServer::pactl({QStringLiteral("get-source-volume"), QStringLiteral("fake_mic")}, &volume);
+    PulseServer::pactl({QStringLiteral("get-source-volume"), QStringLiteral("rec_sink.monitor")}, &volume);
     EXPECT_TRUE(volume.contains(" 50%")) << volume.constData();
     form->ScrollBar1->setValue(100);
 
@@ -326,10 +347,14 @@ TEST(RecorderLevels, GateMeterAndHistory)
 
 TEST(RecorderLevels, HistoryKeepsTheLast157Ticks)
 {
-    qputenv("SDL_AUDIODRIVER", "dummy");
+    // The disk driver reading nothing: a device that delivers silence.
+    const QString dir = test::makeTempDir(QStringLiteral("hist"));
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qputenv("SDL_DISKAUDIOFILEIN", QFile::encodeName(test::writeFile(dir + QStringLiteral("/in.raw"), {})));
+    qputenv("SDL_DISKAUDIOFILE", "/dev/null");
     TORVA3Recorder r;
     r.OnData = [](TORVA3Recorder *, const char *, int) {};
-    r.SetFileName(test::makeTempDir(QStringLiteral("hist")) + QStringLiteral("/x"));
+    r.SetFileName(dir + QStringLiteral("/x"));
     ASSERT_TRUE(r.Start(0)) << r.LastError().toStdString();
     int draws = 0;
     r.OnDraw = [&](TORVA3Recorder *, const QStringList &) { ++draws; };

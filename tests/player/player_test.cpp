@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 
 using namespace orva3;
 using namespace orva3::audio;
@@ -266,19 +267,95 @@ TEST_F(PlayerTest, InternetStreamRoad)
     EXPECT_EQ(p->GetLength(), 0u);
     p->Play();
     EXPECT_EQ(p->Mode(), plmPlaying);
-    p->Pause(); // keeps sounding
-    EXPECT_EQ(p->Mode(), plmPaused);
-    EXPECT_TRUE(events.contains(QStringLiteral("pause")));
-    EXPECT_NE(Engine::instance().channelIsActive(p->ChannelHandle()), kPaused);
-    p->Resume();
-    p->Stop();
-    EXPECT_EQ(p->Mode(), plmPaused);
     const uint32_t pos = p->Position();
     EXPECT_EQ(pos % 1000, 0u);
     p->SetPosition(0);
     EXPECT_EQ(p->Position() % 1000, 0u);
     p->Close();
     EXPECT_EQ(p->Mode(), plmStandby);
+}
+
+TEST_F(PlayerTest, InternetStreamPausesStopsAndPlaysAgain)
+{
+    if (!haveTool(QStringLiteral("lame")))
+        GTEST_SKIP();
+    const QByteArray mp3 = readFile(makeTone(dir + QStringLiteral("/radio.mp3"), 5, 1000));
+    IcyServer server(mp3, "icy-name:Test Radio\r\n", {"StreamTitle='On air';"}, 1, 2048);
+    auto p = makePlayer(false);
+    Engine &e = Engine::instance();
+    ASSERT_TRUE(p->Open(server.url()));
+    p->Play();
+    ASSERT_EQ(p->Mode(), plmPlaying);
+    const Handle h = p->ChannelHandle();
+    auto played = [&] { return e.channelGetPosition(h); };
+    ASSERT_TRUE(waitFor([&] { return played() > 44100 * 4 / 4; }, 5000));
+
+    events.clear();
+    p->Pause(); // silent: the channel holds still
+    EXPECT_EQ(p->Mode(), plmPaused);
+    EXPECT_EQ(events, QStringList{QStringLiteral("pause")});
+    EXPECT_EQ(e.channelIsActive(h), kPaused);
+    const int64_t pausedAt = played();
+    QThread::msleep(400);
+    EXPECT_EQ(played(), pausedAt);
+
+    p->Resume();
+    EXPECT_EQ(p->Mode(), plmPlaying);
+    EXPECT_TRUE(waitFor([&] { return played() > pausedAt + 44100 * 4 / 10; }, 3000));
+
+    events.clear();
+    p->Stop(); // hangs up
+    EXPECT_EQ(p->Mode(), plmStopped);
+    EXPECT_EQ(events, QStringList{QStringLiteral("stop")});
+    EXPECT_EQ(p->ChannelHandle(), 0u);
+    EXPECT_EQ(e.channelIsActive(h), kStopped);
+    EXPECT_EQ(p->Position(), 0u);
+    EXPECT_EQ(p->GetStreamKind(), skInternet);
+
+    p->Play(); // the address again, from a new connection
+    EXPECT_EQ(p->Mode(), plmPlaying);
+    EXPECT_EQ(p->GetStreamKind(), skInternet);
+    EXPECT_NE(p->ChannelHandle(), 0u);
+    EXPECT_EQ(server.connections(), 2);
+    EXPECT_EQ(p->StreamInfo().Title, QStringLiteral("On air"));
+    const Handle again = p->ChannelHandle();
+    EXPECT_TRUE(waitFor([&] { return e.channelGetPosition(again) > 0; }, 5000));
+    p->Close();
+}
+
+TEST_F(PlayerTest, InternetStreamTitleFollowsEveryMetadataChange)
+{
+    if (!haveTool(QStringLiteral("lame")))
+        GTEST_SKIP();
+    const QByteArray mp3 =
+        readFile(ffmpegMake(dir + QStringLiteral("/radio.mp3"),
+                            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                             QStringLiteral("sine=frequency=1000:duration=5"), QStringLiteral("-ac"),
+                             QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
+                             QStringLiteral("-b:a"), QStringLiteral("320k")}));
+    ASSERT_FALSE(mp3.isEmpty());
+    // 40 blocks of 2048 bytes of a 320 kbps stream: a new title every 2 s of sound, each beyond
+    // the 64 KiB that opening the stream reads ahead.
+    IcyServer server(mp3, "icy-name:Test Radio\r\n",
+                     {"StreamTitle='First';StreamUrl='';", "StreamTitle='Second';StreamUrl='';",
+                      "StreamTitle='Third';StreamUrl='';"},
+                     40, 2048);
+    auto p = makePlayer(false);
+    QStringList titles;
+    p->OnFileInfoChange = [&](TPlayer *, TStreamInfo &info) { titles << info.Title; };
+    ASSERT_TRUE(p->Open(server.url()));
+    p->Play();
+    EXPECT_TRUE(waitFor([&] { return titles.size() >= 3; }, 10000));
+    EXPECT_EQ(titles,
+              (QStringList{QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")}));
+    EXPECT_EQ(p->StreamInfo().Title, QStringLiteral("Third"));
+    EXPECT_TRUE(p->StreamInfo().Comment.contains(QStringLiteral("StreamTitle = Third\r")));
+    // A title is shown once: nothing more while it stays.
+    QElapsedTimer quiet;
+    quiet.start();
+    waitFor([&] { return quiet.elapsed() > 1200; }, 2000);
+    EXPECT_EQ(titles.size(), 3);
+    p->Close();
 }
 
 TEST_F(PlayerTest, InternetFailuresEndInTheErrorBox)

@@ -1,5 +1,6 @@
 // The radio directory: the readers of what directory servers send, the page's rows, Find and
 // Add, and whole scans of both providers against a directory server on 127.0.0.1.
+#include "base/language.h"
 #include "fakedirectory.h"
 #include "modeltest.h"
 #include "playlist/radio/radiodirectory.h"
@@ -467,25 +468,41 @@ TEST_F(RadioScanTest, StopInTheMiddleAndASecondScanStartsEmpty)
     EXPECT_EQ(directory.genreNames().size(), 4);
 }
 
-TEST_F(RadioScanTest, NoServerReportsAnErrorAndEnds)
+TEST_F(RadioScanTest, NoServerSaysTheDirectoryCouldNotBeReached)
 {
+    const QString unreachable = QStringLiteral("Каталог станций недоступен");
     // A configured host that is no HTTP address, and a host where nothing listens.
     settings.provider = DirectorySettings::Provider::GenrePages;
     settings.genreHost = QStringLiteral("file:///etc");
     ASSERT_TRUE(scan());
-    EXPECT_EQ(statusTexts(),
-              (QStringList{QStringLiteral("Инитиализация"), QStringLiteral("Ошибка получения данных"),
-                           QStringLiteral("Поиск завершен!")}));
+    EXPECT_EQ(statusTexts(), (QStringList{QStringLiteral("Инитиализация"),
+                                          QStringLiteral("Ошибка получения данных"), unreachable}));
+    EXPECT_EQ(progress.last().percent, 100);
     EXPECT_EQ(directory.genreNames(), QStringList{QStringLiteral("Все жанры")});
 
-    settings.provider = DirectorySettings::Provider::Community;
     QTcpServer closed;
     closed.listen(QHostAddress::LocalHost, 0);
-    settings.server = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+    const QString gone = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
     closed.close();
+    settings.genreHost = gone;
     ASSERT_TRUE(scan());
-    EXPECT_EQ(progress.last().text, QStringLiteral("Поиск завершен!"));
+    EXPECT_EQ(progress.last().text, unreachable);
+
+    settings.provider = DirectorySettings::Provider::Community;
+    settings.server = gone;
+    ASSERT_TRUE(scan());
+    EXPECT_EQ(progress.last().text, unreachable);
     EXPECT_EQ(directory.genreNames(), QStringList{QStringLiteral("Все жанры")});
+
+    // The same in English.
+    Language::current().open(test::sourceDir() + QStringLiteral("/resources/Config"),
+                             QStringLiteral("English.lng"));
+    ASSERT_TRUE(scan());
+    EXPECT_EQ(statusTexts().first(), QStringLiteral("Initialising"));
+    EXPECT_TRUE(statusTexts().contains(QStringLiteral("Searching [0 bytes]")));
+    EXPECT_EQ(progress.last().text, QStringLiteral("Station directory unreachable"));
+    EXPECT_EQ(directory.genreNames(), QStringList{QStringLiteral("All genres")});
+    Language::current().close();
 }
 
 // ---------------------------------------------------------------- plugin libraries

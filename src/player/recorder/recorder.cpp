@@ -1,6 +1,7 @@
 #include "recorder.h"
 
 #include "base/dialogs.h"
+#include "base/language.h"
 
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -161,11 +162,15 @@ bool TORVA3Recorder::Start(int input)
     m_passed = 0;
     m_history.clear();
     const QString device = currentSource() ? currentSource()->description : m_devices.value(m_device);
-    if (!m_capture.open(device, m_ring.get())) {
-        m_error = m_capture.errorText();
+    // SDL's dummy driver (the engine's fallback when no device opens) captures endless silence:
+    // that is no device, and a recording of it would be an empty file.
+    const bool noDevice = SdlCapture::driverName() == QLatin1String("dummy");
+    if (noDevice || !m_capture.open(device, m_ring.get())) {
+        m_error = noDevice ? Msg(508, QStringLiteral("Нет устройства записи")) : m_capture.errorText();
         if (ShowErr)
-            dialogs().message(QStringLiteral("Нельзя начать запись!\rКод:") + m_error, QString(),
-                              DialogButton::Abort, DialogIcon::Error);
+            dialogs().message(Msg(506, QStringLiteral("Нельзя начать запись!")) + QLatin1Char('\r') +
+                                  Msg(507, QStringLiteral("Код:")) + m_error,
+                              QString(), DialogButton::Abort, DialogIcon::Error);
         return false;
     }
     if (!OnData) {

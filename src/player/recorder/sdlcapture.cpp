@@ -13,6 +13,14 @@ void raise(std::atomic<int> &peak, int value)
     while (value > old && !peak.compare_exchange_weak(old, value, std::memory_order_relaxed)) {
     }
 }
+
+// Starts SDL's audio with the monitors of the outputs listed as capture devices, so what is
+// playing can be recorded (the engine's output sets the same hint when it starts SDL first).
+int initAudio()
+{
+    SDL_SetHint(SDL_HINT_AUDIO_INCLUDE_MONITORS, "1");
+    return SDL_InitSubSystem(SDL_INIT_AUDIO);
+}
 } // namespace
 
 SdlCapture::~SdlCapture()
@@ -23,7 +31,7 @@ SdlCapture::~SdlCapture()
 QStringList SdlCapture::deviceNames()
 {
     QStringList names;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    if (initAudio() != 0)
         return names;
     const int n = SDL_GetNumAudioDevices(1);
     for (int i = 0; i < n; ++i)
@@ -35,7 +43,7 @@ QStringList SdlCapture::deviceNames()
 
 QString SdlCapture::driverName()
 {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    if (initAudio() != 0)
         return {};
     const QString name = QString::fromUtf8(SDL_GetCurrentAudioDriver());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -45,7 +53,7 @@ QString SdlCapture::driverName()
 bool SdlCapture::open(const QString &deviceName, CaptureRing *ring)
 {
     close();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (initAudio() != 0) {
         m_error = QString::fromUtf8(SDL_GetError());
         return false;
     }

@@ -1,5 +1,6 @@
 #include "playlist/radio/radiodirectory.h"
 
+#include "base/language.h"
 #include "playlist/radio/radioplugin.h"
 #include "playlist/wildcard.h"
 
@@ -19,7 +20,7 @@ RadioDirectory::~RadioDirectory()
 
 QString RadioDirectory::AllGenresName()
 {
-    return QStringLiteral("Все жанры");
+    return Msg(505, QStringLiteral("Все жанры"));
 }
 
 QList<RadioPlugin *> RadioDirectory::plugins() const

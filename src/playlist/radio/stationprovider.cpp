@@ -1,6 +1,7 @@
 #include "playlist/radio/stationprovider.h"
 
 #include "base/inifile.h"
+#include "base/language.h"
 #include "base/options.h"
 
 #include <QDnsLookup>
@@ -19,19 +20,23 @@ const QString kSection = QStringLiteral("RADIODIR");
 
 QString ScanInitText()
 {
-    return QStringLiteral("Инитиализация");
+    return Msg(500, QStringLiteral("Инитиализация"));
 }
 QString ScanBytesText(qint64 n)
 {
-    return QStringLiteral("Поиск [") + QString::number(n) + QStringLiteral(" байт]");
+    return Msg(501, QStringLiteral("Поиск [%1 байт]")).arg(n);
 }
 QString ScanErrorText()
 {
-    return QStringLiteral("Ошибка получения данных");
+    return Msg(502, QStringLiteral("Ошибка получения данных"));
 }
 QString ScanDoneText()
 {
-    return QStringLiteral("Поиск завершен!");
+    return Msg(503, QStringLiteral("Поиск завершен!"));
+}
+QString ScanUnreachableText()
+{
+    return Msg(504, QStringLiteral("Каталог станций недоступен"));
 }
 
 DirectorySettings DirectorySettings::read(const IniFile &settings)
@@ -63,6 +68,7 @@ int StationProvider::beginScan()
 {
     m_pool->abortAll();
     m_running = true;
+    m_reached = false;
     return ++m_generation;
 }
 
@@ -72,13 +78,15 @@ void StationProvider::stop()
         return;
     ++m_generation;
     m_pool->abortAll();
+    m_reached = true; // the user ended it: whatever arrived is the answer
     finish();
 }
 
 void StationProvider::finish()
 {
     m_running = false;
-    Q_EMIT progress(100, ScanDoneText());
+    // An empty list after no answer at all would read as "no stations exist".
+    Q_EMIT progress(100, m_reached ? ScanDoneText() : ScanUnreachableText());
     Q_EMIT finished();
 }
 
@@ -179,6 +187,7 @@ void CommunityDirectoryProvider::requestGenre(int gen, int index)
             QList<RadioStation> stations;
             if (ok)
                 stations = ReadJsonStations(r.body, genre, m_settings.limit, &ok);
+            m_reached = m_reached || ok;
             if (!ok)
                 Q_EMIT progress(percent, ScanErrorText());
             for (const RadioStation &s : std::as_const(stations)) {
@@ -232,6 +241,7 @@ void GenrePageProvider::requestGenre(int gen, int index)
         [this, gen, index, percent, genre](const HttpResult &r) {
             if (!current(gen))
                 return;
+            m_reached = m_reached || r.ok;
             if (!r.ok) {
                 Q_EMIT progress(percent, ScanErrorText());
             } else {

@@ -47,11 +47,12 @@ struct DirectorySettings {
     static DirectorySettings read(const IniFile &settings);
 };
 
-// The status texts of a scan.
+// The status texts of a scan (language messages 500-504).
 QString ScanInitText();          // "Инитиализация"
 QString ScanBytesText(qint64 n); // "Поиск [n байт]"
 QString ScanErrorText();         // "Ошибка получения данных"
 QString ScanDoneText();          // "Поиск завершен!"
+QString ScanUnreachableText();   // the end of a scan that no server answered
 
 class StationProvider : public QObject {
     Q_OBJECT
@@ -84,6 +85,7 @@ protected:
     HttpPool *m_pool;
     int m_generation = 0;
     bool m_running = false;
+    bool m_reached = false; // a directory server answered during this scan
 };
 
 // The community directory's JSON API.
