@@ -93,14 +93,9 @@ QString translated(const Language &lang, const QString &section, const QString &
     return text.isEmpty() ? def : text;
 }
 
-// Named objects owned by the form: its descendants (menus and actions included) that carry
-// a name. Ownership is the form's object tree here; script-created objects are owned the same way.
-void translateObject(const Language &lang, const QString &formName, QObject *object)
+// An object's Caption and Hint from the keys prefix + "Caption" / "Hint".
+void translateProperties(const Language &lang, const QString &prefix, QObject *object)
 {
-    const QString name = object->objectName();
-    if (name.isEmpty())
-        return;
-    const QString prefix = formName + QLatin1Char('.') + name + QLatin1Char('.');
     for (const char *prop : {"Caption", "Hint"}) {
         const QString propName = QString::fromLatin1(prop);
         const std::optional<QVariant> current = props::get(object, propName);
@@ -112,6 +107,16 @@ void translateObject(const Language &lang, const QString &formName, QObject *obj
             props::set(object, propName, text); // a refused value is simply skipped
     }
 }
+
+// Named objects owned by the form: its descendants (menus and actions included) that carry
+// a name. Ownership is the form's object tree here; script-created objects are owned the same way.
+void translateObject(const Language &lang, const QString &formName, QObject *object)
+{
+    const QString name = object->objectName();
+    if (name.isEmpty())
+        return;
+    translateProperties(lang, formName + QLatin1Char('.') + name + QLatin1Char('.'), object);
+}
 } // namespace
 
 void translateForm(QObject *form)
@@ -120,6 +125,9 @@ void translateForm(QObject *form)
         return;
     const Language &lang = Language::current();
     const QString formName = form->objectName();
+    // The window's own caption: "<form>.Caption".
+    if (!formName.isEmpty() && form->isWidgetType())
+        translateProperties(lang, formName + QLatin1Char('.'), form);
     const QList<QObject *> children = form->findChildren<QObject *>();
     for (QObject *child : children)
         translateObject(lang, formName, child);

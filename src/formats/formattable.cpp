@@ -54,6 +54,11 @@ constexpr FormatRow kFormatRows[] = {
     {".mkv", K::Video, R::Video, 0, T::Unknown, 0, 0, C::Video, "video/x-matroska"},
     {".webm", K::Video, R::Video, 0, T::Unknown, 0, 0, C::Video, "video/webm"},
     {".mov", K::Video, R::Video, 0, T::Unknown, 0, 0, C::Video, "video/quicktime"},
+    // Today's audio files: the input plugin the installation ships plays them (the player has no
+    // road of its own for them); the desktop opens them in the player.
+    {".flac", K::None, R::None, 0, T::Unknown, 0, 0, C::Audio, "audio/flac;audio/x-flac"},
+    {".opus", K::None, R::None, 0, T::Unknown, 0, 0, C::Audio, "audio/x-opus+ogg"},
+    {".m4a", K::None, R::None, 0, T::Unknown, 0, 0, C::Audio, "audio/mp4;audio/x-m4a"},
     {"http://", K::Internet, R::None, 0, T::Unknown, 0, 0, C::None, ""},
     // Not opened as media: an MPEG transport stream reaches video only through an input plugin.
     {".ts", K::None, R::None, 0, T::Unknown, kBytes, 0, C::None, ""},

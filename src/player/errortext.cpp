@@ -1,84 +1,71 @@
 #include "player/errortext.h"
 
+#include "base/language.h"
+
+#include <iterator>
+
 namespace orva3 {
+
+namespace {
+
+// The engine's codes with their language message and built-in text. Texts that were always
+// English have no message.
+struct ErrorRow {
+    int code;
+    int message; // 0: the text as it stands
+    const char *text;
+};
+
+constexpr ErrorRow kErrors[] = {
+    {-1, 350, "Не известная"},
+    {0, 351, "Ошибок не найдено"},
+    {1, 352, "Ошибка в памяти"},
+    {2, 353, "Не могу открыть файл"},
+    {3, 354, "Не найден свободный аудио драйвер"},
+    {4, 355, "Буфер был опустошен, повторите операцию"},
+    {5, 356, "Внутренняя"},
+    {6, 357, "ДАнный формат не поддерживается в данном режиме"},
+    {7, 358, "Не верная позиция"},
+    {8, 356, "Внутренняя"},
+    {9, 356, "Внутренняя"},
+    {12, 359, "Нет CD-диска в дисководе"},
+    {13, 360, "Не верный номер трека"},
+    {14, 356, "Внутренняя"},
+    {16, 361, "Нельзя приостановить"},
+    {17, 362, "Нет аудио трека"},
+    {18, 363, "Свободные каналы не найдены!"},
+    {19, 0, "an illegal type was specified"},
+    {20, 0, "an illegal parameter was specified"},
+    {21, 364, "3D не поддерживается"},
+    {22, 365, "EAX не поддерживается"},
+    {23, 366, "Не верный ID аудио устройства"},
+    {24, 367, "Не проигрывается"},
+    {25, 368, "Частота специфична для данного устройства"},
+    {27, 369, "Проигрывается не файл!"},
+    {29, 0, "no hardware voices available"},
+    {31, 370, "MOD - имеет сильное сжатие"},
+    {32, 371, "Не могу подключиться"},
+    {33, 372, "Не могу создать файл"},
+    {34, 373, "Эффекты отключены"},
+    {35, 374, "Канал проигрывается"},
+    {37, 0, "requested data is not available"},
+    {38, 375, "Данный канал для декодирования"},
+    {39, 376, "Нужная версия DirectX не установлена"},
+    {40, 377, "Время ожидания привышено!"},
+    {41, 378, "Формат Файла неизвестен"},
+    {42, 0, "unavailable speaker"},
+};
+
+} // namespace
 
 QString BassErrorText(int code)
 {
-    switch (code) {
-    case -1:
-        return QStringLiteral("Не известная");
-    case 0:
-        return QStringLiteral("Ошибок не найдено");
-    case 1:
-        return QStringLiteral("Ошибка в памяти");
-    case 2:
-        return QStringLiteral("Не могу открыть файл");
-    case 3:
-        return QStringLiteral("Не найден свободный аудио драйвер");
-    case 4:
-        return QStringLiteral("Буфер был опустошен, повторите операцию");
-    case 5:
-    case 8:
-    case 9:
-    case 14:
-        return QStringLiteral("Внутренняя");
-    case 6:
-        return QStringLiteral("ДАнный формат не поддерживается в данном режиме");
-    case 7:
-        return QStringLiteral("Не верная позиция");
-    case 12:
-        return QStringLiteral("Нет CD-диска в дисководе");
-    case 13:
-        return QStringLiteral("Не верный номер трека");
-    case 16:
-        return QStringLiteral("Нельзя приостановить");
-    case 17:
-        return QStringLiteral("Нет аудио трека");
-    case 18:
-        return QStringLiteral("Свободные каналы не найдены!");
-    case 19:
-        return QStringLiteral("an illegal type was specified");
-    case 20:
-        return QStringLiteral("an illegal parameter was specified");
-    case 21:
-        return QStringLiteral("3D не поддерживается");
-    case 22:
-        return QStringLiteral("EAX не поддерживается");
-    case 23:
-        return QStringLiteral("Не верный ID аудио устройства");
-    case 24:
-        return QStringLiteral("Не проигрывается");
-    case 25:
-        return QStringLiteral("Частота специфична для данного устройства");
-    case 27:
-        return QStringLiteral("Проигрывается не файл!");
-    case 29:
-        return QStringLiteral("no hardware voices available");
-    case 31:
-        return QStringLiteral("MOD - имеет сильное сжатие");
-    case 32:
-        return QStringLiteral("Не могу подключиться");
-    case 33:
-        return QStringLiteral("Не могу создать файл");
-    case 34:
-        return QStringLiteral("Эффекты отключены");
-    case 35:
-        return QStringLiteral("Канал проигрывается");
-    case 37:
-        return QStringLiteral("requested data is not available");
-    case 38:
-        return QStringLiteral("Данный канал для декодирования");
-    case 39:
-        return QStringLiteral("Нужная версия DirectX не установлена");
-    case 40:
-        return QStringLiteral("Время ожидания привышено!");
-    case 41:
-        return QStringLiteral("Формат Файла неизвестен");
-    case 42:
-        return QStringLiteral("unavailable speaker");
-    default:
-        return {};
-    }
+    for (const ErrorRow &row : kErrors)
+        if (row.code == code) {
+            const QString text = QString::fromUtf8(row.text);
+            return row.message ? Msg(row.message, text) : text;
+        }
+    return {};
 }
 
 } // namespace orva3

@@ -88,6 +88,24 @@ TEST(Language, TranslateFormTwiceAndAfterASwitchToAFileWithoutCaptions)
               (QStringList{QStringLiteral("первый"), QStringLiteral("Second")}));
 }
 
+// A window's own caption is "<form>.Caption", beside the keys of its components.
+TEST(Language, WindowCaptionComesFromTheFormsOwnKey)
+{
+    const QString dir = test::makeTempDir(QStringLiteral("caption"));
+    test::writeFile(dir + QStringLiteral("/Test.lng"),
+                    "[language]\r\nEQLib.Caption=Equalizer library\r\nEQLib.Button1.Caption=Cancel\r\n");
+    QWidget form;
+    form.setObjectName(QStringLiteral("EQLib"));
+    form.setWindowTitle(QStringLiteral("Библиотека"));
+    auto *cancel = new QPushButton(QStringLiteral("Отмена"), &form);
+    cancel->setObjectName(QStringLiteral("Button1"));
+    Language::current().open(dir, QStringLiteral("Test.lng"));
+    translateForm(&form);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Equalizer library"));
+    EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+    Language::current().close();
+}
+
 TEST(Language, AKeyLeftEmptyKeepsTheTextBeforeIt)
 {
     // A translation kit lists every key; the lines nobody filled in yet are empty.
@@ -139,7 +157,8 @@ TEST(Language, ShippedLanguagesAreListedBesideTheUsersConfigFolder)
     QStringList files;
     for (const LanguageInfo &info : listLanguages(paths::configFolder()))
         files << info.fileName;
-    EXPECT_EQ(files, (QStringList{QStringLiteral("English.lng"), QStringLiteral("Mine.lng")}));
+    EXPECT_EQ(files, (QStringList{QStringLiteral("English.lng"), QStringLiteral("Mine.lng"),
+                                  QStringLiteral("Russian.lng")}));
     qputenv("ORVA3_HOME", home);
     paths::reset();
 }

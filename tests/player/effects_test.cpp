@@ -1,5 +1,6 @@
 // The player's own effects (equalizer bands, echo, reverb) on a real engine channel, and the
 // effect list with the built-in set: its byte table, its switch and its move to a new channel.
+#include "audio/effects/effects.h"
 #include "audio/engine.h"
 #include "audiofixtures.h"
 #include "base/inifile.h"
@@ -16,7 +17,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <numbers>
 
 using namespace orva3;
 using namespace orva3::audio;
@@ -327,6 +330,47 @@ TEST_F(EffectsTest, EffectListCallsReachTheProgramsSet)
     expectNear(paramsOf(gargle), {1000, 0}, "gargle");
     SetEffectEnabled(0, 5, false, items);
     EXPECT_FALSE(effectExists(gargle));
+}
+
+// A first start reads the settings template: every built-in effect starts off, with values that
+// change the sound once it is ticked (with no "DSP" section each would start at zeros, and most
+// effects at zeros, or even at their defaults, pass the sound through or silence it).
+TEST(BuiltinEffectSet, FirstStartValuesAreHeardWhenTicked)
+{
+    const QString path = makeTempDir(QStringLiteral("first")) + QStringLiteral("/orva3.ini");
+    ASSERT_TRUE(QFile::copy(sourceDir() + QStringLiteral("/resources/settings/orva3.ini.template"), path));
+    BuiltinEffectSet set;
+    LoadBuiltinSetState(set, IniFile(path));
+    const std::function<std::unique_ptr<Effect>()> factories[] = {
+        audio::effects::makeChorus, audio::effects::makeCompressor, audio::effects::makeDistortion,
+        audio::effects::makeEcho,   audio::effects::makeFlanger,    audio::effects::makeGargle,
+        audio::effects::makeReverb,
+    };
+    constexpr int kRate = 44100;
+    std::vector<float> dry(2 * kRate);
+    for (int i = 0; i < kRate; ++i)
+        dry[2 * i] = dry[2 * i + 1] = 0.5f * float(std::sin(2 * std::numbers::pi * 440 * i / kRate));
+    const auto rms = [](const std::vector<float> &v) {
+        double sum = 0;
+        for (float x : v)
+            sum += double(x) * x;
+        return std::sqrt(sum / double(v.size()));
+    };
+    for (int e = 0; e < kBuiltinEffectCount; ++e) {
+        const char *name = BuiltinEffect(e).name;
+        EXPECT_FALSE(set.IsEnabled(e)) << name;
+        std::unique_ptr<Effect> fx = factories[e]();
+        fx->reset(kRate);
+        ASSERT_TRUE(fx->setParameters(BuiltinParameters(e, set.GetValues(e)))) << name;
+        std::vector<float> wet = dry;
+        fx->process(wet.data(), kRate);
+        std::vector<float> change(wet.size());
+        for (size_t i = 0; i < wet.size(); ++i)
+            change[i] = wet[i] - dry[i];
+        // Heard: the sound changes by a tenth of its level at least, and does not fall silent.
+        EXPECT_GT(rms(change), 0.1 * rms(dry)) << name;
+        EXPECT_GT(rms(wet), 0.1 * rms(dry)) << name;
+    }
 }
 
 TEST(BuiltinEffectSet, StoredStateReadsBackAndBadValuesReadAsZero)

@@ -1,8 +1,13 @@
 // Title templates, size texts, network tag pairs and codec names as tables.
+#include "base/language.h"
 #include "player/codecnames.h"
 #include "player/errortext.h"
 #include "player/pairsplit.h"
 #include "player/streaminfo.h"
+
+#include "testenv.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -125,4 +130,17 @@ TEST(BassErrorText, Table)
     EXPECT_EQ(BassErrorText(40), QStringLiteral("Время ожидания привышено!"));
     EXPECT_EQ(BassErrorText(43), QString());
     EXPECT_EQ(BassErrorText(-2), QString());
+}
+
+// The shipped English file translates every error text the player shows.
+TEST(BassErrorText, EnglishForEveryCode)
+{
+    Language::current().open(test::sourceDir() + QStringLiteral("/resources/Config"),
+                             QStringLiteral("English.lng"));
+    EXPECT_EQ(BassErrorText(40), QStringLiteral("Timed out!"));
+    EXPECT_EQ(BassErrorText(19), QStringLiteral("an illegal type was specified"));
+    for (int code = -1; code <= 42; ++code)
+        EXPECT_FALSE(BassErrorText(code).contains(QRegularExpression(QStringLiteral("[А-Яа-яЁё]"))))
+            << code << ": " << BassErrorText(code).toStdString();
+    Language::current().close();
 }

@@ -411,6 +411,33 @@ TEST_F(PresetFiles, LibraryIsNotWrittenWhenReadOnly)
     EXPECT_EQ(readLibrary(path).size(), 1); // reading is still allowed
 }
 
+// A first start has presets to pick: the library the installation ships becomes the user's at
+// its first use (read-only: it is read where it is); a library of the user's is never replaced.
+TEST_F(PresetFiles, FirstUseStartsFromTheShippedLibrary)
+{
+    const QString shipped = shippedLibraryPath();
+    ASSERT_FALSE(shipped.isEmpty());
+    const QList<LibraryEntry> presets = readLibrary(shipped);
+    QStringList names;
+    for (const LibraryEntry &e : presets)
+        names << e.name;
+    EXPECT_EQ(names,
+              (QStringList{"Flat", "Rock", "Pop", "Classical", "Bass boost", "Treble boost", "Vocal"}));
+    EXPECT_EQ(presets.value(0).gains, filled(0));
+    EXPECT_GT(presets.value(4).gains[0], 0.0f) << "bass boost lifts the lowest band";
+
+    paths::setReadOnly(true);
+    EXPECT_EQ(seedLibrary(), shipped);
+    EXPECT_FALSE(QFileInfo::exists(libraryPath()));
+    paths::setReadOnly(false);
+
+    EXPECT_EQ(seedLibrary(), libraryPath());
+    EXPECT_EQ(readLibrary(libraryPath()), presets);
+    EXPECT_EQ(addToLibrary(libraryPath(), filled(1)), 8);
+    EXPECT_EQ(seedLibrary(), libraryPath());
+    EXPECT_EQ(readLibrary(libraryPath()).size(), 8);
+}
+
 // ---- The user preset
 
 TEST_F(PresetFiles, UserPresetNeedsConfigFolderAndWriteAccess)

@@ -39,6 +39,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QSet>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -374,9 +375,16 @@ TEST(OptionFormTest, DesktopIntegrationPagesRoundTrip)
     EXPECT_EQ(form->AutostartGroup->title(), QStringLiteral(" Статус автозапуска O.R.V.A. 3 PRO агента"));
     form->AutostartAgent->setChecked(false);
     EXPECT_EQ(form->AutostartGroup->title(), QStringLiteral(" Статус автозапуска O.R.V.A. 3 PRO "));
-    ASSERT_EQ(form->FormatList->count(), 30);
+    // Each type once (the second .mp3 and .cda follow the first), today's audio files at the end.
+    QStringList shown;
+    for (int i = 0; i < form->FormatList->count(); ++i)
+        shown << form->FormatList->item(i)->text();
+    EXPECT_EQ(shown.size(), QSet<QString>(shown.begin(), shown.end()).size())
+        << shown.join(u' ').toStdString();
+    EXPECT_EQ(shown.size(), 31);
+    EXPECT_EQ(shown.mid(28), (QStringList{".flac", ".opus", ".m4a"}));
     EXPECT_EQ(form->FormatList->item(3)->text(), QStringLiteral(".mp3"));
-    EXPECT_EQ(form->FormatList->item(24)->text(), QStringLiteral("AudioCD"));
+    EXPECT_EQ(form->FormatList->item(23)->text(), QStringLiteral("AudioCD"));
     EXPECT_EQ(form->FormatList->item(3)->checkState(), Qt::Unchecked);
     EXPECT_EQ(form->FormatList->item(0)->checkState(), Qt::Checked);
     EXPECT_TRUE(form->AssociateBtn->isEnabled()); // the icon set is there
@@ -403,6 +411,8 @@ TEST(OptionFormTest, DesktopIntegrationPagesRoundTrip)
     EXPECT_FALSE(start.agent);
     EXPECT_FALSE(settings.readBool(QStringLiteral("FILES"), QStringLiteral("FILE1"), true));
     EXPECT_TRUE(settings.readBool(QStringLiteral("FILES"), QStringLiteral("FILE4"), false));
+    EXPECT_TRUE(settings.readBool(QStringLiteral("FILES"), QStringLiteral("FILE20"), false)); // .mp3 again
+    EXPECT_TRUE(settings.readBool(QStringLiteral("FILES"), QStringLiteral("FILE33"), false)); // .m4a
 
     // "Задействовать" with only .mp3 checked: a new backup, .mp3 ours, the status back to ready.
     form->UncheckAllBtn->click();
@@ -612,11 +622,41 @@ TEST(OptionFormTest, EnglishReachesEveryCaptionTabAndList)
             if (russian(c->itemText(i)))
                 left << c->itemText(i);
     for (QLabel *l : form->findChildren<QLabel *>())
-        if (russian(l->text()) && !l->text().endsWith(QStringLiteral("мсек.")))
+        if (russian(l->text()))
             left << l->text();
+    // The units of the number fields.
+    for (QSpinBox *b : form->findChildren<QSpinBox *>())
+        if (russian(b->suffix()))
+            left << b->suffix();
+    for (QListWidget *list : form->findChildren<QListWidget *>())
+        for (int i = 0; list != form->LanguageList && i < list->count(); ++i)
+            if (russian(list->item(i)->text()))
+                left << list->item(i)->text();
     EXPECT_TRUE(left.isEmpty()) << qPrintable(left.join(QStringLiteral(" | ")));
+    EXPECT_EQ(form->RecRate->suffix(), QStringLiteral(" Hz"));
+    EXPECT_EQ(form->AutoSaveInt->suffix(), QStringLiteral(" min"));
     delete form;
     Language::current().close();
+}
+
+// The playlist-format and screenshot-format lists name each format with its pattern.
+TEST(OptionFormTest, FormatListsNameTheirFormats)
+{
+    RecordingHost host;
+    auto *form = new TOptionForm(host);
+    const auto entries = [](QComboBox *box) {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i)
+            out << box->itemText(i);
+        return out;
+    };
+    EXPECT_EQ(entries(form->PlsFormat),
+              (QStringList{"O.R.V.A. 3 Playlist (*.pla)", "O.R.V.A. 2 playlist (*.~S~)",
+                           "WinAmp playlist     (*.pls)", "Mpeg playlist         (*.m3u)"}));
+    EXPECT_EQ(entries(form->BmpFmt), (QStringList{"Bitmap Image  (*.bmp)", "JPEG Image     (*.jpg)",
+                                                  "Portable NetWork Graph (*.png)"}));
+    EXPECT_EQ(form->RecRate->suffix(), QStringLiteral(" Гц"));
+    delete form;
 }
 
 // The hotkey page lists the table's keys with their commands; Delete removes the selected one.
@@ -687,6 +727,22 @@ TEST_F(OptionsWindowTest, LanguagePageSwitchesTheLanguage)
     EXPECT_EQ(form->PageControl->tabText(0), QStringLiteral("Utilities"));
     // Once by the setup, once by "Применить" (the box is checked), once by the switch.
     EXPECT_EQ(test::readFile(menuLog), QByteArray("register\nregister\nregister\n"));
+
+    // The way back: the built-in language is an entry of its own, and every entry shows its icon.
+    const auto russian =
+        form->LanguageList->findItems(QStringLiteral("Русский (Russian.lng)"), Qt::MatchExactly);
+    ASSERT_EQ(russian.size(), 1);
+    for (int i = 0; i < form->LanguageList->count(); ++i)
+        EXPECT_FALSE(form->LanguageList->item(i)->icon().isNull())
+            << form->LanguageList->item(i)->text().toStdString();
+    form->LanguageList->setCurrentItem(russian.first());
+    form->LanguageApply->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Language::current().fileName(), QStringLiteral("Russian.lng"));
+    EXPECT_EQ(Msg(45), QStringLiteral("Статус: готов к работе"));
+    EXPECT_EQ(
+        IniFile(paths::settingsPath()).readString(QStringLiteral("MAIN"), QStringLiteral("LangFile"), {}),
+        QStringLiteral("Russian.lng"));
     SetMenuModuleRegistered(false);
     qunsetenv("ORVA3_MENU_MODULE");
     Language::current().close();

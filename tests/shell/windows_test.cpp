@@ -1,4 +1,5 @@
 // The shell's window seams: the tray agent's menu, the splash.
+#include "base/dialogfolders.h"
 #include "base/inifile.h"
 #include "platform/instancechannel.h"
 #include "player/effects/window/equaform.h"
@@ -19,12 +20,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -180,6 +183,52 @@ TEST(WidgetDialogs, EveryButtonOfABoxAnswersAsItself)
                 << "pressed Qt button " << int(press);
         }
     }
+}
+
+// An input box is wide enough for its caption beside the title bar's buttons.
+TEST(WidgetDialogs, InputBoxFitsItsCaption)
+{
+    WidgetDialogs dialogs;
+    const QString caption = QStringLiteral("Сохранение в библиотеку эквалайзера: введите имя нового пресета");
+    int width = 0, needed = 0;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            box && box->isVisible()) {
+            width = box->width();
+            QFont bold = box->font();
+            bold.setBold(true);
+            needed = QFontMetrics(bold).horizontalAdvance(caption) + 100;
+            box->reject();
+        }
+    });
+    answer.start();
+    EXPECT_FALSE(dialogs.input(caption, QStringLiteral("Имя:"), QStringLiteral("NONAME")));
+    EXPECT_GT(needed, 360);
+    EXPECT_GE(width, needed);
+}
+
+// A file dialog asked for no folder (or the working folder) opens in the user's music or home
+// folder at first and then where the user last chose a file in a dialog of the same purpose.
+TEST(WidgetDialogs, FileDialogsStartAtHomeAndRememberTheLastFolder)
+{
+    forgetDialogFolders();
+    const QString chosenDir = test::makeTempDir(QStringLiteral("chosen"));
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    const QString first = QFileInfo(music).isDir() ? music : QDir::homePath();
+    const QString presets = QStringLiteral("open|presets"), lists = QStringLiteral("open|lists");
+    EXPECT_EQ(dialogStartFolder(presets, QString()), first);
+    EXPECT_EQ(dialogStartFolder(presets, QStringLiteral("/no/such/folder")), first);
+    rememberDialogFolder(presets, chosenDir + QStringLiteral("/a.eq3"), false);
+    for (const QString &requested : {QString(), QDir::currentPath()})
+        EXPECT_EQ(dialogStartFolder(presets, requested), QDir(chosenDir).absolutePath());
+    EXPECT_EQ(dialogStartFolder(lists, QString()), first) << "another purpose keeps its own";
+    // A folder the caller names is a choice of its own.
+    EXPECT_EQ(dialogStartFolder(presets, QDir::tempPath()), QDir::tempPath());
+    rememberDialogFolder(lists, QDir::tempPath(), true);
+    EXPECT_EQ(dialogStartFolder(lists, QString()), QDir(QDir::tempPath()).absolutePath());
+    forgetDialogFolders();
 }
 
 TEST(WidgetDialogs, MessageAndInputBoxesFollowTheSkin)

@@ -225,6 +225,28 @@ QString libraryPath()
     return paths::configFolder() + QStringLiteral("/EQLib.ini");
 }
 
+QString shippedLibraryPath()
+{
+    return paths::findShippedResource(QStringLiteral("Config/EQLib.ini"));
+}
+
+QString seedLibrary()
+{
+    const QString path = libraryPath();
+    if (QFileInfo::exists(path))
+        return path;
+    const QString shipped = shippedLibraryPath();
+    if (shipped.isEmpty() || QFileInfo(shipped) == QFileInfo(path))
+        return path;
+    if (paths::isReadOnly() || !QFileInfo(paths::configFolder()).isDir())
+        return shipped;
+    if (!QFile::copy(shipped, path))
+        return shipped;
+    // The installation's file may be read-only; the user's copy is theirs to change.
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    return path;
+}
+
 QList<LibraryEntry> readLibrary(const QString &path)
 {
     const IniDocument doc = IniFile(path).load();

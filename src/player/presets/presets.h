@@ -92,6 +92,12 @@ struct LibraryEntry {
 };
 inline constexpr char16_t kDefaultPresetName[] = u"NONAME";
 QString libraryPath();
+// The library the installation ships ("Config/EQLib.ini" of its resources), "" when none.
+QString shippedLibraryPath();
+// A first use of the library starts from the shipped one: when the Config folder has no library
+// and may be written, the shipped library is copied there. Returns the library to read: the
+// user's, or the shipped one while the user's cannot be made.
+QString seedLibrary();
 // The presets in file order. An entry whose section is missing, or whose "PARAM" is missing,
 // not 30 characters or not all digits, is skipped (it would only cut every band); the next
 // writeLibrary() renumbers what is left. "NAME" defaults to "NONAME".

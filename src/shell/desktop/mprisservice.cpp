@@ -2,6 +2,8 @@
 // announcements.
 #include "mprisservice.h"
 
+#include "formats/formattable.h"
+
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -40,7 +42,16 @@ public:
     QString identity() const { return QStringLiteral("O.R.V.A. 3 PRO"); }
     QString desktopEntry() const { return QStringLiteral("orva3"); }
     QStringList supportedUriSchemes() const { return {QStringLiteral("file")}; }
-    QStringList supportedMimeTypes() const { return {}; }
+    // What OpenUri plays: the media and playlist types of the format table.
+    QStringList supportedMimeTypes() const
+    {
+        QStringList types;
+        for (Launcher launcher : {Launcher::Player, Launcher::Playlist})
+            for (const QString &type : QString::fromStdString(LauncherMimeTypes(launcher)).split(u';'))
+                if (!type.isEmpty() && !types.contains(type))
+                    types << type;
+        return types;
+    }
 
 public Q_SLOTS:
     void Raise() { m_service->run(MprisService::kRaise); }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace orva3::shell {
 
@@ -16,12 +17,13 @@ namespace xdg = platform::xdg;
 
 namespace {
 
-// The page's entries as it has always shown them (two extensions twice). What each one is, its
-// category (icon and verb), the format table says; "AudioCD" is the audio disc class.
+// The page's entries (two extensions stand twice, so that each keeps its settings key). What
+// each one is, its category (icon and verb), the format table says; "AudioCD" is the audio disc
+// class.
 constexpr const char *kFileTypeEntries[kFileTypeCount] = {
-    ".wav",  ".mp1", ".mp2", ".mp3", ".ogg",    ".wma", ".cda",  ".umx",  ".mod", ".mtm",
-    ".mo3",  ".it",  ".xm",  ".s3m", ".avi",    ".wmv", ".mpe",  ".mpeg", ".mpg", ".mp3",
-    ".o3sp", ".pls", ".~S~", ".m3u", "AudioCD", ".cda", ".divx", ".vob",  ".pla", ".m2v",
+    ".wav", ".mp1", ".mp2",    ".mp3", ".ogg",  ".wma", ".cda",  ".umx", ".mod",  ".mtm",  ".mo3",
+    ".it",  ".xm",  ".s3m",    ".avi", ".wmv",  ".mpe", ".mpeg", ".mpg", ".mp3",  ".o3sp", ".pls",
+    ".~S~", ".m3u", "AudioCD", ".cda", ".divx", ".vob", ".pla",  ".m2v", ".flac", ".opus", ".m4a",
 };
 constexpr std::string_view kAudioCdClass = "AudioCD";
 
@@ -178,6 +180,44 @@ bool writeOne(const TTypeInfo &info, QList<xdg::OwnMimeType> &package, bool &pac
     return xdg::setDefaultApplication(info.MimeType, info.ProgID);
 }
 
+const QString kRestoreSection = QStringLiteral("RESTORE");
+const QString kRestoreExtSection = QStringLiteral("RESTOREEXT");
+
+// The extension a backup already holds for a MIME type ("" when none).
+QString extensionBackedUpFor(const IniFile &backup, const QString &mimeType)
+{
+    for (const QString &ext : backup.readSection(kRestoreExtSection))
+        if (!ext.isEmpty() && backup.readString(kRestoreSection, QStringLiteral("Point") + ext +
+                                                                     QStringLiteral("Mime")) == mimeType)
+            return ext;
+    return {};
+}
+
+// The previous association a backup holds for an extension.
+TTypeInfo readBackupRecord(const IniFile &backup, const QString &ext)
+{
+    const QString p = QStringLiteral("Point") + ext;
+    const auto read = [&](const QString &key) { return backup.readString(kRestoreSection, p + key); };
+    TTypeInfo t;
+    t.Extension = ext;
+    t.ProgID = read(QStringLiteral("Folder"));
+    t.Icon = read(QStringLiteral("Icons"));
+    t.Description = read(QStringLiteral("FileNAme"));
+    t.MimeType = read(QStringLiteral("Mime"));
+    const auto list = [&](const QString &name, const QString &count) {
+        QStringList out;
+        const int n = backup.readInteger(kRestoreSection, p + count, 0);
+        for (int i = 1; i <= n; ++i)
+            out << read(name + QString::number(i));
+        return out;
+    };
+    t.Commands = list(QStringLiteral("ExeCom"), QStringLiteral("ExeComCount"));
+    t.Names = list(QStringLiteral("ComName"), QStringLiteral("ComNameCount"));
+    t.Verbs = list(QStringLiteral("Commands"), QStringLiteral("CommandsCount"));
+    t.Found = !t.ProgID.isEmpty();
+    return t;
+}
+
 int rowOfExtension(const QString &ext)
 {
     for (int i = 0; i < kFileTypeCount; ++i)
@@ -207,6 +247,14 @@ std::optional<bool> autostartAgent(const QString &path, const QString &program)
 QString FileTypeEntry(int index)
 {
     return index >= 0 && index < kFileTypeCount ? QString::fromUtf8(kFileTypeEntries[index]) : QString();
+}
+
+int FileTypeFirstCopy(int index)
+{
+    for (int i = 0; i < index && index < kFileTypeCount; ++i)
+        if (QLatin1String(kFileTypeEntries[i]) == QLatin1String(kFileTypeEntries[index]))
+            return i;
+    return index;
 }
 
 int FileTypeIconIndex(int index)
@@ -379,7 +427,11 @@ void ShellRegistration::backupAssociation(const TTypeInfo &info, const QString &
         const bool already = (backedUp && backedUp->count(ext.toLower())) ||
                              backup.valueExists(QStringLiteral("RESTOREEXT"), ext);
         if (!already) {
-            const TTypeInfo old = ReadAssociation(ext, info.MimeType);
+            // Extensions of one MIME type share its default: after the first of them is ours, the
+            // type's old default is only in that first record.
+            const QString earlier = extensionBackedUpFor(backup, info.MimeType);
+            const TTypeInfo old =
+                earlier.isEmpty() ? ReadAssociation(ext, info.MimeType) : readBackupRecord(backup, earlier);
             const QString section = QStringLiteral("RESTORE");
             const QString p = QStringLiteral("Point") + ext;
             backup.writeString(QStringLiteral("RESTOREEXT"), ext, ext);
@@ -441,6 +493,9 @@ bool ShellRegistration::Restore(const QString &backupName) const
         return false;
     const IniFile backup(path);
     const QString section = QStringLiteral("RESTORE");
+    // The first record of a MIME type holds its old default; a later extension of the same type
+    // may hold our own association (backups written before the first record was copied).
+    QSet<QString> restored;
     for (const QString &ext : backup.readSection(QStringLiteral("RESTOREEXT"))) {
         if (ext.isEmpty())
             continue;
@@ -451,6 +506,9 @@ bool ShellRegistration::Restore(const QString &backupName) const
             const int row = rowOfExtension(ext);
             mime = MimeTypeFor(ext, mimeTopLevel(row >= 0 ? entryCategory(row) : FileCategory::None));
         }
+        if (restored.contains(mime))
+            continue;
+        restored.insert(mime);
         if (!previous.isEmpty()) {
             xdg::setUserDefaultApplications(mime, {previous});
             continue;

@@ -33,10 +33,14 @@ struct TTypeInfo {
     QString MimeType;     // the MIME type the extension stands for (not in the backup's old layout)
 };
 
-// The list of "Форматы файлов": 30 entries in this order.
-constexpr int kFileTypeCount = 30;
-// ".wav" … "AudioCD" … ".m2v"
+// The entries of "Форматы файлов" in this order; entry i keeps its check mark in FILES
+// FILE<i+1>. The first 30 are the list as it has always been, the last ones today's formats.
+constexpr int kFileTypeCount = 33;
+// ".wav" … "AudioCD" … ".m2v", ".flac", ".opus", ".m4a"
 QString FileTypeEntry(int index);
+// The earlier entry an entry repeats (".mp3" and ".cda" stand twice), else the entry itself. The
+// page shows a repeat once: the repeat takes the check mark of its first copy.
+int FileTypeFirstCopy(int index);
 // The icon index of an entry in the icon set: 0 audio, 1 video, 2 skin package, 3 playlist.
 int FileTypeIconIndex(int index);
 

@@ -26,12 +26,14 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -182,6 +184,20 @@ const std::pair<const char *, const char *> kEnabledBy[] = {
     {"DelAlways", "DelInEnd"},
 };
 
+// The entries of the playlist-format and screenshot-format lists.
+const QStringList kPlsFormats = {
+    QStringLiteral("O.R.V.A. 3 Playlist (*.pla)"), QStringLiteral("O.R.V.A. 2 playlist (*.~S~)"),
+    QStringLiteral("WinAmp playlist     (*.pls)"), QStringLiteral("Mpeg playlist         (*.m3u)")};
+const QStringList kShotFormats = {QStringLiteral("Bitmap Image  (*.bmp)"),
+                                  QStringLiteral("JPEG Image     (*.jpg)"),
+                                  QStringLiteral("Portable NetWork Graph (*.png)")};
+
+// A slider's value in milliseconds, in the language in use.
+QString millisecondsText(int value)
+{
+    return QString::number(value) + Msg(382, QStringLiteral(" мсек."));
+}
+
 QString withSeparator(QString folder)
 {
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
@@ -306,7 +322,6 @@ void TOptionForm::buildUtilities()
     row = new QHBoxLayout;
     row->addWidget(named(new QLabel(QStringLiteral("Частота обновления параметров:")), "RecRateLabel"));
     RecRate = named(new QSpinBox, "RecRate");
-    RecRate->setSuffix(QStringLiteral(" Гц"));
     row->addWidget(RecRate);
     static_cast<QVBoxLayout *>(l)->addLayout(row);
     BufferLimit = check(this, "BufferLimit", "Ограничение буфера звукозаписи (рекомендуется)", l);
@@ -466,7 +481,6 @@ void TOptionForm::buildPlaylist()
     row->addWidget(named(new QLabel(QStringLiteral("Скорость:")), "Label6"));
     RunInterval = named(new QSpinBox, "RunInterval");
     RunInterval->setRange(10, 10000);
-    RunInterval->setSuffix(QStringLiteral(" мсек"));
     row->addWidget(RunInterval);
     static_cast<QVBoxLayout *>(gl)->addLayout(row);
     l->addWidget(run);
@@ -485,8 +499,7 @@ void TOptionForm::buildPlaylist()
     row = new QHBoxLayout;
     row->addWidget(named(new QLabel(QStringLiteral("Сохранять плэйлист в формате:")), "Label7"));
     PlsFormat = named(new QComboBox, "PlsFormat");
-    PlsFormat->addItems(
-        {QStringLiteral("PLA"), QStringLiteral("~S~"), QStringLiteral("PLS"), QStringLiteral("M3U")});
+    PlsFormat->addItems(kPlsFormats);
     row->addWidget(PlsFormat);
     static_cast<QVBoxLayout *>(l)->addLayout(row);
     SavePathPls =
@@ -494,7 +507,6 @@ void TOptionForm::buildPlaylist()
     row = new QHBoxLayout;
     AutoSave = named(new QCheckBox(QStringLiteral("Автоматическое сохранение настроек каждые")), "AutoSave");
     AutoSaveInt = named(new QSpinBox, "AutoSaveInt");
-    AutoSaveInt->setSuffix(QStringLiteral(" мин"));
     row->addWidget(AutoSave);
     row->addWidget(AutoSaveInt);
     static_cast<QVBoxLayout *>(l)->addLayout(row);
@@ -524,7 +536,7 @@ void TOptionForm::buildPlayer()
     row = new QHBoxLayout;
     row->addWidget(named(new QLabel(QStringLiteral("Формат:")), "Label9"));
     BmpFmt = named(new QComboBox, "BmpFmt");
-    BmpFmt->addItems({QStringLiteral("BMP"), QStringLiteral("JPEG"), QStringLiteral("PNG")});
+    BmpFmt->addItems(kShotFormats);
     row->addWidget(BmpFmt);
     static_cast<QVBoxLayout *>(gl)->addLayout(row);
     l->addWidget(shot);
@@ -536,7 +548,6 @@ void TOptionForm::buildPlayer()
     row->addWidget(named(new QLabel(QStringLiteral("Обновление дисплея каждые")), "Label10"));
     VisInterval = named(new QSpinBox, "VisInterval");
     VisInterval->setRange(10, 1000);
-    VisInterval->setSuffix(QStringLiteral(" мсек."));
     row->addWidget(VisInterval);
     static_cast<QVBoxLayout *>(gl)->addLayout(row);
     row = new QHBoxLayout;
@@ -561,8 +572,7 @@ void TOptionForm::buildPlayer()
         r->addWidget(label);
         static_cast<QVBoxLayout *>(gl)->addLayout(r);
         QLabel *target = label;
-        connect(s, &QSlider::valueChanged, this,
-                [target](int v) { target->setText(QString::number(v) + QStringLiteral(" мсек.")); });
+        connect(s, &QSlider::valueChanged, this, [target](int v) { target->setText(millisecondsText(v)); });
     };
     slider(Timeout, TimeoutLabel, "Timeout", "Предельное время ожидания:");
     slider(NetBuffer, NetBufferLabel, "NetBuffer", "Размер аудио буфера :");
@@ -667,7 +677,10 @@ void TOptionForm::buildFileTypes(QWidget *page)
     QGroupBox *formats = group("FormatsGroup", " Форматы файлов ", gl);
     FormatList = named(new QListWidget, "FormatList");
     for (int i = 0; i < shell::kFileTypeCount; ++i) {
+        if (shell::FileTypeFirstCopy(i) != i)
+            continue;
         auto *item = new QListWidgetItem(shell::FileTypeEntry(i), FormatList);
+        item->setData(Qt::UserRole, i);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
     }
@@ -722,9 +735,11 @@ void TOptionForm::fillFileTypes()
     AssociateBtn->setEnabled(m_registration.iconSetAvailable());
     const Settings &settings = Settings::instance();
     const QString section = QLatin1String(keys::kFileTypesSection);
-    for (int i = 0; i < FormatList->count() && i < shell::kFileTypeCount; ++i) {
-        const bool on = settings.readBool(section, keys::fileTypeKey(i), keys::kFileTypeDefault);
-        FormatList->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    for (int row = 0; row < FormatList->count(); ++row) {
+        QListWidgetItem *item = FormatList->item(row);
+        const bool on = settings.readBool(section, keys::fileTypeKey(item->data(Qt::UserRole).toInt()),
+                                          keys::kFileTypeDefault);
+        item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     }
     fillBackups();
 
@@ -742,13 +757,21 @@ void TOptionForm::fillFileTypes()
     ContextMenu->setChecked(ContextMenu->isEnabled() && shell::MenuModuleRegistered());
 }
 
+QList<bool> TOptionForm::checkedFileTypes() const
+{
+    QList<bool> checked(shell::kFileTypeCount, false);
+    for (int row = 0; row < FormatList->count(); ++row)
+        checked[FormatList->item(row)->data(Qt::UserRole).toInt()] =
+            FormatList->item(row)->checkState() == Qt::Checked;
+    for (int i = 0; i < shell::kFileTypeCount; ++i)
+        checked[i] = checked[shell::FileTypeFirstCopy(i)];
+    return checked;
+}
+
 void TOptionForm::associateClick()
 {
-    QList<bool> checked;
-    for (int i = 0; i < FormatList->count(); ++i)
-        checked << (FormatList->item(i)->checkState() == Qt::Checked);
     AssociateBtn->setEnabled(false);
-    m_registration.Associate(checked, [this](const QString &description, int percent) {
+    m_registration.Associate(checkedFileTypes(), [this](const QString &description, int percent) {
         FileTypesStatus->setText(Msg(91) + description);
         AssocProgress->setValue(percent);
         QCoreApplication::processEvents();
@@ -1023,6 +1046,8 @@ void TOptionForm::FillControls()
         translateItems(QStringLiteral("OptionForm"), QStringLiteral("HotkeyList"),
                        {QStringLiteral("Горячая клавиша"), QStringLiteral("Команда O.R.V.A. 3")}));
     translateList(TimerMode, {QStringLiteral("Нормальный отсчет"), QStringLiteral("Обратный отсчет")});
+    translateList(PlsFormat, kPlsFormats);
+    translateList(BmpFmt, kShotFormats);
     // Output devices: the engine's list after "No sound"; Device 1 is the first entry here.
     Devices->clear();
     const QStringList devices = audio::Engine::deviceDescriptions();
@@ -1042,8 +1067,13 @@ void TOptionForm::FillControls()
     Repeat->setChecked(!m_host.shuffle() && m_host.repeat());
     Normal->setChecked(!m_host.shuffle() && !m_host.repeat());
     VisInterval->setValue(m_host.displayInterval());
-    TimeoutLabel->setText(QString::number(Timeout->value()) + QStringLiteral(" мсек."));
-    NetBufferLabel->setText(QString::number(NetBuffer->value()) + QStringLiteral(" мсек."));
+    TimeoutLabel->setText(millisecondsText(Timeout->value()));
+    NetBufferLabel->setText(millisecondsText(NetBuffer->value()));
+    // The units in the language in use.
+    RecRate->setSuffix(Msg(379, QStringLiteral(" Гц")));
+    RunInterval->setSuffix(Msg(380, QStringLiteral(" мсек")));
+    AutoSaveInt->setSuffix(Msg(381, QStringLiteral(" мин")));
+    VisInterval->setSuffix(Msg(382, QStringLiteral(" мсек.")));
     fillHotkeys();
     // System
     {
@@ -1084,6 +1114,9 @@ void TOptionForm::fillLanguages()
     for (const LanguageInfo &info : listLanguages(paths::configFolder())) {
         auto *item = new QListWidgetItem(info.name + QStringLiteral(" (") + info.fileName + QLatin1Char(')'));
         item->setData(Qt::UserRole, info.fileName);
+        QPixmap icon;
+        if (!info.icon.isEmpty() && icon.loadFromData(info.icon))
+            item->setIcon(QIcon(icon));
         LanguageList->addItem(item);
         if (info.fileName.compare(current, Qt::CaseInsensitive) == 0)
             LanguageList->setCurrentItem(item);
@@ -1100,10 +1133,14 @@ void TOptionForm::editHotkey(int slot)
 void TOptionForm::showLegend(QWidget *button)
 {
     QMenu menu(this);
+    QStringList entries;
     for (const char *t : {"%T - время в формат [03:00]", "%t - время в формат [00:03:00]", "%A - альбом",
                           "%a - автор", "%N - заголовок", "%E - расширение файла", "%G - Жанр",
                           "%H - Частота в KHz", "%B - Битрейт", "%C - кол-во каналов", "%S - размер файла"})
-        menu.addAction(QString::fromUtf8(t));
+        entries << QString::fromUtf8(t);
+    for (const QString &entry :
+         translateItems(QStringLiteral("OptionForm"), QStringLiteral("Legend"), entries))
+        menu.addAction(entry);
     menu.exec(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
 }
 
@@ -1159,10 +1196,10 @@ void TOptionForm::Apply()
     {
         Settings &settings = Settings::instance();
         IniDocument doc = settings.load();
-        for (int i = 0; i < FormatList->count(); ++i)
+        const QList<bool> checked = checkedFileTypes();
+        for (int i = 0; i < checked.size(); ++i)
             doc.setValue(QLatin1String(keys::kFileTypesSection), keys::fileTypeKey(i),
-                         FormatList->item(i)->checkState() == Qt::Checked ? QStringLiteral("1")
-                                                                          : QStringLiteral("0"));
+                         checked[i] ? QStringLiteral("1") : QStringLiteral("0"));
         settings.save(doc); // refused while read-only
     }
     // 5. The desktop integration, then the folder scanner, then the music media handler.

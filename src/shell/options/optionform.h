@@ -184,6 +184,8 @@ private:
     void buildFileTypes(QWidget *page);
     void fillFileTypes();
     void fillBackups();
+    // The check mark of every entry of the file-type list (a repeat has its first copy's).
+    QList<bool> checkedFileTypes() const;
     void associateClick();
     void restoreClick();
     void newTypeClick();

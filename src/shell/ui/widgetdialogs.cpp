@@ -1,11 +1,15 @@
 #include "widgetdialogs.h"
 
+#include "base/dialogfolders.h"
 #include "shell/startup/handover.h"
 #include "skins/engine/skinpalette.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace orva3::shell {
@@ -35,6 +39,17 @@ QString captionOr(const QString &caption)
 }
 
 } // namespace
+
+int inputBoxWidth(const QWidget &box, const QString &caption)
+{
+    // The title bar's font is the desktop's: the dialog's own font in bold is near it. The window
+    // buttons and the icon take about four title heights beside the text.
+    QFont title = box.font();
+    title.setBold(true);
+    const QFontMetrics metrics(title);
+    const int wanted = metrics.horizontalAdvance(caption) + 4 * (metrics.height() + 12);
+    return std::clamp(wanted, 360, 900);
+}
 
 QPalette dialogPalette(const QWidget *over)
 {
@@ -126,7 +141,13 @@ std::optional<QString> WidgetDialogs::input(const QString &caption, const QStrin
     dialog.setLabelText(prompt);
     dialog.setTextEchoMode(QLineEdit::Normal);
     dialog.setTextValue(initial);
-    dialog.setMinimumWidth(360); // room for an address or a path without scrolling at once
+    // Room for an address or a path without scrolling at once, and for the whole caption beside
+    // the title bar's buttons. The box's layout sets its size from its contents, so the line
+    // takes the width.
+    if (auto *line = dialog.findChild<QLineEdit *>()) {
+        const QMargins margins = dialog.layout() ? dialog.layout()->contentsMargins() : QMargins();
+        line->setMinimumWidth(inputBoxWidth(dialog, dialog.windowTitle()) - margins.left() - margins.right());
+    }
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
@@ -136,7 +157,11 @@ QString WidgetDialogs::chooseFolder(const QString &caption, const QString &start
 {
     if (m_refusing)
         return {};
-    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), captionOr(caption), start);
+    const QString purpose = QStringLiteral("folder|") + caption;
+    const QString folder = QFileDialog::getExistingDirectory(QApplication::activeWindow(), captionOr(caption),
+                                                             dialogStartFolder(purpose, start));
+    rememberDialogFolder(purpose, folder, true);
+    return folder;
 }
 
 QStringList WidgetDialogs::chooseOpenFiles(const QString &caption, const QString &folder,
@@ -147,14 +172,17 @@ QStringList WidgetDialogs::chooseOpenFiles(const QString &caption, const QString
         return {};
     const QString filter = filterString(filters);
     QString chosen = selectedFilter ? filter.split(QStringLiteral(";;")).value(*selectedFilter) : QString();
+    const QString purpose = QStringLiteral("open|") + caption + QLatin1Char('|') + filter;
+    const QString start = dialogStartFolder(purpose, folder);
     QStringList files;
     if (multiple)
-        files = QFileDialog::getOpenFileNames(QApplication::activeWindow(), captionOr(caption), folder,
-                                              filter, &chosen);
+        files = QFileDialog::getOpenFileNames(QApplication::activeWindow(), captionOr(caption), start, filter,
+                                              &chosen);
     else if (const QString one = QFileDialog::getOpenFileName(QApplication::activeWindow(),
-                                                              captionOr(caption), folder, filter, &chosen);
+                                                              captionOr(caption), start, filter, &chosen);
              !one.isEmpty())
         files << one;
+    rememberDialogFolder(purpose, files.value(0), false);
     if (selectedFilter && !files.isEmpty())
         *selectedFilter = filterIndex(filters, chosen);
     return files;
@@ -167,8 +195,11 @@ QString WidgetDialogs::chooseSaveFile(const QString &caption, const QString &fol
         return {};
     const QString filter = filterString(filters);
     QString chosen = selectedFilter ? filter.split(QStringLiteral(";;")).value(*selectedFilter) : QString();
+    const QString purpose = QStringLiteral("save|") + caption + QLatin1Char('|') + filter;
     const QString file = QFileDialog::getSaveFileName(QApplication::activeWindow(), captionOr(caption),
-                                                      folder + QLatin1Char('/') + name, filter, &chosen);
+                                                      QDir(dialogStartFolder(purpose, folder)).filePath(name),
+                                                      filter, &chosen);
+    rememberDialogFolder(purpose, file, false);
     if (selectedFilter && !file.isEmpty())
         *selectedFilter = filterIndex(filters, chosen);
     return file;

@@ -39,5 +39,7 @@ QPalette dialogPalette(const QWidget *over);
 // "Аудио файлы (*.mp3 *.ogg)" lines of a Qt file dialog, and back.
 QString filterString(const QList<FileFilter> &filters);
 int filterIndex(const QList<FileFilter> &filters, const QString &chosen);
+// The least width of an input box: room for a path and for its whole caption in the title bar.
+int inputBoxWidth(const QWidget &box, const QString &caption);
 
 } // namespace orva3::shell

@@ -211,6 +211,27 @@ TEST_F(MprisTest, RootInterfaceRaisesAndQuits)
     EXPECT_EQ(port.calls, (QStringList{"raise", "quit"}));
 }
 
+// The root interface names the types OpenUri plays: the format table's media and playlists.
+TEST_F(MprisTest, RootInterfaceNamesTheTypesItOpens)
+{
+    ScriptedPlayer port;
+    MprisService service(port, port.commands);
+    ASSERT_TRUE(service.registerOnSessionBus());
+    QByteArray out;
+    ASSERT_EQ(test::runWhileServing(QStringLiteral("dbus-send"),
+                                    {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                     QStringLiteral("--dest=org.mpris.MediaPlayer2.orva3"),
+                                     QStringLiteral("/org/mpris/MediaPlayer2"),
+                                     QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                                     QStringLiteral("string:org.mpris.MediaPlayer2"),
+                                     QStringLiteral("string:SupportedMimeTypes")},
+                                    &out),
+              0);
+    for (const char *type : {"audio/mpeg", "audio/x-wav", "video/x-msvideo", "audio/x-mpegurl"})
+        EXPECT_TRUE(out.contains(QByteArray("\"") + type + '"')) << type << "\n" << out.toStdString();
+    EXPECT_EQ(out.count("\"audio/mpeg\""), 1) << "each type once";
+}
+
 // "playerctl open": a local file reaches the port by its path; another scheme does nothing.
 TEST_F(MprisTest, OpenUriHandsOverLocalFiles)
 {

@@ -217,7 +217,7 @@ TEST_F(DesktopTest, AssociateBacksUpAndRestoreGivesBack)
         checked[i] = true;
     QList<int> progress;
     const QString name = reg.Associate(checked, [&](const QString &, int percent) { progress << percent; });
-    EXPECT_EQ(progress, QList<int>({3, 13, 66, 70, 83}));
+    EXPECT_EQ(progress, QList<int>({3, 12, 60, 63, 75}));
     ASSERT_FALSE(name.isEmpty());
     EXPECT_EQ(reg.Backups(), QStringList{name});
     EXPECT_EQ(name.size(), 16); // hhmmssddMMyy.cfg
@@ -274,6 +274,44 @@ TEST_F(DesktopTest, AssociateBacksUpAndRestoreGivesBack)
     EXPECT_NE(gioDefault(QStringLiteral("audio/x-wav")), QStringLiteral("orva3-play.desktop"));
     EXPECT_TRUE(xdg::userDefaultApplications(QStringLiteral("audio/x-wav")).isEmpty());
     EXPECT_FALSE(reg.Restore(QStringLiteral("000000010100.cfg"))); // no such backup
+}
+
+// Extensions that share a MIME type (.mpe/.mpeg/.mpg/.vob, .avi/.divx, .mod/.mtm) share its
+// default: each of their backup records keeps the other player, and restoring gives every such
+// type back to it, also from a backup whose later records name us (as older backups did).
+TEST_F(DesktopTest, RestoreGivesBackTypesSeveralExtensionsShare)
+{
+    const char *kShared[] = {"video/mpeg", "video/x-msvideo", "audio/x-mod"};
+    test::writeFile(data + QStringLiteral("/applications/fake-player.desktop"),
+                    "[Desktop Entry]\nType=Application\nName=Fake Player\nExec=/bin/true %U\n"
+                    "MimeType=video/mpeg;video/x-msvideo;audio/x-mod;\n");
+    test::writeFile(etc + QStringLiteral("/mimeapps.list"),
+                    "[Default Applications]\nvideo/mpeg=fake-player.desktop;\n"
+                    "video/x-msvideo=fake-player.desktop;\naudio/x-mod=fake-player.desktop;\n");
+    const ShellRegistration reg = registration();
+    const QString name = reg.Associate(QList<bool>(kFileTypeCount, true));
+    ASSERT_FALSE(name.isEmpty());
+    for (const char *mime : kShared)
+        EXPECT_EQ(gioDefault(QLatin1String(mime)), QStringLiteral("orva3-play.desktop")) << mime;
+
+    const QString path = backups + QLatin1Char('/') + name;
+    const IniFile backup(path);
+    for (const char *ext : {".mpe", ".mpeg", ".mpg", ".vob", ".avi", ".divx", ".mod", ".mtm"})
+        EXPECT_EQ(backup.readString(QStringLiteral("RESTORE"),
+                                    QStringLiteral("Point%1Folder").arg(QLatin1String(ext))),
+                  QStringLiteral("fake-player.desktop"))
+            << ext;
+
+    ASSERT_TRUE(reg.Restore(name));
+    for (const char *mime : kShared)
+        EXPECT_EQ(gioDefault(QLatin1String(mime)), QStringLiteral("fake-player.desktop")) << mime;
+
+    // A backup whose later record of a type names our own entry.
+    reg.Associate(QList<bool>(kFileTypeCount, true));
+    backup.writeString(QStringLiteral("RESTORE"), QStringLiteral("Point.mpgFolder"),
+                       QStringLiteral("orva3-play.desktop"));
+    ASSERT_TRUE(reg.Restore(name));
+    EXPECT_EQ(gioDefault(QStringLiteral("video/mpeg")), QStringLiteral("fake-player.desktop"));
 }
 
 // Without a Config folder nothing is backed up; the types are associated all the same.

@@ -39,7 +39,7 @@ TEQLib::TEQLib(TPlayer &player, std::function<void()> refresh, QWidget *parent)
     layout->addWidget(ListBox1);
     layout->addLayout(buttons);
 
-    m_entries = presets::readLibrary(presets::libraryPath());
+    m_entries = presets::readLibrary(presets::seedLibrary());
     for (const presets::LibraryEntry &e : std::as_const(m_entries))
         ListBox1->addItem(e.name);
     connect(ListBox1, &QListWidget::currentRowChanged, this, &TEQLib::ListBox1Click);

@@ -286,6 +286,7 @@ void TEQUAForm::N6Click()
 {
     if (!m_player)
         return;
+    presets::seedLibrary(); // a first save keeps the shipped presets
     const QString path = presets::libraryPath();
     const int number = presets::addToLibrary(path, m_player->EqualizerGains());
     if (number == 0)
