@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -52,6 +53,29 @@ TEST(TrayAgent, MenuEntriesLaunchAndRetire)
     QSignalSpy retired(&waiting, &TrayAgent::finished);
     running = true;
     EXPECT_TRUE(retired.wait(TrayAgent::kProbeIntervalMs + 500));
+}
+
+// The menu opens when the click's button comes up, so the release cannot pick an entry.
+TEST(TrayAgent, MenuOpensOnTheButtonsRelease)
+{
+    TrayAgent agent([] { return false; }, {});
+    QWidget where; // stands in for the icon the click lands on
+    where.resize(40, 40);
+    where.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&where));
+    for (const auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::Context}) {
+        QTest::mousePress(&where, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        Q_EMIT agent.icon()->activated(reason);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(agent.menu()->isVisible()) << "opened on the press";
+        QTest::mouseRelease(&where, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return agent.menu()->isVisible(); }, 1000));
+        agent.menu()->hide();
+    }
+    // A host that reports the click itself reports it after the release: the menu opens at once.
+    Q_EMIT agent.icon()->activated(QSystemTrayIcon::Context);
+    EXPECT_TRUE(agent.menu()->isVisible());
+    agent.menu()->hide();
 }
 
 TEST(InstanceChannel, RefusesAFolderOthersCanEnter)
@@ -180,6 +204,40 @@ TEST(WidgetDialogs, EveryButtonOfABoxAnswersAsItself)
                 << "pressed Qt button " << int(press);
         }
     }
+}
+
+// With none of the program's windows active, a box belongs to the stay-on-top (full-screen)
+// window, which would otherwise cover it, and is raised.
+TEST(WidgetDialogs, BoxesBelongToAWindowThatShows)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        w->hide();
+    QWidget top(nullptr, Qt::WindowStaysOnTopHint);
+    top.setAttribute(Qt::WA_ShowWithoutActivating);
+    top.resize(200, 200);
+    top.show();
+    {
+        QWidget elsewhere; // takes the activation and goes: nothing of ours is active
+        elsewhere.show();
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    if (QApplication::activeWindow())
+        GTEST_SKIP() << "the platform activated " << QApplication::activeWindow()->metaObject()->className()
+                     << " " << (QApplication::activeWindow() == &top);
+    WidgetDialogs dialogs;
+    QWidget *parent = nullptr;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            parent = box->parentWidget();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    answer.start();
+    dialogs.message(QStringLiteral("Текст"), QString(), DialogButton::Ok, DialogIcon::Warning);
+    EXPECT_EQ(parent, &top);
 }
 
 TEST(WidgetDialogs, MessageAndInputBoxesFollowTheSkin)

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace orva3::shell {
 namespace {
@@ -34,6 +35,41 @@ QString captionOr(const QString &caption)
     return caption.isEmpty() ? kApplicationTitle : caption;
 }
 
+bool isOrdinaryWindow(const QWidget *w)
+{
+    const Qt::WindowType type = w->windowType();
+    return w->isVisible() && !w->isMinimized() &&
+           (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool);
+}
+
+// The window a dialog belongs to, so that it is never shown behind the program's windows: the
+// active one; else a stay-on-top one of ours (full screen), which would cover any other; else the
+// main window or any window that shows. A box with no parent may open behind them all.
+QWidget *dialogParent()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    QWidget *fallback = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!isOrdinaryWindow(w))
+            continue;
+        if (w->windowFlags() & Qt::WindowStaysOnTopHint)
+            return w;
+        if (!fallback || w->objectName() == QLatin1String("QELMForm"))
+            fallback = w;
+    }
+    return fallback;
+}
+
+// Raised and given the focus once it shows: a window manager may keep a new window under the
+// one that is active elsewhere.
+void bringForward(QDialog &dialog)
+{
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        dialog.raise();
+        dialog.activateWindow();
+    });
+}
 } // namespace
 
 QPalette dialogPalette(const QWidget *over)
@@ -95,7 +131,7 @@ DialogButton WidgetDialogs::message(const QString &text, const QString &caption,
                 return safe;
         return DialogButton::None;
     }
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(dialogParent());
     box.setPalette(dialogPalette(box.parentWidget()));
     box.setWindowTitle(captionOr(caption));
     box.setText(text);
@@ -108,6 +144,7 @@ DialogButton WidgetDialogs::message(const QString &text, const QString &caption,
         if (buttons & b.ours)
             qtButtons |= b.qt;
     box.setStandardButtons(qtButtons ? qtButtons : QMessageBox::Ok);
+    bringForward(box);
     const auto pressed = QMessageBox::StandardButton(box.exec());
     for (const ButtonMap &b : kButtons)
         if (b.qt == pressed && (buttons & b.ours))
@@ -120,13 +157,14 @@ std::optional<QString> WidgetDialogs::input(const QString &caption, const QStrin
 {
     if (m_refusing)
         return std::nullopt;
-    QInputDialog dialog(QApplication::activeWindow());
+    QInputDialog dialog(dialogParent());
     dialog.setPalette(dialogPalette(dialog.parentWidget()));
     dialog.setWindowTitle(captionOr(caption));
     dialog.setLabelText(prompt);
     dialog.setTextEchoMode(QLineEdit::Normal);
     dialog.setTextValue(initial);
     dialog.setMinimumWidth(360); // room for an address or a path without scrolling at once
+    bringForward(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
@@ -136,7 +174,7 @@ QString WidgetDialogs::chooseFolder(const QString &caption, const QString &start
 {
     if (m_refusing)
         return {};
-    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), captionOr(caption), start);
+    return QFileDialog::getExistingDirectory(dialogParent(), captionOr(caption), start);
 }
 
 QStringList WidgetDialogs::chooseOpenFiles(const QString &caption, const QString &folder,
@@ -149,10 +187,9 @@ QStringList WidgetDialogs::chooseOpenFiles(const QString &caption, const QString
     QString chosen = selectedFilter ? filter.split(QStringLiteral(";;")).value(*selectedFilter) : QString();
     QStringList files;
     if (multiple)
-        files = QFileDialog::getOpenFileNames(QApplication::activeWindow(), captionOr(caption), folder,
-                                              filter, &chosen);
-    else if (const QString one = QFileDialog::getOpenFileName(QApplication::activeWindow(),
-                                                              captionOr(caption), folder, filter, &chosen);
+        files = QFileDialog::getOpenFileNames(dialogParent(), captionOr(caption), folder, filter, &chosen);
+    else if (const QString one =
+                 QFileDialog::getOpenFileName(dialogParent(), captionOr(caption), folder, filter, &chosen);
              !one.isEmpty())
         files << one;
     if (selectedFilter && !files.isEmpty())
@@ -167,7 +204,7 @@ QString WidgetDialogs::chooseSaveFile(const QString &caption, const QString &fol
         return {};
     const QString filter = filterString(filters);
     QString chosen = selectedFilter ? filter.split(QStringLiteral(";;")).value(*selectedFilter) : QString();
-    const QString file = QFileDialog::getSaveFileName(QApplication::activeWindow(), captionOr(caption),
+    const QString file = QFileDialog::getSaveFileName(dialogParent(), captionOr(caption),
                                                       folder + QLatin1Char('/') + name, filter, &chosen);
     if (selectedFilter && !file.isEmpty())
         *selectedFilter = filterIndex(filters, chosen);

@@ -1,0 +1,116 @@
+#include "windowplace.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+namespace orva3::ui {
+namespace {
+constexpr int kBelowAllowance = 10;
+constexpr int kGrip = 24;                 // what must stay on the area to take the window back
+constexpr int kCorrectionWindowMs = 2000; // after the show, how long a misplaced frame is corrected
+const char *const kFollowerName = "orva3WindowPlace";
+
+// Follows a window's frame from the moment it is placed (a child of the window).
+class WindowPlace : public QObject {
+public:
+    WindowPlace(QWidget *window, QPoint place);
+    QPoint place() const { return m_place; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *m_window;
+    QPoint m_place;
+    bool m_correcting = true; // until the frame is known to be where it was put
+};
+} // namespace
+
+QRect broughtOnScreen(const QRect &window, const QRect &area)
+{
+    QRect r = window;
+    if (area.isEmpty())
+        return r;
+    if (r.top() > area.bottom() + 1 + kBelowAllowance)
+        r.moveBottom(area.bottom());
+    if (r.left() > area.right())
+        r.moveRight(area.right());
+    if (r.top() < area.top())
+        r.moveTop(area.top());
+    if (r.top() > area.bottom() - kGrip)
+        r.moveTop(std::max(area.top(), area.bottom() - kGrip));
+    if (r.right() < area.left() + kGrip)
+        r.moveLeft(area.left());
+    if (r.left() > area.right() - kGrip)
+        r.moveRight(area.right());
+    return r;
+}
+
+QRect desktopArea()
+{
+    QRect area;
+    for (const QScreen *screen : QGuiApplication::screens())
+        area |= screen->availableGeometry();
+    return area;
+}
+
+WindowPlace::WindowPlace(QWidget *window, QPoint place) : QObject(window), m_window(window), m_place(place)
+{
+    setObjectName(QLatin1String(kFollowerName));
+    window->move(m_place);
+    window->installEventFilter(this);
+}
+
+bool WindowPlace::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_window)
+        return false;
+    switch (event->type()) {
+    case QEvent::Show:
+        if (m_correcting)
+            QTimer::singleShot(kCorrectionWindowMs, this, [this] { m_correcting = false; });
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+        if (!m_window->isVisible())
+            break;
+        if (m_correcting) {
+            // The frame is known once it differs from the client area; a window without a
+            // frame is placed as asked.
+            const QRect frame = m_window->frameGeometry();
+            if (frame == m_window->geometry() && frame.topLeft() == m_place)
+                break;
+            if (frame != m_window->geometry()) {
+                m_correcting = false;
+                if (frame.topLeft() != m_place)
+                    m_window->move(m_place);
+            }
+            break;
+        }
+        m_place = m_window->frameGeometry().topLeft();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void placeWindow(QWidget *window, QPoint framePlace)
+{
+    delete window->findChild<QObject *>(QLatin1String(kFollowerName), Qt::FindDirectChildrenOnly);
+    new WindowPlace(
+        window, broughtOnScreen(QRect(framePlace, window->frameGeometry().size()), desktopArea()).topLeft());
+}
+
+QPoint framePlace(const QWidget *window)
+{
+    if (const QObject *follower =
+            window->findChild<QObject *>(QLatin1String(kFollowerName), Qt::FindDirectChildrenOnly))
+        return static_cast<const WindowPlace *>(follower)->place();
+    return window->pos();
+}
+
+} // namespace orva3::ui
