@@ -68,33 +68,25 @@ bool WindowPlace::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_window)
         return false;
-    switch (event->type()) {
-    case QEvent::Show:
-        if (m_correcting)
-            QTimer::singleShot(kCorrectionWindowMs, this, [this] { m_correcting = false; });
-        break;
-    case QEvent::Move:
-    case QEvent::Resize:
-        if (!m_window->isVisible())
-            break;
-        if (m_correcting) {
-            // The frame is known once it differs from the client area; a window without a
-            // frame is placed as asked.
-            const QRect frame = m_window->frameGeometry();
-            if (frame == m_window->geometry() && frame.topLeft() == m_place)
-                break;
-            if (frame != m_window->geometry()) {
-                m_correcting = false;
-                if (frame.topLeft() != m_place)
-                    m_window->move(m_place);
-            }
-            break;
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Show && m_correcting)
+        QTimer::singleShot(kCorrectionWindowMs, this, [this] { m_correcting = false; });
+    if (!m_window->isVisible())
+        return false;
+    const QRect frame = m_window->frameGeometry();
+    if (m_correcting) {
+        // The frame is known once it differs from the client area (it may become known without
+        // a move); a window without a frame is placed as asked.
+        if (frame != m_window->geometry()) {
+            m_correcting = false;
+            if (frame.topLeft() != m_place)
+                QTimer::singleShot(0, m_window,
+                                   [window = m_window, place = m_place] { window->move(place); });
         }
-        m_place = m_window->frameGeometry().topLeft();
-        break;
-    default:
-        break;
+        return false;
     }
+    if (type == QEvent::Move || type == QEvent::Resize)
+        m_place = frame.topLeft();
     return false;
 }
 

@@ -12,6 +12,7 @@
 #include "skins/engine/controls/skintrackbar.h"
 #include "skins/engine/skindata.h"
 #include "skins/engine/skinmanager.h"
+#include "ui/windowplace.h"
 
 #include "testenv.h"
 
@@ -76,6 +77,40 @@ TEST(TrayAgent, MenuOpensOnTheButtonsRelease)
     Q_EMIT agent.icon()->activated(QSystemTrayIcon::Context);
     EXPECT_TRUE(agent.menu()->isVisible());
     agent.menu()->hide();
+}
+
+// Windows come back on the screen: the skinned windows' rule, and a title bar that would lie
+// above the screen or a window wholly beside it.
+TEST(WindowPlace, SavedPlacesComeBackOnScreen)
+{
+    const QRect area(0, 0, 1600, 1000);
+    const struct {
+        QPoint saved, expected;
+    } cases[] = {
+        {{100, 100}, {100, 100}},    // on screen: kept
+        {{5000, 3000}, {1260, 830}}, // far beyond: right and bottom edges meet the screen's
+        {{-1, -20}, {-1, 0}},        // the title bar above the screen comes down
+        {{1500, 900}, {1500, 900}},  // partly off the right and bottom: the user's place
+        {{-2000, 100}, {0, 100}},    // wholly left of the screen
+        {{100, 990}, {100, 976}},    // the top strip must stay on the screen
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ui::broughtOnScreen(QRect(c.saved, QSize(340, 170)), area).topLeft(), c.expected)
+            << c.saved.x() << "," << c.saved.y();
+
+    // The place saved is where the frame is, followed as the window moves; a window saved off
+    // the screen is put back on it.
+    QWidget tool;
+    tool.resize(300, 200);
+    const QRect desktop = ui::desktopArea();
+    ui::placeWindow(&tool, desktop.topLeft() + QPoint(-1, -20));
+    EXPECT_EQ(tool.frameGeometry().top(), desktop.top());
+    tool.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tool));
+    tool.move(desktop.topLeft() + QPoint(40, 30));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return ui::framePlace(&tool) == desktop.topLeft() + QPoint(40, 30); }, 3000));
 }
 
 TEST(InstanceChannel, RefusesAFolderOthersCanEnter)
