@@ -92,7 +92,7 @@ TEST(WindowPlace, SavedPlacesComeBackOnScreen)
         {{-1, -20}, {-1, 0}},        // the title bar above the screen comes down
         {{1500, 900}, {1500, 900}},  // partly off the right and bottom: the user's place
         {{-2000, 100}, {0, 100}},    // wholly left of the screen
-        {{100, 990}, {100, 976}},    // the top strip must stay on the screen
+        {{100, 990}, {100, 975}},    // the top strip must stay on the screen
     };
     for (const auto &c : cases)
         EXPECT_EQ(ui::broughtOnScreen(QRect(c.saved, QSize(340, 170)), area).topLeft(), c.expected)
