@@ -524,6 +524,18 @@ TEST_F(MainWindowTest, MinimisingHidesEveryWindowUntilTheTrayBringsThemBack)
         EXPECT_FALSE(w.playlistForm()->isVisible());
         backFromTray();
     }
+    // Coming back, the window is never shown while still minimised: it would be mapped iconic and
+    // a window manager may leave it hidden.
+    struct ShownMinimised : QObject {
+        int count = 0;
+        bool eventFilter(QObject *watched, QEvent *e) override
+        {
+            if (e->type() == QEvent::Show && static_cast<QWidget *>(watched)->isMinimized())
+                ++count;
+            return false;
+        }
+    } shownMinimised;
+    f->installEventFilter(&shownMinimised);
     for (int round = 0; round < 2; ++round) {
         f->showMinimized(); // the window system's minimise
         test::waitFor([&] { return !f->isVisible() && !w.playlistForm()->isVisible(); }, 5000);
@@ -531,6 +543,8 @@ TEST_F(MainWindowTest, MinimisingHidesEveryWindowUntilTheTrayBringsThemBack)
         EXPECT_FALSE(w.playlistForm()->isVisible());
         backFromTray();
     }
+    f->removeEventFilter(&shownMinimised);
+    EXPECT_EQ(shownMinimised.count, 0);
 }
 
 // A hidden companion window costs nothing: the equalizer and the media library are made when first
