@@ -494,6 +494,15 @@ TEST_F(MainWindowTest, WithoutATrayTheTaskBarHoldsTheProgram)
         EXPECT_FALSE(f->isMinimized());
     }
 
+    // The window system's minimise takes the companions along; the show/hide key brings all back.
+    f->showMinimized();
+    ASSERT_TRUE(test::waitFor([&] { return !w.playlistForm()->isVisible(); }, 5000));
+    ASSERT_TRUE(f->isVisible());
+    ASSERT_TRUE(f->isMinimized());
+    w.commands().run(QStringLiteral("TrayIconClick"));
+    ASSERT_TRUE(test::waitFor([&] { return w.playlistForm()->isVisible(); }, 5000)) << f->isMinimized();
+    EXPECT_FALSE(f->isMinimized());
+
     addToDefault({tone("info.wav", 5)});
     options().showIndex = 1; // through the tray
     QTest::keyClick(f, Qt::Key_F4);

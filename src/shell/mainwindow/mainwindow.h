@@ -252,6 +252,8 @@ private:
     bool handleClose();
     void resizePass();
     void showTrayMemory();
+    // The companions hide with a minimised main window (their state kept for showTrayMemory).
+    void hideCompanionsWithMain();
     // The tray icon can show a balloon now.
     bool trayBalloonShows() const;
     void drawVideoArea(QWidget *video);

@@ -208,8 +208,12 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
                     QMetaObject::invokeMethod(
                         this,
                         [this] {
-                            if (m_form->isVisible() && m_form->isMinimized())
+                            if (!m_form->isVisible() || !m_form->isMinimized())
+                                return;
+                            if (trayAvailable())
                                 ToggleTray();
+                            else
+                                hideCompanionsWithMain(); // the task bar holds the program
                         },
                         Qt::QueuedConnection);
             } else if (auto *change = static_cast<QWindowStateChangeEvent *>(event);

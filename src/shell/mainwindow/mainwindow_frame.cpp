@@ -44,16 +44,14 @@ bool MainWindow::trayBalloonShows() const
 void MainWindow::ToggleTray()
 {
     if (m_form->isVisible() && !trayAvailable()) {
-        // No notification area to come back from: the main window goes to the task bar and its
-        // companions hide with it; restoring it there brings them back (WindowStateChange).
-        if (m_form->isMinimized())
+        // No notification area to come back from: the main window goes to the task bar, and a
+        // second press (the show/hide hotkey) brings it back.
+        if (m_form->isMinimized()) {
+            m_form->showNormal(); // WindowStateChange brings the companions back
+            m_form->activateWindow();
             return;
-        m_trayMemory.playlist = m_plsForm->isVisible();
-        m_trayMemory.mediaLibrary = m_mediaLibForm && m_mediaLibForm->isVisible();
-        m_trayMemory.equalizer = m_equaForm && m_equaForm->isVisible();
-        m_trayMemory.icon = m_tray->isVisible();
-        for (QWidget *w : companions())
-            w->hide();
+        }
+        hideCompanionsWithMain();
         m_selfMinimised = true;
         m_form->showMinimized();
         return;
@@ -95,6 +93,20 @@ void MainWindow::ToggleTray()
     showTrayMemory();
     m_form->showNormal();
     m_form->activateWindow();
+}
+
+void MainWindow::hideCompanionsWithMain()
+{
+    // Asked again while they are hidden (a second report of the same minimise): the memory stays.
+    const QList<skins::TSkinnedForm *> own = companions();
+    if (std::ranges::none_of(own, [](const QWidget *w) { return w->isVisible(); }))
+        return;
+    m_trayMemory.playlist = m_plsForm->isVisible();
+    m_trayMemory.mediaLibrary = m_mediaLibForm && m_mediaLibForm->isVisible();
+    m_trayMemory.equalizer = m_equaForm && m_equaForm->isVisible();
+    m_trayMemory.icon = m_tray->isVisible();
+    for (QWidget *w : own)
+        w->hide();
 }
 
 void MainWindow::showTrayMemory()
