@@ -182,7 +182,11 @@ void MainWindow::leaveVideoFullScreen()
     // The picture comes back to the display before the window goes.
     m_player->SetVideoView(nullptr);
     window->closeFromVideo();
-    window->deleteLater();
+    // Going with the main window, it goes at once: its hooks point into this object.
+    if (m_tearingDown)
+        delete window;
+    else
+        window->deleteLater();
     // Once the window is gone and the display has its final size, the picture is fitted to the
     // display once more.
     QTimer::singleShot(100, this, [this] {
