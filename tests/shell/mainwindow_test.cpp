@@ -27,6 +27,7 @@
 #include "skins/engine/controls/skintrackbar.h"
 #include "skins/engine/skinmanager.h"
 #include "skins/script/skinscript.h"
+#include "ui/windowplace.h"
 #include "ui/windowregistry.h"
 
 #include "../audio/audiofixtures.h"
@@ -41,6 +42,7 @@
 #include <QFile>
 #include <QImage>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -69,6 +71,7 @@ protected:
         QFile::remove(paths::settingsPath());
         QDir(paths::configFolder()).removeRecursively();
         skins::TSkinManager::instance().resetForTests();
+        MainWindow::trayAvailable = [] { return true; }; // a desktop with a notification area
     }
     void TearDown() override
     {
@@ -315,6 +318,58 @@ TEST_F(MainWindowTest, EdgesResizeWithinTheSkinPicture)
     EXPECT_EQ(f->geometry().right(), right);
 }
 
+// The equalizer: saved far off the screen it shows on it; its three edge strips resize it, never
+// below its skin picture; a playlist grown by its bottom edge pushes the glued equalizer down.
+TEST_F(MainWindowTest, EqualizerComesBackOnScreenResizesByItsStripsAndFollowsThePlaylist)
+{
+    writeSettings("[MAIN]\r\nEQUALeft=5000\r\nEQUATOP=3000\r\nEQUASHOW=1\r\nPLSSHOW=1\r\n");
+    MainWindow &w = start();
+    forms::TEQUAForm *eq = w.equalizerForm();
+    ASSERT_TRUE(eq->isVisible());
+    const QRect area = ui::desktopArea();
+    EXPECT_TRUE(area.contains(eq->frameGeometry())) << eq->x() << "," << eq->y();
+    // The Part's rule: the bottom and the right edge meet the screen's.
+    EXPECT_EQ(eq->frameGeometry().bottom(), area.bottom());
+    EXPECT_EQ(eq->frameGeometry().right(), area.right());
+
+    eq->move(100, 100);
+    eq->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); // the default skin's fixes it
+    const QSize picture = eq->skinData()->windowSize();
+    ASSERT_FALSE(picture.isEmpty());
+    for (QWidget *strip : {static_cast<QWidget *>(eq->LabelLeft), static_cast<QWidget *>(eq->LabelRight),
+                           static_cast<QWidget *>(eq->LabelBottm)})
+        strip->show(); // the default skin keeps them out of sight
+    const QRect start = eq->geometry();
+    QTest::mousePress(eq->LabelRight, Qt::LeftButton, {}, QPoint(1, 1));
+    QTest::mouseRelease(eq->LabelRight, Qt::LeftButton, {}, QPoint(31, 1));
+    EXPECT_EQ(eq->width(), start.width() + 30);
+    QTest::mousePress(eq->LabelBottm, Qt::LeftButton, {}, QPoint(1, 1));
+    QTest::mouseRelease(eq->LabelBottm, Qt::LeftButton, {}, QPoint(1, 21));
+    EXPECT_EQ(eq->height(), start.height() + 20);
+    const int right = eq->geometry().right();
+    QTest::mousePress(eq->LabelLeft, Qt::LeftButton, {}, QPoint(1, 1));
+    QTest::mouseRelease(eq->LabelLeft, Qt::LeftButton, {}, QPoint(1 - 40, 1));
+    EXPECT_EQ(eq->width(), start.width() + 70);
+    EXPECT_EQ(eq->geometry().right(), right);
+    QTest::mousePress(eq->LabelLeft, Qt::LeftButton, {}, QPoint(1, 1));
+    QTest::mouseRelease(eq->LabelLeft, Qt::LeftButton, {}, QPoint(1 + 1000, 1));
+    EXPECT_EQ(eq->width(), picture.width());
+    EXPECT_EQ(eq->geometry().right(), right);
+
+    // Glued under the playlist; the playlist's bottom edge dragged 60 pixels down.
+    forms::TPLSForm *pls = w.playlistForm();
+    pls->move(100, 100);
+    eq->move(100, pls->y() + pls->height());
+    QCoreApplication::processEvents();
+    const int plsHeight = pls->height();
+    const QPoint edge(20, pls->height() - 2);
+    QTest::mousePress(pls, Qt::LeftButton, {}, edge);
+    QTest::mouseMove(pls, edge + QPoint(0, 60));
+    QTest::mouseRelease(pls, Qt::LeftButton, {}, edge + QPoint(0, 60));
+    ASSERT_EQ(pls->height(), plsHeight + 60) << "the playlist did not grow";
+    EXPECT_EQ(eq->y(), pls->y() + pls->height());
+}
+
 TEST_F(MainWindowTest, GluedWindowsFollowTheMainWindow)
 {
     writeSettings("[MAIN]\r\nEQUASHOW=1\r\nPLSSHOW=1\r\nMLSHOW=1\r\n");
@@ -380,18 +435,86 @@ TEST_F(MainWindowTest, TrayWithAToolWindowOpenHidesWithoutMinimising)
 {
     writeSettings("[MAIN]\r\nPLSSHOW=1\r\nEQUASHOW=0\r\n");
     MainWindow &w = start();
-    QWidget *options =
-        ui::WindowRegistry::instance().toolWindow(QStringLiteral("Options"), [] { return new QWidget; });
-    w.ToggleTray();
-    EXPECT_FALSE(w.form()->isVisible());
-    EXPECT_FALSE(w.form()->isMinimized());
-    EXPECT_FALSE(w.playlistForm()->isVisible());
-    delete options;
+    // The names the options and plugins windows are registered under.
+    for (const QString &name : {QStringLiteral("OptionForm"), QStringLiteral("PluginsForm")}) {
+        QWidget *tool = ui::WindowRegistry::instance().toolWindow(name, [] { return new QWidget; });
+        w.ToggleTray();
+        EXPECT_FALSE(w.form()->isVisible()) << name.toStdString();
+        EXPECT_FALSE(w.form()->isMinimized()) << name.toStdString();
+        EXPECT_FALSE(w.playlistForm()->isVisible());
+        delete tool;
 
-    w.ToggleTray(); // back: the windows as they were
-    EXPECT_TRUE(w.form()->isVisible());
-    EXPECT_TRUE(w.playlistForm()->isVisible());
-    EXPECT_FALSE(w.equalizerForm()->isVisible());
+        w.ToggleTray(); // back: the windows as they were
+        EXPECT_TRUE(w.form()->isVisible());
+        EXPECT_TRUE(w.playlistForm()->isVisible());
+        EXPECT_FALSE(w.equalizerForm()->isVisible());
+    }
+}
+
+// The tray's "Окна" lists each tool window that exists but is hidden, and reopens it.
+TEST_F(MainWindowTest, TrayWindowsMenuListsHiddenToolWindows)
+{
+    writeSettings({});
+    MainWindow &w = start();
+    QMenu *tray = w.form()->TrayMenu;
+    auto entry = [&](const char *name) { return tray->findChild<QAction *>(QString::fromLatin1(name)); };
+    const struct {
+        const char *item, *window;
+    } rows[] = {{"N5", "EncoderForm"}, {"N49", "VideoZip"}, {"N24", "TagEditor"}};
+    for (const auto &row : rows) {
+        ASSERT_NE(entry(row.item), nullptr) << row.item;
+        QWidget *tool = ui::WindowRegistry::instance().open(QString::fromLatin1(row.window));
+        ASSERT_NE(tool, nullptr) << row.window;
+        Q_EMIT tray->aboutToShow();
+        EXPECT_FALSE(entry(row.item)->isVisible()) << row.window << " shows";
+        tool->hide(); // its "Спрятать"
+        Q_EMIT tray->aboutToShow();
+        EXPECT_TRUE(entry(row.item)->isVisible()) << row.window;
+        EXPECT_TRUE(w.form()->WindowsMenu->menuAction()->isEnabled()) << row.window;
+        entry(row.item)->trigger();
+        EXPECT_TRUE(tool->isVisible()) << row.window;
+        tool->close();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Without a notification area "to the tray" goes to the task bar: nothing is lost from sight,
+// and restoring the main window there brings its windows back. F4's information, which a tray
+// balloon would show, shows in the media library's information page.
+TEST_F(MainWindowTest, WithoutATrayTheTaskBarHoldsTheProgram)
+{
+    writeSettings("[MAIN]\r\nPLSSHOW=1\r\nEQUASHOW=0\r\n");
+    MainWindow &w = start();
+    MainWindow::trayAvailable = [] { return false; };
+    forms::TQELMForm *f = w.form();
+    const QRect button = f->skinForm()->objectRect(QStringLiteral("mintotray"));
+    ASSERT_TRUE(button.isValid());
+    for (int round = 0; round < 2; ++round) {
+        if (round == 0)
+            QTest::mouseClick(f, Qt::LeftButton, Qt::NoModifier, button.center());
+        else
+            w.commands().run(QStringLiteral("N4Click")); // the menu's "Свернуть в трей"
+        ASSERT_TRUE(test::waitFor([&] { return f->isMinimized(); }, 5000)) << "round " << round;
+        EXPECT_TRUE(f->isVisible()) << "round " << round;
+        EXPECT_FALSE(w.playlistForm()->isVisible());
+        f->showNormal(); // the task bar's restore
+        ASSERT_TRUE(test::waitFor([&] { return w.playlistForm()->isVisible(); }, 5000)) << "round " << round;
+        EXPECT_FALSE(f->isMinimized());
+    }
+
+    // The window system's minimise takes the companions along; the show/hide key brings all back.
+    f->showMinimized();
+    ASSERT_TRUE(test::waitFor([&] { return !w.playlistForm()->isVisible(); }, 5000));
+    ASSERT_TRUE(f->isVisible());
+    ASSERT_TRUE(f->isMinimized());
+    w.commands().run(QStringLiteral("TrayIconClick"));
+    ASSERT_TRUE(test::waitFor([&] { return w.playlistForm()->isVisible(); }, 5000)) << f->isMinimized();
+    EXPECT_FALSE(f->isMinimized());
+
+    addToDefault({tone("info.wav", 5)});
+    options().showIndex = 1; // through the tray
+    QTest::keyClick(f, Qt::Key_F4);
+    ASSERT_TRUE(test::waitFor([&] { return w.mediaLibraryForm()->isVisible(); }, 3000));
 }
 
 // The skin's "mintotray" button and the window system's minimise both take the player to the
@@ -418,6 +541,18 @@ TEST_F(MainWindowTest, MinimisingHidesEveryWindowUntilTheTrayBringsThemBack)
         EXPECT_FALSE(w.playlistForm()->isVisible());
         backFromTray();
     }
+    // Coming back, the window is never shown while still minimised: it would be mapped iconic and
+    // a window manager may leave it hidden.
+    struct ShownMinimised : QObject {
+        int count = 0;
+        bool eventFilter(QObject *watched, QEvent *e) override
+        {
+            if (e->type() == QEvent::Show && static_cast<QWidget *>(watched)->isMinimized())
+                ++count;
+            return false;
+        }
+    } shownMinimised;
+    f->installEventFilter(&shownMinimised);
     for (int round = 0; round < 2; ++round) {
         f->showMinimized(); // the window system's minimise
         test::waitFor([&] { return !f->isVisible() && !w.playlistForm()->isVisible(); }, 5000);
@@ -425,6 +560,8 @@ TEST_F(MainWindowTest, MinimisingHidesEveryWindowUntilTheTrayBringsThemBack)
         EXPECT_FALSE(w.playlistForm()->isVisible());
         backFromTray();
     }
+    f->removeEventFilter(&shownMinimised);
+    EXPECT_EQ(shownMinimised.count, 0);
 }
 
 // A hidden companion window costs nothing: the equalizer and the media library are made when first
@@ -710,6 +847,16 @@ TEST_F(MainWindowTest, FullScreenVisualisationAndScreenshots)
     QTest::mouseDClick(w.form()->Video, Qt::LeftButton);
     EXPECT_TRUE(w.fullScreenVisualisation());
     QTest::keyClick(w.form(), Qt::Key_Escape);
+    EXPECT_FALSE(w.fullScreenVisualisation());
+    // Alt+Enter goes full screen; Esc pressed in the full-screen window (it has the focus) leaves.
+    QTest::keyClick(w.form(), Qt::Key_Return, Qt::AltModifier);
+    ASSERT_TRUE(w.fullScreenVisualisation());
+    QWidget *full = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String("FullScreenVis") && top->isVisible())
+            full = top;
+    ASSERT_NE(full, nullptr);
+    QTest::keyClick(full, Qt::Key_Escape);
     EXPECT_FALSE(w.fullScreenVisualisation());
 
     // One picture per format, named by the time of day, in SYSTEM BMP.

@@ -398,3 +398,72 @@ TEST(Processes, TermEndsTheLoopWhenAWindowRefusesToClose)
     guard.start(3000);
     EXPECT_EQ(QCoreApplication::exec(), 0);
 }
+
+// Under a window manager the converter comes back where its frame was, title bar on the screen:
+// the client's place used to be saved, so each reopen crept a title bar's height upwards.
+TEST(Processes, ToolWindowKeepsItsPlaceUnderAWindowManager)
+{
+    for (const char *tool : {"Xvfb", "openbox", "xdotool"})
+        if (!test::haveTool(QString::fromLatin1(tool)))
+            GTEST_SKIP() << tool << " missing";
+    Sandbox box;
+    test::writeFile(box.home + QStringLiteral("/orva3.ini"),
+                    "[SYSTEM]\r\nFIRST=0\r\nLOGO=0\r\n[ENCODER]\r\nLEFT=0\r\nTOP=0\r\n");
+    const QString file = test::makeTone(box.root + QStringLiteral("/a.wav"), 1, 440);
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"),
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                QStringLiteral("0"), QStringLiteral("1280x800x24")});
+    ASSERT_TRUE(xvfb.waitForReadyRead(10000));
+    const QString display = QLatin1Char(':') + QString::fromLatin1(xvfb.readAllStandardOutput().trimmed());
+    box.env.insert(QStringLiteral("DISPLAY"), display);
+    box.env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess wm;
+    wm.setProcessEnvironment(box.env);
+    wm.start(QStringLiteral("openbox"), {});
+    ASSERT_TRUE(wm.waitForStarted(5000));
+    QThread::msleep(800);
+    auto xdotool = [&](const QStringList &args) {
+        QProcess p;
+        p.setProcessEnvironment(box.env);
+        p.start(QStringLiteral("xdotool"), args);
+        p.waitForFinished(5000);
+        return QString::fromLatin1(p.readAllStandardOutput().trimmed());
+    };
+    for (int round = 0; round < 2; ++round) {
+        QProcess player;
+        box.start(player, {QStringLiteral("E"), file});
+        QString converter;
+        ASSERT_TRUE(box.waitFor(
+            [&] {
+                converter = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                     QStringLiteral("--name"), QStringLiteral("Multicoder")})
+                                .section(QLatin1Char('\n'), 0, 0);
+                return !converter.isEmpty();
+            },
+            10000))
+            << "round " << round;
+        QThread::msleep(1500); // framed and placed
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), converter});
+        xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")}); // the window manager's close
+        ASSERT_TRUE(box.waitFor(
+            [&] {
+                return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                QStringLiteral("--name"), QStringLiteral("Multicoder")})
+                    .isEmpty();
+            },
+            5000))
+            << "round " << round;
+        QThread::msleep(500); // freed, its place saved
+        EXPECT_TRUE(endsWithinOnTerm(player, 5000));
+        const IniFile ini(box.home + QStringLiteral("/orva3.ini"));
+        EXPECT_EQ(ini.readInteger(QStringLiteral("ENCODER"), QStringLiteral("LEFT"), -99), 0)
+            << "round " << round;
+        EXPECT_EQ(ini.readInteger(QStringLiteral("ENCODER"), QStringLiteral("TOP"), -99), 0)
+            << "round " << round;
+    }
+    wm.terminate();
+    wm.waitForFinished(3000);
+    xvfb.terminate();
+    xvfb.waitForFinished(3000);
+}

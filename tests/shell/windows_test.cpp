@@ -13,6 +13,7 @@
 #include "skins/engine/controls/skintrackbar.h"
 #include "skins/engine/skindata.h"
 #include "skins/engine/skinmanager.h"
+#include "ui/windowplace.h"
 
 #include "testenv.h"
 
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -55,6 +57,63 @@ TEST(TrayAgent, MenuEntriesLaunchAndRetire)
     QSignalSpy retired(&waiting, &TrayAgent::finished);
     running = true;
     EXPECT_TRUE(retired.wait(TrayAgent::kProbeIntervalMs + 500));
+}
+
+// The menu opens when the click's button comes up, so the release cannot pick an entry.
+TEST(TrayAgent, MenuOpensOnTheButtonsRelease)
+{
+    TrayAgent agent([] { return false; }, {});
+    QWidget where; // stands in for the icon the click lands on
+    where.resize(40, 40);
+    where.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&where));
+    for (const auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::Context}) {
+        QTest::mousePress(&where, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        Q_EMIT agent.icon()->activated(reason);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(agent.menu()->isVisible()) << "opened on the press";
+        QTest::mouseRelease(&where, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return agent.menu()->isVisible(); }, 1000));
+        agent.menu()->hide();
+    }
+    // A host that reports the click itself reports it after the release: the menu opens at once.
+    Q_EMIT agent.icon()->activated(QSystemTrayIcon::Context);
+    EXPECT_TRUE(agent.menu()->isVisible());
+    agent.menu()->hide();
+}
+
+// Windows come back on the screen: the skinned windows' rule, and a title bar that would lie
+// above the screen or a window wholly beside it.
+TEST(WindowPlace, SavedPlacesComeBackOnScreen)
+{
+    const QRect area(0, 0, 1600, 1000);
+    const struct {
+        QPoint saved, expected;
+    } cases[] = {
+        {{100, 100}, {100, 100}},    // on screen: kept
+        {{5000, 3000}, {1260, 830}}, // far beyond: right and bottom edges meet the screen's
+        {{-1, -20}, {-1, 0}},        // the title bar above the screen comes down
+        {{1500, 900}, {1500, 900}},  // partly off the right and bottom: the user's place
+        {{-2000, 100}, {0, 100}},    // wholly left of the screen
+        {{100, 990}, {100, 975}},    // the top strip must stay on the screen
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ui::broughtOnScreen(QRect(c.saved, QSize(340, 170)), area).topLeft(), c.expected)
+            << c.saved.x() << "," << c.saved.y();
+
+    // The place saved is where the frame is, followed as the window moves; a window saved off
+    // the screen is put back on it.
+    QWidget tool;
+    tool.resize(300, 200);
+    const QRect desktop = ui::desktopArea();
+    ui::placeWindow(&tool, desktop.topLeft() + QPoint(-1, -20));
+    EXPECT_EQ(tool.frameGeometry().top(), desktop.top());
+    tool.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tool));
+    tool.move(desktop.topLeft() + QPoint(40, 30));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return ui::framePlace(&tool) == desktop.topLeft() + QPoint(40, 30); }, 3000));
 }
 
 TEST(InstanceChannel, RefusesAFolderOthersCanEnter)
@@ -229,6 +288,40 @@ TEST(WidgetDialogs, FileDialogsStartAtHomeAndRememberTheLastFolder)
     rememberDialogFolder(lists, QDir::tempPath(), true);
     EXPECT_EQ(dialogStartFolder(lists, QString()), QDir(QDir::tempPath()).absolutePath());
     forgetDialogFolders();
+}
+
+// With none of the program's windows active, a box belongs to the stay-on-top (full-screen)
+// window, which would otherwise cover it, and is raised.
+TEST(WidgetDialogs, BoxesBelongToAWindowThatShows)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        w->hide();
+    QWidget top(nullptr, Qt::WindowStaysOnTopHint);
+    top.setAttribute(Qt::WA_ShowWithoutActivating);
+    top.resize(200, 200);
+    top.show();
+    {
+        QWidget elsewhere; // takes the activation and goes: nothing of ours is active
+        elsewhere.show();
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    if (QApplication::activeWindow())
+        GTEST_SKIP() << "the platform activated " << QApplication::activeWindow()->metaObject()->className()
+                     << " " << (QApplication::activeWindow() == &top);
+    WidgetDialogs dialogs;
+    QWidget *parent = nullptr;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            parent = box->parentWidget();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    answer.start();
+    dialogs.message(QStringLiteral("Текст"), QString(), DialogButton::Ok, DialogIcon::Warning);
+    EXPECT_EQ(parent, &top);
 }
 
 TEST(WidgetDialogs, MessageAndInputBoxesFollowTheSkin)

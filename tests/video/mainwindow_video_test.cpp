@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QImage>
 #include <QListWidget>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -180,6 +181,69 @@ TEST_F(MainWindowVideoTest, FullScreenControlsAndBackWithEsc)
     window->commands().run(QStringLiteral("PlayClick"));
     window->commands().run(QStringLiteral("StopClick"));
     EXPECT_EQ(p.Mode(), plmStopped);
+}
+
+// The next video of the playlist plays in the same full-screen window: full screen is not left
+// and entered again at every track. Leaving it fits the picture to the display a second time
+// shortly after.
+TEST_F(MainWindowVideoTest, FullScreenStaysUpFromOneVideoToTheNext)
+{
+    const QString first = test::makeVideo(dir, test::VideoKind::Mp4, 1.5, QStringLiteral("one"));
+    const QString second = test::makeVideo(dir, test::VideoKind::Mp4, 4.0, QStringLiteral("two"));
+    options().autoTrack = true;
+    addFiles({first, second});
+    TPlayer &p = window->player();
+    window->commands().run(QStringLiteral("PlayClick"));
+    ASSERT_TRUE(test::waitFor([&] { return p.Mode() == plmPlaying; }, 8000));
+    key(Qt::Key_Return, Qt::AltModifier);
+    QPointer<forms::TForm1> full = window->fullScreenVideo();
+    ASSERT_NE(full, nullptr);
+    int closes = 0;
+    struct CloseCounter : QObject {
+        int &count;
+        explicit CloseCounter(int &c) : count(c) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Hide)
+                ++count;
+            return false;
+        }
+    } counter(closes);
+    full->installEventFilter(&counter);
+
+    ASSERT_TRUE(
+        test::waitFor([&] { return p.StreamInfo().FileName == second && p.Mode() == plmPlaying; }, 8000));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(full.isNull()) << "the full-screen window was torn down";
+    EXPECT_EQ(window->fullScreenVideo(), full.data());
+    EXPECT_TRUE(full->isVisible());
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(full->playlist()->currentRow(), 1);
+    QWidget *view = full->videoPanel()->findChild<QWidget *>(QStringLiteral("VideoView"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(test::waitFor([&] { return p.Graph()->framesShown() > 3; }, 5000));
+    full->removeEventFilter(&counter);
+
+    // Esc: the display gets the picture, and is told once more 100 ms later.
+    int resizes = 0;
+    struct ResizeCounter : QObject {
+        int &count;
+        explicit ResizeCounter(int &c) : count(c) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Resize)
+                ++count;
+            return false;
+        }
+    } resized(resizes);
+    window->form()->Video->installEventFilter(&resized);
+    key(Qt::Key_Escape, Qt::NoModifier, full);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->fullScreenVideo(), nullptr);
+    const int atOnce = resizes;
+    QTest::qWait(300);
+    EXPECT_GT(resizes, atOnce);
+    window->form()->Video->removeEventFilter(&resized);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "skins/engine/commandbinding.h"
 #include "skins/engine/skinmanager.h"
 #include "skins/engine/skinpalette.h"
+#include "ui/windowplace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -375,7 +376,8 @@ void TEncoderForm::RefreshEncoders()
 void TEncoderForm::restoreState()
 {
     const Settings &settings = Settings::instance();
-    move(settings.value(keys::encoderLeft, x()), settings.value(keys::encoderTop, y()));
+    ui::placeWindow(this,
+                    QPoint(settings.value(keys::encoderLeft, x()), settings.value(keys::encoderTop, y())));
     // A saved source that is no longer there leaves the lists without a selection.
     const int device = settings.value(keys::recorderDevice);
     const int input = settings.value(keys::recorderInput);
@@ -388,8 +390,9 @@ void TEncoderForm::restoreState()
 void TEncoderForm::storeState() const
 {
     Settings &settings = Settings::instance();
-    settings.set(keys::encoderLeft, x());
-    settings.set(keys::encoderTop, y());
+    const QPoint place = ui::framePlace(this);
+    settings.set(keys::encoderLeft, place.x());
+    settings.set(keys::encoderTop, place.y());
     settings.set(keys::recorderDevice, ComboBox1->currentIndex());
     settings.set(keys::recorderInput, ComboBox2->currentIndex());
 }

@@ -7,10 +7,19 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
+
+class QWidget;
+
 namespace orva3::shell {
 
 enum class ResizeEdge { Right = 0, Left = 1, Bottom = 2 };
 
 QRect ResizedByEdge(const QRect &start, ResizeEdge edge, const QPoint &moved, const QSize &minimum);
+
+// Lets the strips (any may be null) resize window while the mouse drags them, never below
+// minimum() (read at each press).
+void AttachEdgeStrips(QWidget *window, QWidget *left, QWidget *right, QWidget *bottom,
+                      std::function<QSize()> minimum);
 
 } // namespace orva3::shell

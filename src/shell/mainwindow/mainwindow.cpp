@@ -25,6 +25,7 @@
 #include "shell/desktop/hotkeytable.h"
 #include "shell/desktop/mprisservice.h"
 #include "shell/forms/mainform.h"
+#include "shell/mainwindow/edgeresize.h"
 #include "shell/mainwindow/maincommandtarget.h"
 #include "shell/mainwindow/playlistplayeradapter.h"
 #include "shell/mainwindow/pluginseams.h"
@@ -231,6 +232,8 @@ void MainWindow::createWindows(const Settings &settings)
         m_equaForm = new forms::TEQUAForm;
         adoptCompanion(m_equaForm, {"EQUALeft", "EQUATOP", "EQUAWidth", "EQUAHeight", "EQUAFormRoll"},
                        m_plsForm->geometry().bottomLeft() + QPoint(0, 1));
+        AttachEdgeStrips(m_equaForm, m_equaForm->LabelLeft, m_equaForm->LabelRight, m_equaForm->LabelBottm,
+                         [form = m_equaForm.data()] { return form->skinData()->windowSize(); });
         m_equaForm->attachPlayer(*m_player);
         // Skin scripts run the window's commands ("EQUAFORM.EQCHECKCLICK" …).
         offerCommandTable(m_equaForm, m_equaForm->commands());

@@ -142,7 +142,10 @@ public:
     static std::span<const skins::ButtonCommand> buttonCommands();
 
     // --- tray, transparency, glue, edges ---
+    // To the tray and back; without a notification area the task bar holds the program instead.
     void ToggleTray();
+    // Whether the desktop has a notification area (a seam for tests).
+    static bool (*trayAvailable)();
     void applyTransparency();
     // The windows glued to the main window now (visible playlist, equalizer, media library).
     QList<QWidget *> connectedWindows() const;
@@ -249,10 +252,18 @@ private:
     bool handleClose();
     void resizePass();
     void showTrayMemory();
+    // The companions hide with a minimised main window (their state kept for showTrayMemory).
+    void hideCompanionsWithMain();
+    // The tray icon can show a balloon now.
+    bool trayBalloonShows() const;
     void drawVideoArea(QWidget *video);
     void leaveFullScreenVisualisation();
     void enterVideoFullScreen();
     void leaveVideoFullScreen();
+    // The player's request to leave full screen before it opens the next file: a full-screen
+    // video window stays up when the same open asks for full screen again, so that it is not
+    // torn down and rebuilt at every track.
+    void leaveFullScreenForOpen();
     bool renderVisualisation(QImage &target);
     // A short message for the user: a tray balloon when the tray icon shows, else the running line.
     void showNote(const QString &text);
@@ -285,7 +296,8 @@ private:
     QPointer<QWidget> m_fullScreen;
     QList<QWidget *> m_showWithMain; // the windows the settings show, until the main one shows
     QImage m_fullScreenFrame;
-    QPointer<QWidget> m_videoFull; // the TForm1 while a video is full screen
+    QPointer<QWidget> m_videoFull;   // the TForm1 while a video is full screen
+    bool m_videoFullLeaving = false; // left once the running open has not asked for it again
 
     // State kept by the window.
     bool m_dragging = false;

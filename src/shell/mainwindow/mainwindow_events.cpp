@@ -14,6 +14,7 @@
 #include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/controls/skinlabel.h"
 #include "skins/engine/controls/skintrackbar.h"
+#include "ui/windowplace.h"
 #include "video/window/fullscreenform.h"
 
 #include <QKeyEvent>
@@ -207,8 +208,12 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
                     QMetaObject::invokeMethod(
                         this,
                         [this] {
-                            if (m_form->isVisible() && m_form->isMinimized())
+                            if (!m_form->isVisible() || !m_form->isMinimized())
+                                return;
+                            if (trayAvailable())
                                 ToggleTray();
+                            else
+                                hideCompanionsWithMain(); // the task bar holds the program
                         },
                         Qt::QueuedConnection);
             } else if (auto *change = static_cast<QWindowStateChangeEvent *>(event);
@@ -229,6 +234,13 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     }
     if ((type == QEvent::Show || type == QEvent::Hide) &&
         std::ranges::any_of(companions(), [watched](QObject *w) { return w == watched; })) {
+        // A window shows on the screen, wherever its saved place was.
+        if (type == QEvent::Show) {
+            auto *w = static_cast<QWidget *>(watched);
+            const QRect onScreen = ui::broughtOnScreen(w->frameGeometry(), ui::desktopArea());
+            if (onScreen.topLeft() != w->frameGeometry().topLeft())
+                w->move(onScreen.topLeft());
+        }
         // The buttons that show and hide the windows follow them, however they were hidden.
         f->PlsBtn->setChecked(m_plsForm->isVisible());
         f->equa->setChecked(m_equaForm && m_equaForm->isVisible());

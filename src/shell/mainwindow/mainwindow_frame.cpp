@@ -28,14 +28,34 @@
 namespace orva3::shell {
 namespace {
 // Tool windows whose existence alone keeps the application from minimising to the tray.
-const QStringList kBlockingToolWindows{QStringLiteral("Options"),      QStringLiteral("Plugins"),
+const QStringList kBlockingToolWindows{QStringLiteral("OptionForm"),   QStringLiteral("PluginsForm"),
                                        QStringLiteral("VideoZip"),     QStringLiteral("ORVAAbout"),
                                        QStringLiteral("SkinForm"),     QStringLiteral("PlsEditor"),
                                        QStringLiteral("ORVA3CDBurner")};
 } // namespace
 
+bool (*MainWindow::trayAvailable)() = &QSystemTrayIcon::isSystemTrayAvailable;
+
+bool MainWindow::trayBalloonShows() const
+{
+    return m_tray && m_tray->isVisible() && trayAvailable() && QSystemTrayIcon::supportsMessages();
+}
+
 void MainWindow::ToggleTray()
 {
+    if (m_form->isVisible() && !trayAvailable()) {
+        // No notification area to come back from: the main window goes to the task bar, and a
+        // second press (the show/hide hotkey) brings it back.
+        if (m_form->isMinimized()) {
+            m_form->showNormal(); // WindowStateChange brings the companions back
+            m_form->activateWindow();
+            return;
+        }
+        hideCompanionsWithMain();
+        m_selfMinimised = true;
+        m_form->showMinimized();
+        return;
+    }
     if (m_form->isVisible()) {
         QList<QWidget *> own{m_form};
         for (QWidget *w : companions())
@@ -64,9 +84,29 @@ void MainWindow::ToggleTray()
         return;
     }
     closeMicroWindow();
+    // Shown while still minimised, the window would be mapped iconic, and a window manager may
+    // leave it hidden: it comes back in the normal state.
+    if (m_form->windowState() & Qt::WindowMinimized) {
+        m_selfMinimised = false;
+        m_form->setWindowState(m_form->windowState() & ~Qt::WindowMinimized);
+    }
     showTrayMemory();
     m_form->showNormal();
     m_form->activateWindow();
+}
+
+void MainWindow::hideCompanionsWithMain()
+{
+    // Asked again while they are hidden (a second report of the same minimise): the memory stays.
+    const QList<skins::TSkinnedForm *> own = companions();
+    if (std::ranges::none_of(own, [](const QWidget *w) { return w->isVisible(); }))
+        return;
+    m_trayMemory.playlist = m_plsForm->isVisible();
+    m_trayMemory.mediaLibrary = m_mediaLibForm && m_mediaLibForm->isVisible();
+    m_trayMemory.equalizer = m_equaForm && m_equaForm->isVisible();
+    m_trayMemory.icon = m_tray->isVisible();
+    for (QWidget *w : own)
+        w->hide();
 }
 
 void MainWindow::showTrayMemory()

@@ -18,24 +18,29 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTime>
+#include <QTimer>
 
 namespace orva3::shell {
 namespace {
-// The borderless stay-on-top window the visualisation fills while it is full screen.
+// The borderless stay-on-top window the visualisation fills while it is full screen. It has the
+// focus while it is up, so its keys go to the main window's key table (Esc leaves).
 class FullScreenVisualisation : public QWidget {
 public:
     FullScreenVisualisation(const QImage &frame, std::function<void(const QPoint &)> click,
-                            std::function<void()> leave)
+                            std::function<void()> leave, std::function<bool(int, Qt::KeyboardModifiers)> key)
         : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_frame(frame),
-          m_click(std::move(click)), m_leave(std::move(leave))
+          m_click(std::move(click)), m_leave(std::move(leave)), m_key(std::move(key))
     {
         setObjectName(QStringLiteral("FullScreenVis"));
         setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(Qt::StrongFocus);
     }
 
 protected:
@@ -52,11 +57,17 @@ protected:
     }
     void mouseDoubleClickEvent(QMouseEvent *) override { m_leave(); }
     void closeEvent(QCloseEvent *) override { m_leave(); }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (!m_key(e->key(), e->modifiers()))
+            QWidget::keyPressEvent(e);
+    }
 
 private:
     const QImage &m_frame;
     std::function<void(const QPoint &)> m_click;
     std::function<void()> m_leave;
+    std::function<bool(int, Qt::KeyboardModifiers)> m_key;
 };
 } // namespace
 
@@ -72,7 +83,8 @@ void MainWindow::FullScreen()
     m_fullScreenFrame.fill(Qt::black);
     auto *window = new FullScreenVisualisation(
         m_fullScreenFrame, [this](const QPoint &at) { m_player->Vis().Clicked(at); },
-        [this] { QMetaObject::invokeMethod(this, &MainWindow::NormalScreen, Qt::QueuedConnection); });
+        [this] { QMetaObject::invokeMethod(this, &MainWindow::NormalScreen, Qt::QueuedConnection); },
+        [this](int key, Qt::KeyboardModifiers mods) { return handleKey(key, mods); });
     window->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(window, &QWidget::customContextMenuRequested, this,
             [this, window](const QPoint &at) { m_form->VideoMenu->popup(window->mapToGlobal(at)); });
@@ -81,6 +93,9 @@ void MainWindow::FullScreen()
     m_fullScreen = window;
     WindowRegistry::instance().registerWindow(window->objectName(), window);
     window->show();
+    window->raise();
+    window->activateWindow();
+    window->setFocus();
 }
 
 void MainWindow::NormalScreen()
@@ -89,10 +104,39 @@ void MainWindow::NormalScreen()
     leaveVideoFullScreen();
 }
 
+void MainWindow::leaveFullScreenForOpen()
+{
+    leaveFullScreenVisualisation();
+    if (!m_videoFull || m_videoFullLeaving)
+        return;
+    m_videoFullLeaving = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_videoFullLeaving)
+                return;
+            m_videoFullLeaving = false;
+            leaveVideoFullScreen();
+        },
+        Qt::QueuedConnection);
+}
+
 void MainWindow::enterVideoFullScreen()
 {
-    if (m_videoFull || !m_player->Graph() || !m_player->Graph()->isOpen())
+    if (!m_player->Graph() || !m_player->Graph()->isOpen())
         return;
+    if (forms::TForm1 *window = fullScreenVideo()) {
+        // The next video of the playlist: the window stays, with the playlist as it is now.
+        if (m_videoFullLeaving) {
+            m_videoFullLeaving = false;
+            QStringList entries;
+            for (const auto &row : m_playlist->rows())
+                entries << row.text;
+            window->setEntries(entries, m_playlist->CurrentEntry());
+            m_player->SetVideoView(window->videoPanel());
+        }
+        return;
+    }
     forms::TForm1::Hooks hooks;
     hooks.commands = &m_commands;
     hooks.position = [this] { return m_player->Position(); };
@@ -134,10 +178,27 @@ void MainWindow::leaveVideoFullScreen()
     if (!window)
         return;
     m_videoFull = nullptr;
+    m_videoFullLeaving = false;
     // The picture comes back to the display before the window goes.
     m_player->SetVideoView(nullptr);
     window->closeFromVideo();
-    window->deleteLater();
+    // Going with the main window, it goes at once: its hooks point into this object.
+    if (m_tearingDown)
+        delete window;
+    else
+        window->deleteLater();
+    // Once the window is gone and the display has its final size, the picture is fitted to the
+    // display once more.
+    QTimer::singleShot(100, this, [this] {
+        if (m_tearingDown || m_videoFull)
+            return;
+        m_form->applyLayout();
+        if (m_player->GetStreamKind() != skVideo)
+            return;
+        m_player->SetVideoView(nullptr);
+        QResizeEvent again(m_form->Video->size(), m_form->Video->size());
+        QCoreApplication::sendEvent(m_form->Video, &again);
+    });
 }
 
 void MainWindow::leaveFullScreenVisualisation()
@@ -186,7 +247,7 @@ QString MainWindow::Screenshot()
 
 void MainWindow::showNote(const QString &text)
 {
-    if (m_tray && m_tray->isVisible() && QSystemTrayIcon::supportsMessages()) {
+    if (trayBalloonShows()) {
         m_tray->showMessage(kApplicationTitle, text, QSystemTrayIcon::Information, 4000);
         return;
     }

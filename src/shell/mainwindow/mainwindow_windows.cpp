@@ -27,7 +27,7 @@ void MainWindow::registerWindows()
         QStringLiteral("OpenOptions"), [this](const QStringList &args) { OpenOptions(args.value(0)); }, this);
     forms::registerConverterWindows(
         [this](const QString &title, const QString &text) {
-            if (!m_tray || !m_tray->isVisible())
+            if (!trayBalloonShows())
                 return false;
             m_tray->showMessage(title, text);
             return true;

@@ -108,9 +108,15 @@ void MainWindow::connectMediaLibrary(forms::TMediaLibForm *library)
         return out;
     });
     connect(library, &forms::TMediaLibForm::trayBalloon, this,
-            [this](const QString &title, const QString &text) {
-                if (m_tray && m_tray->isVisible())
+            [this, library](const QString &title, const QString &text) {
+                if (trayBalloonShows()) {
                     m_tray->showMessage(title, text, QSystemTrayIcon::Information, 10000);
+                    return;
+                }
+                // No balloon can show: the library's own information page says it instead.
+                library->showPage(0);
+                library->show();
+                library->raise();
             });
     connect(library, &forms::TMediaLibForm::trayHint, this, [this](const QString &text) {
         if (m_tray)
@@ -148,13 +154,17 @@ void MainWindow::updateWindowsMenu()
     // "Окна" lists the windows that exist and are hidden; the player itself is one of them.
     QAction *player = item(m_form, "N48");
     player->setVisible(!m_form->isVisible());
-    item(m_form, "N5")->setVisible(false);
-    QWidget *videoZip = WindowRegistry::instance().find(QStringLiteral("VideoZip"));
-    item(m_form, "N49")->setVisible(videoZip && !videoZip->isVisible());
-    QWidget *tagEditor = WindowRegistry::instance().find(QStringLiteral("TagEditor"));
-    item(m_form, "N24")->setVisible(tagEditor && !tagEditor->isVisible());
-    m_windowsMenu->menuAction()->setEnabled(player->isVisible() || item(m_form, "N49")->isVisible() ||
-                                            item(m_form, "N24")->isVisible());
+    bool any = player->isVisible();
+    static const struct {
+        const char *item, *window;
+    } kToolWindows[] = {{"N5", "EncoderForm"}, {"N49", "VideoZip"}, {"N24", "TagEditor"}};
+    for (const auto &row : kToolWindows) {
+        QWidget *window = WindowRegistry::instance().find(QString::fromLatin1(row.window));
+        QAction *action = item(m_form, row.item);
+        action->setVisible(window && !window->isVisible());
+        any = any || action->isVisible();
+    }
+    m_windowsMenu->menuAction()->setEnabled(any);
 }
 
 void MainWindow::bindPlayerEvents()
@@ -168,6 +178,9 @@ void MainWindow::bindPlayerEvents()
         desktopChanged();
     };
     m_player->OnStop = [this](TPlayer *) {
+        // The player closes its stream as it goes, after the windows.
+        if (m_tearingDown)
+            return;
         announce(QStringLiteral("QELMFORM.STOP"));
         onStopTransparency(false);
         desktopChanged();
@@ -184,7 +197,7 @@ void MainWindow::bindPlayerEvents()
     m_player->VideoRender = m_form->Video;
     m_player->IsFullScreen = [this] { return fullScreenVisualisation() || m_videoFull; };
     m_player->FullScreenCommand = [this] { FullScreen(); };
-    m_player->NormalSizeCommand = [this] { NormalScreen(); };
+    m_player->NormalSizeCommand = [this] { leaveFullScreenForOpen(); };
     m_player->RequestQuit = [this] { Exit(); };
 }
 

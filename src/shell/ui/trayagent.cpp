@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -29,11 +31,7 @@ TrayAgent::TrayAgent(std::function<bool()> probe, std::function<void()> launch, 
 
     m_icon->setIcon(programIcon());
     m_icon->setToolTip(kTitle);
-    // The menu opens where the mouse is on a left or a right click.
-    connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)
-            m_menu->popup(QCursor::pos());
-    });
+    connect(m_icon, &QSystemTrayIcon::activated, this, &TrayAgent::iconActivated);
     m_icon->show();
 
     m_timer->setInterval(kProbeIntervalMs);
@@ -46,7 +44,37 @@ TrayAgent::TrayAgent(std::function<bool()> probe, std::function<void()> launch, 
 
 TrayAgent::~TrayAgent()
 {
+    if (m_waitingForRelease)
+        qApp->removeEventFilter(this);
     delete m_menu;
+}
+
+void TrayAgent::iconActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context)
+        return;
+    // The menu opens where the mouse is on a left or a right click, once the button is released:
+    // opened on the press, the release would pick the entry under the mouse at once. A tray host
+    // that reports the click itself reports it with the button already up.
+    if (QGuiApplication::mouseButtons() == Qt::NoButton) {
+        m_menu->popup(QCursor::pos());
+        return;
+    }
+    if (!m_waitingForRelease) {
+        m_waitingForRelease = true;
+        qApp->installEventFilter(this);
+    }
+}
+
+bool TrayAgent::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && m_waitingForRelease) {
+        m_waitingForRelease = false;
+        qApp->removeEventFilter(this);
+        const QPoint at = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+        QTimer::singleShot(0, m_menu, [menu = m_menu, at] { menu->popup(at); });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TrayAgent::launchPlayer()

@@ -11,6 +11,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace orva3::shell {
 namespace {
@@ -38,6 +39,41 @@ QString captionOr(const QString &caption)
     return caption.isEmpty() ? kApplicationTitle : caption;
 }
 
+bool isOrdinaryWindow(const QWidget *w)
+{
+    const Qt::WindowType type = w->windowType();
+    return w->isVisible() && !w->isMinimized() &&
+           (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool);
+}
+
+// The window a dialog belongs to, so that it is never shown behind the program's windows: the
+// active one; else a stay-on-top one of ours (full screen), which would cover any other; else the
+// main window or any window that shows. A box with no parent may open behind them all.
+QWidget *dialogParent()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    QWidget *fallback = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!isOrdinaryWindow(w))
+            continue;
+        if (w->windowFlags() & Qt::WindowStaysOnTopHint)
+            return w;
+        if (!fallback || w->objectName() == QLatin1String("QELMForm"))
+            fallback = w;
+    }
+    return fallback;
+}
+
+// Raised and given the focus once it shows: a window manager may keep a new window under the
+// one that is active elsewhere.
+void bringForward(QDialog &dialog)
+{
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        dialog.raise();
+        dialog.activateWindow();
+    });
+}
 } // namespace
 
 int inputBoxWidth(const QWidget &box, const QString &caption)
@@ -110,7 +146,7 @@ DialogButton WidgetDialogs::message(const QString &text, const QString &caption,
                 return safe;
         return DialogButton::None;
     }
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(dialogParent());
     box.setPalette(dialogPalette(box.parentWidget()));
     box.setWindowTitle(captionOr(caption));
     box.setText(text);
@@ -123,6 +159,7 @@ DialogButton WidgetDialogs::message(const QString &text, const QString &caption,
         if (buttons & b.ours)
             qtButtons |= b.qt;
     box.setStandardButtons(qtButtons ? qtButtons : QMessageBox::Ok);
+    bringForward(box);
     const auto pressed = QMessageBox::StandardButton(box.exec());
     for (const ButtonMap &b : kButtons)
         if (b.qt == pressed && (buttons & b.ours))
@@ -135,7 +172,7 @@ std::optional<QString> WidgetDialogs::input(const QString &caption, const QStrin
 {
     if (m_refusing)
         return std::nullopt;
-    QInputDialog dialog(QApplication::activeWindow());
+    QInputDialog dialog(dialogParent());
     dialog.setPalette(dialogPalette(dialog.parentWidget()));
     dialog.setWindowTitle(captionOr(caption));
     dialog.setLabelText(prompt);
@@ -148,6 +185,7 @@ std::optional<QString> WidgetDialogs::input(const QString &caption, const QStrin
         const QMargins margins = dialog.layout() ? dialog.layout()->contentsMargins() : QMargins();
         line->setMinimumWidth(inputBoxWidth(dialog, dialog.windowTitle()) - margins.left() - margins.right());
     }
+    bringForward(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
@@ -158,7 +196,7 @@ QString WidgetDialogs::chooseFolder(const QString &caption, const QString &start
     if (m_refusing)
         return {};
     const QString purpose = QStringLiteral("folder|") + caption;
-    const QString folder = QFileDialog::getExistingDirectory(QApplication::activeWindow(), captionOr(caption),
+    const QString folder = QFileDialog::getExistingDirectory(dialogParent(), captionOr(caption),
                                                              dialogStartFolder(purpose, start));
     rememberDialogFolder(purpose, folder, true);
     return folder;
@@ -176,10 +214,9 @@ QStringList WidgetDialogs::chooseOpenFiles(const QString &caption, const QString
     const QString start = dialogStartFolder(purpose, folder);
     QStringList files;
     if (multiple)
-        files = QFileDialog::getOpenFileNames(QApplication::activeWindow(), captionOr(caption), start, filter,
-                                              &chosen);
-    else if (const QString one = QFileDialog::getOpenFileName(QApplication::activeWindow(),
-                                                              captionOr(caption), start, filter, &chosen);
+        files = QFileDialog::getOpenFileNames(dialogParent(), captionOr(caption), start, filter, &chosen);
+    else if (const QString one =
+                 QFileDialog::getOpenFileName(dialogParent(), captionOr(caption), start, filter, &chosen);
              !one.isEmpty())
         files << one;
     rememberDialogFolder(purpose, files.value(0), false);
@@ -196,7 +233,7 @@ QString WidgetDialogs::chooseSaveFile(const QString &caption, const QString &fol
     const QString filter = filterString(filters);
     QString chosen = selectedFilter ? filter.split(QStringLiteral(";;")).value(*selectedFilter) : QString();
     const QString purpose = QStringLiteral("save|") + caption + QLatin1Char('|') + filter;
-    const QString file = QFileDialog::getSaveFileName(QApplication::activeWindow(), captionOr(caption),
+    const QString file = QFileDialog::getSaveFileName(dialogParent(), captionOr(caption),
                                                       QDir(dialogStartFolder(purpose, folder)).filePath(name),
                                                       filter, &chosen);
     rememberDialogFolder(purpose, file, false);

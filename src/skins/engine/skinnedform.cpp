@@ -21,6 +21,20 @@ namespace {
 
 constexpr int kResizeEdge = 5;
 
+// The form's height changed from previousBottom: the window glued below it (within 10 pixels)
+// moves to the new bottom and passes the news on.
+void stackBelow(TSkinnedForm *form, int previousBottom)
+{
+    const int bottom = form->y() + form->height();
+    if (bottom == previousBottom)
+        return;
+    if (QWidget *below = form->windowBelow(previousBottom);
+        below && std::abs(below->y() - previousBottom) <= 10) {
+        SkinMessageEvent stack(kStackMessage, bottom, 1);
+        QCoreApplication::sendEvent(below, &stack);
+    }
+}
+
 QPixmap framePixmap(const TspSkinData *data, const QString &source)
 {
     bool ok = false;
@@ -242,8 +256,11 @@ void TspDynamicSkinForm::mouseMove(QMouseEvent *e)
     }
     if (m_drag == Drag::Resize) {
         const QPoint d = global - m_dragStartGlobal;
+        const int previousBottom = m_form->y() + m_form->height();
         m_form->resize(std::max(m_form->minimumWidth(), m_dragStartSize.width() + d.x()),
                        std::max(m_form->minimumHeight(), m_dragStartSize.height() + d.y()));
+        // A window glued below follows the bottom edge instead of being covered.
+        stackBelow(m_form, previousBottom);
         return;
     }
     m_form->setCursor(atResizeEdge(pos) ? Qt::SizeFDiagCursor : Qt::ArrowCursor);
@@ -469,11 +486,7 @@ void TSkinnedForm::rolledUpChanged(bool rolledUp, int previousHeight)
     const QString &name = rolledUp ? m_rollUpEvent : m_rollDownEvent;
     if (!name.isEmpty())
         TSkinManager::instance().interpreter().RaiseScriptEvent(name);
-    const int previousBottom = y() + previousHeight;
-    if (QWidget *below = windowBelow(previousBottom); below && std::abs(below->y() - previousBottom) <= 10) {
-        SkinMessageEvent stack(kStackMessage, y() + height(), 1);
-        QCoreApplication::sendEvent(below, &stack);
-    }
+    stackBelow(this, y() + previousHeight);
 }
 
 void TSkinnedForm::resizeEvent(QResizeEvent *event)

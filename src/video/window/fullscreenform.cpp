@@ -309,6 +309,10 @@ void TForm1::inhibitScreenSaver(bool on)
 void TForm1::closeFromVideo()
 {
     m_closing = true;
+    // Its readings come from a main window that may go before this window is freed.
+    m_fast->stop();
+    m_autoHide->stop();
+    m_nudge->stop();
     inhibitScreenSaver(false);
     close();
 }

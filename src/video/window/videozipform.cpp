@@ -11,6 +11,7 @@
 #include "skins/engine/skinnedform.h"
 #include "skins/engine/skinpalette.h"
 #include "skins/script/skinscript.h"
+#include "ui/windowplace.h"
 #include "video/window/encodersettings.h"
 
 #include <QApplication>
@@ -340,8 +341,8 @@ void TVIDEOZIP::restoreState()
     const QRect g(settings.value(keys::videoToolsLeft, x()), settings.value(keys::videoToolsTop, y()),
                   settings.value(keys::videoToolsWidth, width()),
                   settings.value(keys::videoToolsHeight, height()));
-    move(g.topLeft());
     resize(g.size().expandedTo(QSize(200, 150)));
+    ui::placeWindow(this, g.topLeft());
     const QString path = settings.value(keys::videoToolsFolder);
     if (!path.isEmpty())
         SetFolder(path);
@@ -350,8 +351,9 @@ void TVIDEOZIP::restoreState()
 void TVIDEOZIP::storeState() const
 {
     Settings &settings = Settings::instance();
-    settings.set(keys::videoToolsLeft, x());
-    settings.set(keys::videoToolsTop, y());
+    const QPoint place = ui::framePlace(this);
+    settings.set(keys::videoToolsLeft, place.x());
+    settings.set(keys::videoToolsTop, place.y());
     settings.set(keys::videoToolsWidth, width());
     settings.set(keys::videoToolsHeight, height());
     settings.set(keys::videoToolsFolder, m_folder);

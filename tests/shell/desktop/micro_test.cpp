@@ -194,6 +194,7 @@ TEST(MicroForm, StandsInWhileThePlayerIsInTheTray)
     spec.kind = audio::OutputSpec::Null;
     spec.realTime = true;
     ASSERT_TRUE(audio::Engine::instance().init(1, 44100, spec));
+    MainWindow::trayAvailable = [] { return true; }; // the micro window stands in for the tray
     {
         MainWindow w;
         QCoreApplication::processEvents();

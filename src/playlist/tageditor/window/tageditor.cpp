@@ -6,6 +6,7 @@
 #include "player/tags/id3v1genres.h"
 #include "playlist/medialib/fileinfotexts.h"
 #include "playlist/tageditor/renamefollower.h"
+#include "ui/windowplace.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -47,8 +48,9 @@ TTAgEditor::TTAgEditor(QWidget *parent) : QWidget(parent, Qt::Window)
     // The designed place and size, then the saved ones.
     resize(560, 430);
     const Settings &settings = Settings::instance();
-    move(settings.value(keys::tagEditorLeft, x()), settings.value(keys::tagEditorTop, y()));
     resize(settings.value(keys::tagEditorWidth, width()), settings.value(keys::tagEditorHeight, height()));
+    ui::placeWindow(
+        this, QPoint(settings.value(keys::tagEditorLeft, x()), settings.value(keys::tagEditorTop, y())));
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(QEvent::User + kMsgTranslate)));
     Refresh();
 }
@@ -198,8 +200,9 @@ bool TTAgEditor::event(QEvent *event)
 void TTAgEditor::storeState() const
 {
     Settings &settings = Settings::instance();
-    settings.set(keys::tagEditorLeft, x());
-    settings.set(keys::tagEditorTop, y());
+    const QPoint place = ui::framePlace(this);
+    settings.set(keys::tagEditorLeft, place.x());
+    settings.set(keys::tagEditorTop, place.y());
 }
 
 void TTAgEditor::OpenWith(const QStringList &files)
