@@ -24,6 +24,8 @@ PACKAGES=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils fonts-dejavu-core
+  # a window manager: window placement is checked under a real frame
+  openbox
   ffmpeg flac lame vorbis-tools mp3val sox id3v2 eyed3 python3-mutagen python3-numpy
   libtag1-dev hyperfine
   # recording: the sound server's inputs (headers for the types), a private server in tests
