@@ -1,6 +1,7 @@
 // The shell's window seams: the tray agent's menu, the splash.
 #include "base/dialogfolders.h"
 #include "base/inifile.h"
+#include "base/language.h"
 #include "platform/instancechannel.h"
 #include "player/effects/window/equaform.h"
 #include "playlist/medialib/window/medialibform.h"
@@ -52,6 +53,13 @@ TEST(TrayAgent, MenuEntriesLaunchAndRetire)
     agent.menu()->actions().first()->trigger();
     EXPECT_EQ(launches, 1);
     EXPECT_EQ(finished.count(), 1);
+
+    // The agent speaks the interface language the start-up opened.
+    Language::current().openFile(test::sourceDir() + QStringLiteral("/resources/Config/English.lng"));
+    const TrayAgent english([] { return false; }, {});
+    Language::current().close();
+    EXPECT_EQ(english.menu()->actions().first()->text(), QStringLiteral("Start O.R.V.A. 3"));
+    EXPECT_EQ(english.menu()->actions().last()->text(), QStringLiteral("Close the agent"));
 
     TrayAgent waiting([&] { return running; }, {});
     QSignalSpy retired(&waiting, &TrayAgent::finished);

@@ -1,6 +1,7 @@
 #include "trayagent.h"
 
 #include "base/apppaths.h"
+#include "base/language.h"
 #include "platform/instancechannel.h"
 #include "shell/startup/handover.h"
 #include "shell/ui/appicon.h"
@@ -21,10 +22,10 @@ TrayAgent::TrayAgent(std::function<bool()> probe, std::function<void()> launch, 
       m_icon(new QSystemTrayIcon(this)), m_menu(new QMenu), m_timer(new QTimer(this))
 {
     m_menu->setObjectName(QStringLiteral("AgentMenu"));
-    QAction *launchAction = m_menu->addAction(QStringLiteral("Запустить O.R.V.A. 3"));
+    QAction *launchAction = m_menu->addAction(Msg(300, QStringLiteral("Запустить O.R.V.A. 3")));
     launchAction->setObjectName(QStringLiteral("LaunchItem"));
     m_menu->addSeparator();
-    QAction *closeAction = m_menu->addAction(QStringLiteral("Закрыть Агента"));
+    QAction *closeAction = m_menu->addAction(Msg(301, QStringLiteral("Закрыть Агента")));
     closeAction->setObjectName(QStringLiteral("CloseItem"));
     connect(launchAction, &QAction::triggered, this, &TrayAgent::launchPlayer);
     connect(closeAction, &QAction::triggered, this, &TrayAgent::close);
