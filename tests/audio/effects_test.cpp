@@ -294,6 +294,18 @@ TEST_F(EffectsTest, ReverbTailFollowsTheReverbTime)
         return measureRt60(x, 44100);
     };
     EXPECT_LT(highTail(0.1f), 0.5 * highTail(0.999f));
+
+    // At the shortest high-frequency ratio (the default) the top end dies at once but a tone in
+    // the low band still rings on with the reverb time.
+    for (const float ratio : {0.001f, 0.01f}) {
+        SCOPED_TRACE(ratio);
+        std::vector<float> x = sine(440, 0.5, 0.3, 44100);
+        x.resize(x.size() + 2 * 44100, 0.0f);
+        run(*make(effects::makeReverb, 44100, {0, 0, 1000, ratio}), x);
+        const size_t end = size_t(0.3 * 44100);
+        EXPECT_GT(peakFrom(std::vector<float>(x.begin(), x.begin() + 2 * (end + 13230)), end + 4410), 0.01)
+            << "no tail 100-300 ms after the tone";
+    }
 }
 
 // Static gain against ffmpeg's acompressor with the same curve: hard knee (knee=1), peak detection

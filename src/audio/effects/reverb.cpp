@@ -5,6 +5,8 @@
 #include "audio/effects/effectbase.h"
 #include "audio/effects/effects.h"
 
+#include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace orva3::audio::effects {
@@ -21,6 +23,8 @@ constexpr int kLines = 8;
 constexpr double kLineMs[kLines] = {29.7, 37.1, 41.1, 43.7, 47.9, 53.3, 59.9, 67.1};
 constexpr double kDiffuserMs[2][2] = {{4.77, 3.59}, {5.03, 3.27}};
 constexpr double kDiffusion = 0.6;
+// The band that keeps the full reverb time whatever the high-frequency ratio.
+constexpr double kLowBandHz = 2000;
 
 struct DelayLine {
     std::vector<float> data;
@@ -161,6 +165,7 @@ protected:
         m_mix = param(1) <= -96 ? 0.0f : float(dbToGain(param(1)));
         const double timeS = param(2) / 1000.0;
         const double hfTimeS = timeS * param(3);
+        const double maxPole = std::exp(-2 * std::numbers::pi * kLowBandHz / rate());
         for (int k = 0; k < kLines; ++k) {
             const double lineS =
                 m_lines[k].data.empty() ? kLineMs[k] / 1000.0 : double(m_lines[k].data.size()) / rate();
@@ -169,8 +174,10 @@ protected:
             const double hi = std::pow(10.0, -3.0 * lineS / hfTimeS);
             const double r = lo > 0 ? std::min(1.0, hi / lo) : 1.0;
             // One-pole low-pass (1 - p) / (1 - p z^-1): 1 at DC, (1 - p) / (1 + p) = r at Nyquist.
+            // Its corner never drops below kLowBandHz: a short ratio (0.001 is the default) makes
+            // r vanish and the pole reach 1, which silenced the low band as well.
             m_loGain[k] = float(lo);
-            m_pole[k] = float((1 - r) / (1 + r));
+            m_pole[k] = float(std::min((1 - r) / (1 + r), maxPole));
         }
     }
 
