@@ -740,6 +740,9 @@ TEST_F(OptionsWindowTest, LanguagePageSwitchesTheLanguage)
     QCoreApplication::processEvents();
     EXPECT_EQ(Language::current().fileName(), QStringLiteral("Russian.lng"));
     EXPECT_EQ(Msg(45), QStringLiteral("Статус: готов к работе"));
+    // Captions keep the English the built-in language gives no key for until the next start: the
+    // user is told so (and only then: the switch to English needed no restart).
+    EXPECT_EQ(dialogs.messages(), QStringList{builtinMsg(161)});
     EXPECT_EQ(
         IniFile(paths::settingsPath()).readString(QStringLiteral("MAIN"), QStringLiteral("LangFile"), {}),
         QStringLiteral("Russian.lng"));

@@ -4,9 +4,12 @@
 #include "mainwindow.h"
 
 #include "base/apppaths.h"
+#include "base/dialogs.h"
+#include "base/inidocument.h"
 #include "base/language.h"
 #include "base/options.h"
 #include "base/settings.h"
+#include "base/textcodec.h"
 #include "converter/window/encoderform.h"
 #include "platform/opticaldrives.h"
 #include "platform/taskbar.h"
@@ -23,9 +26,39 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QTimer>
 
 namespace orva3::shell {
+namespace {
+
+// The caption and list keys of the language file at path.
+QList<std::pair<QString, QString>> captionKeys(const QString &path)
+{
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return {};
+    const IniDocument doc = IniDocument::parse(decodeLegacyText(f.readAll()));
+    QList<std::pair<QString, QString>> out;
+    for (const QString &section : {QStringLiteral("language"), QStringLiteral("boxes")})
+        for (const QString &key : doc.keys(section))
+            out.append({section, key});
+    return out;
+}
+
+// A caption the new language lacks keeps the text it has (the text of the language before), so
+// a switch to a language with fewer keys, the built-in one above all, is complete only after a
+// restart.
+bool lacksCaptionsOf(const QList<std::pair<QString, QString>> &previousKeys)
+{
+    const QString missing = QStringLiteral("\x01");
+    for (const auto &[section, key] : previousKeys)
+        if (Language::current().value(section, key, missing) == missing)
+            return true;
+    return false;
+}
+
+} // namespace
 
 class MainOptionsHost final : public OptionsHost {
 public:
@@ -75,6 +108,7 @@ public:
     void resetOptions() override { ResetOptions(Settings::instance(), m_w); }
     void switchLanguage(const QString &fileName) override
     {
+        const auto previousKeys = captionKeys(Language::current().filePath());
         orva3::switchLanguage(paths::configFolder(), fileName, Settings::instance());
         options().langFile = fileName;
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -82,6 +116,8 @@ public:
         // The file managers' menus carry the program's texts: registering again writes the new ones.
         if (MenuModuleRegistered())
             SetMenuModuleRegistered(true);
+        if (lacksCaptionsOf(previousKeys))
+            showInfo(Msg(161));
     }
 
 private:
