@@ -276,7 +276,17 @@ TEST(MediaLibCd, DiscListsDisabledWithoutTheCdLayer)
         EXPECT_EQ(form.CDBox->count(), 1);
         EXPECT_EQ(form.CDBox->isEnabled(), layer);
         EXPECT_EQ(form.CDList->isEnabled(), layer);
+        for (const QWidget *button :
+             {static_cast<QWidget *>(form.RipSel), static_cast<QWidget *>(form.EjectCD),
+              static_cast<QWidget *>(form.ADDbtn)})
+            EXPECT_EQ(button->isEnabled(), layer) << button->objectName().toStdString();
     }
+    // No drive: nothing to read, so nothing to press either.
+    forms::TMediaLibForm empty;
+    empty.cdPage().listDrives = [] { return QList<CdDrive>{}; };
+    empty.cdPage().cdLayerReady = [] { return true; };
+    empty.refreshDrives();
+    EXPECT_FALSE(empty.ADDbtn->isEnabled());
 }
 
 TEST(MediaLibLanguage, PageNamesFollowTheLanguage)

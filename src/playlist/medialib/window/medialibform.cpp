@@ -338,8 +338,10 @@ void TMediaLibForm::refreshDrives()
     // Without the CD layer no disc can be read: the page says so by being disabled. With no
     // drive there is nothing to read, and the layer is not loaded to learn it.
     const bool readable = CDBox->count() > 0 && m_cd.ready();
-    CDBox->setEnabled(readable);
-    CDList->setEnabled(readable);
+    for (QWidget *w :
+         {static_cast<QWidget *>(CDBox), static_cast<QWidget *>(CDList), static_cast<QWidget *>(RipSel),
+          static_cast<QWidget *>(EjectCD), static_cast<QWidget *>(ADDbtn)})
+        w->setEnabled(readable);
 }
 
 void TMediaLibForm::fillCdList()
@@ -386,7 +388,8 @@ void TMediaLibForm::EjectCDClick()
 
 void TMediaLibForm::ADDbtnClick()
 {
-    if (!m_cd.ready() || !m_model)
+    // Without a drive there is no disc to name a playlist after (a script may still click).
+    if (!m_cd.ready() || !m_model || CDBox->currentIndex() < 0)
         return;
     const QStringList paths = cdTrackPaths();
     m_model->CreatePlaylist(CDBox->currentText(), true);
