@@ -2,6 +2,7 @@
 
 #include "base/dialogs.h"
 #include "base/inifile.h"
+#include "base/language.h"
 #include "base/options.h"
 #include "formats/mediakinds.h"
 #include "player/errortext.h"
@@ -676,7 +677,7 @@ bool TPlayer::Open(const QString &FileName)
         // The file's name under the text: with a playlist of several files the user learns which.
         const QString name =
             FileName.contains(QLatin1String("://")) ? FileName : QFileInfo(FileName).fileName();
-        reportError(QStringLiteral("Не могу прочесть файл!") + QLatin1Char('\n') + name,
+        reportError(Msg(383, QStringLiteral("Не могу прочесть файл!")) + QLatin1Char('\n') + name,
                     openError != 0 ? openError : lastError());
         return false;
     }
@@ -991,9 +992,11 @@ void TPlayer::reportError(const QString &Text, int code)
 {
     if (code == kErrHandle)
         return;
-    const QString text = Text + QLatin1Char('\n') + QStringLiteral("(Код ошибки: ") + QString::number(code) +
-                         QLatin1Char(')') + QStringLiteral(" Ошибка: ") + BassErrorText(code);
-    dialogs().message(text, QStringLiteral("Ошибка:"), DialogButton::Ok, DialogIcon::Error);
+    const QString error = Msg(385, QStringLiteral("Ошибка:"));
+    const QString text = Text + QLatin1Char('\n') + QLatin1Char('(') +
+                         Msg(384, QStringLiteral("Код ошибки: ")) + QString::number(code) + QLatin1Char(')') +
+                         QLatin1Char(' ') + error + QLatin1Char(' ') + BassErrorText(code);
+    dialogs().message(text, error, DialogButton::Ok, DialogIcon::Error);
 }
 
 bool TPlayer::event(QEvent *e)

@@ -2,6 +2,7 @@
 // speed, the end of medium, modules, network streams and failures.
 #include "audio/engine.h"
 #include "audiofixtures.h"
+#include "base/language.h"
 #include "base/options.h"
 #include "base/scripteddialogs.h"
 #include "player/player.h"
@@ -156,6 +157,16 @@ TEST_F(PlayerTest, FailedOpenWhilePlayingKeepsModeAndReports)
     EXPECT_EQ(
         dialogs.asked[0].text,
         QStringLiteral("Не могу прочесть файл!\nmissing.mp3\n(Код ошибки: 2) Ошибка: Не могу открыть файл"));
+    // In English every part of the box is English.
+    Language::current().openFile(test::sourceDir() + QStringLiteral("/resources/Config/English.lng"));
+    EXPECT_FALSE(p->Open(dir + QStringLiteral("/missing.mp3")));
+    Language::current().close();
+    ASSERT_EQ(dialogs.asked.size(), 2);
+    EXPECT_EQ(dialogs.asked[1].caption, QStringLiteral("Error:"));
+    EXPECT_EQ(
+        dialogs.asked[1].text,
+        QStringLiteral("Cannot read the file!\nmissing.mp3\n(Error code: 2) Error: Cannot open the file"));
+    dialogs.asked.removeLast();
 
     // Unknown extensions go to the input plugins, which recognise nothing yet.
     const QString odd = writeFile(dir + QStringLiteral("/x.xyz"), "data");

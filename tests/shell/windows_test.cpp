@@ -332,6 +332,37 @@ TEST(WidgetDialogs, BoxesBelongToAWindowThatShows)
     EXPECT_EQ(parent, &top);
 }
 
+// The window a box belongs to may go while the box is open (a full-screen window closed by the
+// next track): the box goes with it and counts as cancelled; nothing is freed twice.
+TEST(WidgetDialogs, BoxesOutliveTheWindowTheyBelongTo)
+{
+    WidgetDialogs dialogs;
+    for (int kind = 0; kind < 2; ++kind) {
+        SCOPED_TRACE(kind == 0 ? "message box" : "input box");
+        auto *owner = new QWidget;
+        owner->show();
+        owner->activateWindow();
+        QApplication::setActiveWindow(owner);
+        QTimer close;
+        close.setInterval(5);
+        QObject::connect(&close, &QTimer::timeout, [&] {
+            if (QApplication::activeModalWidget() && owner) {
+                delete owner;
+                owner = nullptr;
+            }
+        });
+        close.start();
+        if (kind == 0)
+            EXPECT_EQ(dialogs.message(QStringLiteral("Текст"), QString(),
+                                      DialogButton::Ok | DialogButton::Cancel, DialogIcon::Error),
+                      DialogButton::Cancel);
+        else
+            EXPECT_FALSE(dialogs.input(QStringLiteral("Имя"), QStringLiteral("Имя:"), QStringLiteral("x")));
+        EXPECT_EQ(owner, nullptr) << "the box did not belong to the window";
+        delete owner;
+    }
+}
+
 TEST(WidgetDialogs, MessageAndInputBoxesFollowTheSkin)
 {
     {

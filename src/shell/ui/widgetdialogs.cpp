@@ -11,6 +11,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 namespace orva3::shell {
@@ -39,6 +40,13 @@ QString captionOr(const QString &caption)
     return caption.isEmpty() ? kApplicationTitle : caption;
 }
 
+// Deletes its dialog at the end of the scope, unless the window the dialog belonged to already
+// took it along.
+struct DialogOwner {
+    QPointer<QDialog> dialog;
+    ~DialogOwner() { delete dialog.data(); }
+};
+
 bool isOrdinaryWindow(const QWidget *w)
 {
     const Qt::WindowType type = w->windowType();
@@ -66,9 +74,12 @@ QWidget *dialogParent()
 }
 
 // Raised and given the focus once it shows: a window manager may keep a new window under the
-// one that is active elsewhere.
+// one that is active elsewhere. The start-up picture stays above every window, so it goes.
 void bringForward(QDialog &dialog)
 {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->windowType() == Qt::SplashScreen && w->isVisible())
+            w->hide();
     QTimer::singleShot(0, &dialog, [&dialog] {
         dialog.raise();
         dialog.activateWindow();
@@ -146,7 +157,11 @@ DialogButton WidgetDialogs::message(const QString &text, const QString &caption,
                 return safe;
         return DialogButton::None;
     }
-    QMessageBox box(dialogParent());
+    // On the heap: the window it belongs to may go while it is open (a full-screen window closed
+    // by the next track) and takes its children along; exec() then returns as rejected.
+    auto *boxPointer = new QMessageBox(dialogParent());
+    const DialogOwner owner{boxPointer};
+    QMessageBox &box = *boxPointer;
     box.setPalette(dialogPalette(box.parentWidget()));
     box.setWindowTitle(captionOr(caption));
     box.setText(text);
@@ -161,6 +176,8 @@ DialogButton WidgetDialogs::message(const QString &text, const QString &caption,
     box.setStandardButtons(qtButtons ? qtButtons : QMessageBox::Ok);
     bringForward(box);
     const auto pressed = QMessageBox::StandardButton(box.exec());
+    if (!owner.dialog)
+        return buttons & DialogButton::Cancel ? DialogButton::Cancel : DialogButton::None;
     for (const ButtonMap &b : kButtons)
         if (b.qt == pressed && (buttons & b.ours))
             return b.ours;
@@ -172,7 +189,9 @@ std::optional<QString> WidgetDialogs::input(const QString &caption, const QStrin
 {
     if (m_refusing)
         return std::nullopt;
-    QInputDialog dialog(dialogParent());
+    auto *dialogPointer = new QInputDialog(dialogParent());
+    const DialogOwner owner{dialogPointer};
+    QInputDialog &dialog = *dialogPointer;
     dialog.setPalette(dialogPalette(dialog.parentWidget()));
     dialog.setWindowTitle(captionOr(caption));
     dialog.setLabelText(prompt);
@@ -186,7 +205,7 @@ std::optional<QString> WidgetDialogs::input(const QString &caption, const QStrin
         line->setMinimumWidth(inputBoxWidth(dialog, dialog.windowTitle()) - margins.left() - margins.right());
     }
     bringForward(dialog);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted || !owner.dialog)
         return std::nullopt;
     return dialog.textValue();
 }
