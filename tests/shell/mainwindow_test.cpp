@@ -510,6 +510,12 @@ TEST_F(MainWindowTest, WithoutATrayTheTaskBarHoldsTheProgram)
     w.commands().run(QStringLiteral("TrayIconClick"));
     ASSERT_TRUE(test::waitFor([&] { return w.playlistForm()->isVisible(); }, 5000)) << f->isMinimized();
     EXPECT_FALSE(f->isMinimized());
+    // The remote control's Raise brings the program back from the task bar as well.
+    f->showMinimized();
+    ASSERT_TRUE(test::waitFor([&] { return !w.playlistForm()->isVisible(); }, 5000));
+    w.commands().run(QStringLiteral("ShowMainWindow"));
+    ASSERT_TRUE(test::waitFor([&] { return w.playlistForm()->isVisible(); }, 5000)) << f->isMinimized();
+    EXPECT_FALSE(f->isMinimized());
 
     addToDefault({tone("info.wav", 5)});
     options().showIndex = 1; // through the tray

@@ -127,6 +127,8 @@ void MainWindow::buildCommandTable()
     t.add(QStringLiteral("ShowMainWindow"), [this, f] {
         if (!f->isVisible())
             ToggleTray();
+        else if (f->isMinimized())
+            f->showNormal(); // from the task bar: the state change brings the companions back
         f->raise();
         f->activateWindow();
     });
