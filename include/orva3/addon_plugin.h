@@ -15,8 +15,9 @@
  * The shell command "M <file> <text>" hands text to Command of the add-on loaded from <file>
  * (loading it first when it is not loaded). Test and Handle form a chain: the first add-on whose
  * Test answers non-zero for a text Handles it. The chain gets the texts of "M" whose first word
- * names no add-on file ("M fx:play" offers "fx:play" to every loaded add-on in list order). Final runs once for every loaded add-on, in list
- * order, when the program ends. The library is never unloaded.
+ * names no add-on file ("M fx:play" offers "fx:play" to every loaded add-on in list order).
+ * Final runs once for every loaded add-on, in list order, when the program ends. The library is
+ * never unloaded.
  *
  * Texts are zero-terminated UTF-8. Texts the add-on returns (GetName, the out texts of Init)
  * must stay valid until the host's next call into the add-on; the host copies them. Texts the

@@ -322,7 +322,8 @@ TEST(ConverterRegistry, PreferredFormatIsCdQuality)
     const EncPluginPtr wav = EncoderRegistry::instance().findEncoder(kWav);
     ASSERT_NE(wav, nullptr);
     EXPECT_EQ(wav->formats().value(wav->preferredFormat()), QStringLiteral("44100 Hz  16 bit 2 Chan"));
-    if (const EncPluginPtr mp3 = EncoderRegistry::instance().findEncoder(QStringLiteral("ORVA MP3 Encoder"))) {
+    if (const EncPluginPtr mp3 =
+            EncoderRegistry::instance().findEncoder(QStringLiteral("ORVA MP3 Encoder"))) {
         EXPECT_EQ(mp3->formats().value(mp3->preferredFormat()), QStringLiteral("44 KHz 192 KBPS"));
     }
 }
