@@ -530,7 +530,10 @@ TEST_F(EngineTest, HeardPositionLagsByWhatTheOutputHolds)
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GT(decoded - heard, 0.02) << "the device holds at least a period";
     EXPECT_LT(decoded - heard, 0.5);
-    EXPECT_NEAR(heard, elapsed, 0.15) << "decoded " << decoded;
+    // Nothing is heard before it is played; the start of the device may lag the call, more so
+    // on a loaded machine, so the lower bound is loose.
+    EXPECT_LE(heard, elapsed + 0.05) << "decoded " << decoded;
+    EXPECT_GT(heard, elapsed - 0.4) << "decoded " << decoded;
     e.free();
     qunsetenv("SDL_AUDIODRIVER");
 
