@@ -28,6 +28,8 @@ PACKAGES=(
   openbox
   ffmpeg flac lame vorbis-tools mp3val sox id3v2 eyed3 python3-mutagen python3-numpy
   libtag1-dev hyperfine
+  # the built-in FLAC and Opus encoders; outside tools the format tests compare with
+  libflac-dev libopusenc-dev libopus-dev opus-tools wavpack
   # recording: the sound server's inputs (headers for the types), a private server in tests
   libpulse-dev pulseaudio pulseaudio-utils
   # disc image readers for the burner tests
