@@ -57,6 +57,21 @@ elif path.endswith('.m4a'):
     f['covr'] = [MP4Cover(data, imageformat=MP4Cover.FORMAT_PNG if mime == 'image/png' else MP4Cover.FORMAT_JPEG)
                  for (t, mime, data) in pics]
     f.save()
+elif path.endswith('.wma'):
+    import struct
+    from mutagen.asf import ASF, ASFByteArrayAttribute
+    def wm_picture(t, mime, data):
+        return (struct.pack('<bI', t, len(data)) + mime.encode('utf-16-le') + b'\0\0' + b'\0\0' + data)
+    f = ASF(path)
+    f['WM/Picture'] = [ASFByteArrayAttribute(wm_picture(t, mime, data)) for (t, mime, data) in pics]
+    f.save()
+elif path.endswith('.wv'):
+    from mutagen.apev2 import APEv2, APEValue, BINARY
+    tags = APEv2()
+    for (t, mime, data) in pics:
+        key = {3: 'Cover Art (Front)', 4: 'Cover Art (Back)'}[t]
+        tags[key] = APEValue(b'cover.jpg\0' + data, BINARY)
+    tags.save(path)
 elif path.endswith('.opus'):
     f = OggOpus(path)
     blocks = []
@@ -88,6 +103,8 @@ protected:
         const QString codec = ext == u"mp3"    ? QStringLiteral("libmp3lame")
                               : ext == u"flac" ? QStringLiteral("flac")
                               : ext == u"opus" ? QStringLiteral("libopus")
+                              : ext == u"wma"  ? QStringLiteral("wmav2")
+                              : ext == u"wv"   ? QStringLiteral("wavpack")
                                                : QStringLiteral("aac");
         return ffmpegMake(path,
                           {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
@@ -232,6 +249,13 @@ TEST_F(CoversTest, PicturesOverTheByteCapAreSkipped)
     EXPECT_EQ(findCover(audio, limits).pictureType, 4);
     EXPECT_FALSE(findFolderCover(audio, limits).found());
     EXPECT_EQ(findCover(audio).pictureType, 3); // (a PNG with trailing bytes still decodes)
+
+    // Past the default cap (more than FLAC can hold: an ID3v2 frame), read through the tag layer.
+    const QByteArray huge = big + QByteArray(int(CoverLimits{}.maxBytes), '\0');
+    const QString mp3 = makeAudio(QStringLiteral("huge"), QStringLiteral("a.mp3"));
+    embed(mp3, {{3, "image/png", huge}, {4, "image/png", small}});
+    EXPECT_EQ(describeCover(findCover(mp3)),
+              QStringLiteral("embedded APIC type 4 image/png 20x10 %1 bytes").arg(small.size()));
 }
 
 TEST(CoverCacheTest, StoresByContentAndPrunesTheOldestBeyondTheCap)
