@@ -67,6 +67,19 @@ bool acceptedFormat(const QByteArray &format)
     return false;
 }
 
+// A cut-off JPEG or PNG still decodes (the rest painted grey): its end marker must be there.
+// JPEG's end of image comes after the last scan's start (an earlier one may end a thumbnail);
+// bytes after it (a tagger's padding) are allowed.
+bool looksWhole(const QByteArray &format, const QByteArray &data)
+{
+    if (format == "jpeg")
+        return data.lastIndexOf(QByteArrayView("\xFF\xD9", 2)) >
+               data.lastIndexOf(QByteArrayView("\xFF\xDA", 2));
+    if (format == "png")
+        return data.lastIndexOf(QByteArrayView("IEND", 4)) > 8;
+    return true;
+}
+
 // The rank of a folder image's name, lower first; -1 for other names.
 int folderImageRank(const QString &fileName)
 {
@@ -95,8 +108,9 @@ bool inspectImage(const QByteArray &data, const CoverLimits &limits, Cover &cove
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
     const QByteArray format = reader.format();
-    if (!acceptedFormat(format) || !size.isValid() || size.width() > limits.maxSide ||
-        size.height() > limits.maxSide || qint64(size.width()) * size.height() > limits.maxPixels)
+    if (!acceptedFormat(format) || !looksWhole(format, data) || !size.isValid() ||
+        size.width() > limits.maxSide || size.height() > limits.maxSide ||
+        qint64(size.width()) * size.height() > limits.maxPixels)
         return false;
     // A header alone proves nothing: the picture must decode (a small copy is enough to learn
     // that, and costs little memory).
