@@ -341,7 +341,7 @@ void TMediaLibForm::coverFound(const covers::CoverAnswer &answer)
 }
 
 // The cover takes the lower right of the page, beside the short values (length, size, rates,
-// codecs): as wide as their texts leave room for, as high as the rows from the length down.
+// codecs): as wide as their texts leave room for, from the length row down to the page's foot.
 // Every text keeps its place; a page too small for a picture of some size shows none.
 void TMediaLibForm::layoutCover()
 {
@@ -365,7 +365,7 @@ void TMediaLibForm::layoutCover()
     const int left = first.left() + textWidth + 8;
     const int right = std::min(FileNAmeL->geometry().right(), InfoPanel->width() - 6);
     const int top = first.top();
-    const int bottom = std::min(VidDrvL->geometry().bottom(), InfoPanel->height() - 6);
+    const int bottom = InfoPanel->height() - 9;
     const QSize room(right - left + 1, bottom - top + 1);
     const QSize shown = m_coverImage.size().scaled(room, Qt::KeepAspectRatio);
     constexpr int kSmallest = 24;
