@@ -85,6 +85,7 @@ TEST_F(RichTagsTest, ReadsFactsFieldsAndPicturesAsTheReferenceToolsWroteThem)
     EXPECT_EQ(tags.pictures[0].mimeType, "image/png");
     EXPECT_EQ(tags.pictures[0].type, 3);
     EXPECT_EQ(tags.pictures[0].description, "обложка");
+    EXPECT_EQ(tags.pictures[0].origin, "PICTURE");
     EXPECT_EQ(QByteArray::fromStdString(tags.pictures[0].data), kPng);
 
     // What is not asked for is not read.

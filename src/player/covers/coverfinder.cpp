@@ -15,28 +15,6 @@ namespace orva3::covers {
 
 namespace {
 
-// The tag element that holds pictures in each container, by the file's extension.
-QString embeddedOrigin(const QString &audioFile)
-{
-    const QString ext = QFileInfo(audioFile).suffix().toLower();
-    static const struct {
-        const char *origin;
-        std::initializer_list<const char *> exts;
-    } table[] = {
-        {"APIC", {"mp3", "mp2", "mpga", "aif", "aiff", "aifc", "wav"}},
-        {"PICTURE", {"flac"}},
-        {"METADATA_BLOCK_PICTURE", {"ogg", "oga", "opus", "spx"}},
-        {"covr", {"m4a", "m4b", "mp4", "m4p", "alac"}},
-        {"WM/Picture", {"wma", "asf", "wmv"}},
-        {"APEv2", {"ape", "wv", "mpc"}},
-    };
-    for (const auto &row : table)
-        for (const char *e : row.exts)
-            if (ext == QLatin1String(e))
-                return QString::fromLatin1(row.origin);
-    return QStringLiteral("tag");
-}
-
 Cover findEmbeddedCover(const QString &audioFile, const CoverLimits &limits)
 {
     tags::RichTags rich;
@@ -51,7 +29,7 @@ Cover findEmbeddedCover(const QString &audioFile, const CoverLimits &limits)
         if (!inspectImage(QByteArray::fromStdString(p.data), limits, cover))
             continue;
         cover.source = Cover::Source::Embedded;
-        cover.origin = embeddedOrigin(audioFile);
+        cover.origin = QString::fromStdString(p.origin);
         cover.pictureType = p.type;
         return cover;
     }

@@ -28,6 +28,9 @@ struct Picture {
     int type = 3;            // the ID3v2 picture type: 3 is the front cover
     std::string description; // UTF-8
     std::string data;        // the image file's bytes
+    // The tag element it came from: "APIC", "PICTURE", "METADATA_BLOCK_PICTURE", "covr",
+    // "WM/Picture" or "APEv2".
+    std::string origin;
 };
 
 enum RichParts : unsigned {

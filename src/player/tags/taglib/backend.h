@@ -19,7 +19,7 @@ struct RichTagsBackend {
 };
 
 // Bumped whenever RichTagsBackend, RichTags or its members change.
-inline constexpr int kRichTagsAbi = 1;
+inline constexpr int kRichTagsAbi = 2;
 inline constexpr char kRichTagsModuleFile[] = "liborva3_taglib.so";
 inline constexpr char kRichTagsModuleEntry[] = "orva3_taglib_backend";
 using RichTagsEntry = const RichTagsBackend *(*)();

@@ -34,7 +34,7 @@ std::string sniffedMimeType(const TagLib::ByteVector &data)
     return {};
 }
 
-void add(std::vector<Picture> &pictures, const TagLib::String &mimeType, int type,
+void add(std::vector<Picture> &pictures, const char *origin, const TagLib::String &mimeType, int type,
          const TagLib::String &description, const TagLib::ByteVector &data)
 {
     if (data.isEmpty() || data.size() > kMaxPictureBytes)
@@ -46,6 +46,7 @@ void add(std::vector<Picture> &pictures, const TagLib::String &mimeType, int typ
     picture.type = type;
     picture.description = utf8(description);
     picture.data.assign(data.data(), data.size());
+    picture.origin = origin;
     pictures.push_back(std::move(picture));
 }
 
@@ -55,14 +56,15 @@ void fromId3v2(TagLib::ID3v2::Tag *tag, std::vector<Picture> &pictures)
         return;
     for (TagLib::ID3v2::Frame *frame : tag->frameList("APIC")) {
         if (auto *apic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame *>(frame))
-            add(pictures, apic->mimeType(), int(apic->type()), apic->description(), apic->picture());
+            add(pictures, "APIC", apic->mimeType(), int(apic->type()), apic->description(), apic->picture());
     }
 }
 
-void fromFlacPictures(const TagLib::List<TagLib::FLAC::Picture *> &list, std::vector<Picture> &pictures)
+void fromFlacPictures(const char *origin, const TagLib::List<TagLib::FLAC::Picture *> &list,
+                      std::vector<Picture> &pictures)
 {
     for (const TagLib::FLAC::Picture *p : list)
-        add(pictures, p->mimeType(), int(p->type()), p->description(), p->data());
+        add(pictures, origin, p->mimeType(), int(p->type()), p->description(), p->data());
 }
 
 // APEv2 keeps a picture as a binary item: its description, a zero byte, the image.
@@ -83,8 +85,8 @@ void fromApe(TagLib::APE::Tag *tag, std::vector<Picture> &pictures)
         const int zero = value.find('\0');
         if (zero < 0)
             continue;
-        add(pictures, TagLib::String(), item.type, TagLib::String(value.mid(0, zero), TagLib::String::UTF8),
-            value.mid(zero + 1));
+        add(pictures, "APEv2", TagLib::String(), item.type,
+            TagLib::String(value.mid(0, zero), TagLib::String::UTF8), value.mid(zero + 1));
     }
 }
 
@@ -96,9 +98,9 @@ void readPictures(TagLib::File &file, std::vector<Picture> &pictures)
         fromId3v2(mpeg->ID3v2Tag(), pictures);
         fromApe(mpeg->APETag(), pictures);
     } else if (auto *flac = dynamic_cast<TagLib::FLAC::File *>(&file)) {
-        fromFlacPictures(flac->pictureList(), pictures);
+        fromFlacPictures("PICTURE", flac->pictureList(), pictures);
         if (pictures.empty() && flac->xiphComment())
-            fromFlacPictures(flac->xiphComment()->pictureList(), pictures);
+            fromFlacPictures("METADATA_BLOCK_PICTURE", flac->xiphComment()->pictureList(), pictures);
         if (pictures.empty())
             fromId3v2(flac->ID3v2Tag(), pictures);
     } else if (auto *mp4 = dynamic_cast<TagLib::MP4::File *>(&file)) {
@@ -109,7 +111,7 @@ void readPictures(TagLib::File &file, std::vector<Picture> &pictures)
                                    : art.format() == TagLib::MP4::CoverArt::BMP  ? "image/bmp"
                                    : art.format() == TagLib::MP4::CoverArt::GIF  ? "image/gif"
                                                                                  : "";
-                add(pictures, type, 3, TagLib::String(), art.data());
+                add(pictures, "covr", type, 3, TagLib::String(), art.data());
             }
         }
     } else if (auto *asf = dynamic_cast<TagLib::ASF::File *>(&file)) {
@@ -117,7 +119,7 @@ void readPictures(TagLib::File &file, std::vector<Picture> &pictures)
             for (const TagLib::ASF::Attribute &attribute : asf->tag()->attribute("WM/Picture")) {
                 const TagLib::ASF::Picture p = attribute.toPicture();
                 if (p.isValid())
-                    add(pictures, p.mimeType(), int(p.type()), p.description(), p.picture());
+                    add(pictures, "WM/Picture", p.mimeType(), int(p.type()), p.description(), p.picture());
             }
         }
     } else if (auto *wv = dynamic_cast<TagLib::WavPack::File *>(&file)) {
@@ -132,7 +134,7 @@ void readPictures(TagLib::File &file, std::vector<Picture> &pictures)
         fromId3v2(aiff->tag(), pictures);
     } else if (auto *xiph = dynamic_cast<TagLib::Ogg::XiphComment *>(file.tag())) {
         // Ogg Vorbis, Opus, Ogg FLAC, Speex: METADATA_BLOCK_PICTURE comments.
-        fromFlacPictures(xiph->pictureList(), pictures);
+        fromFlacPictures("METADATA_BLOCK_PICTURE", xiph->pictureList(), pictures);
     }
 }
 
