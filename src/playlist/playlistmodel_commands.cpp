@@ -68,7 +68,7 @@ void TPlaylistModel::SavePlaylistFromDialog(int index)
     if (index < 0 || index >= playlistCount())
         return;
     QList<FileFilter> filters;
-    for (const QString &mask : registry().PlaylistMasks().split(u';', Qt::SkipEmptyParts))
+    for (const QString &mask : registry().WritableMasks().split(u';', Qt::SkipEmptyParts))
         filters.append({mask.mid(2) + QStringLiteral(" - Playlist"), mask});
     if (filters.isEmpty())
         return;
