@@ -6,6 +6,7 @@
 #include "player/tags/cuesheet.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace orva3 {
 
@@ -132,7 +133,9 @@ CueSheetEntries entriesOf(const cue::Result &r, const QString &sheetPath)
 
 CueSheetEntries ReadCueSheetEntries(const QString &sheetPath)
 {
-    return entriesOf(cue::loadSheet(nativePath(sheetPath)), sheetPath);
+    // References are entry identities: always absolute.
+    const QString path = QFileInfo(sheetPath).absoluteFilePath();
+    return entriesOf(cue::loadSheet(nativePath(path)), path);
 }
 
 const CueSheetEntries *CueRefCache::sheet(const QString &path)
