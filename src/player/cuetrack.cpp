@@ -1,5 +1,6 @@
 #include "player/cuetrack.h"
 
+#include "audio/engine.h"
 #include "player/tags/cuesheet.h"
 
 #include <QFile>
@@ -62,6 +63,25 @@ bool ApplyCueTrackInfo(const CueTrackPlay &track, TStreamInfo &info)
 int64_t CueFramesToBytes(int64_t frames, int sampleRate)
 {
     return cue::framesToSamples(frames, sampleRate) * 4;
+}
+
+bool SetChannelToCueTrack(uint32_t channel, const CueTrackPlay &track, int64_t *rangeStart)
+{
+    audio::Engine &engine = audio::Engine::instance();
+    audio::ChannelInfo info;
+    if (!engine.channelGetInfo(channel, &info) || info.freq <= 0)
+        return false;
+    if (track.endFrames >= 0 &&
+        !engine.channelSetEndPosition(channel, CueFramesToBytes(track.endFrames, info.freq)))
+        return false;
+    const int64_t start = CueFramesToBytes(track.startFrames, info.freq);
+    const int64_t length = engine.streamGetLength(channel);
+    // A track at or past the file's end has nothing to play.
+    if ((length >= 0 && start >= length) || !engine.channelSetPosition(channel, start))
+        return false;
+    if (rangeStart)
+        *rangeStart = start;
+    return true;
 }
 
 } // namespace orva3

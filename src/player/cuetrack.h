@@ -32,4 +32,10 @@ bool ApplyCueTrackInfo(const CueTrackPlay &track, TStreamInfo &info);
 // Bytes of decoded 16-bit stereo at a sample rate for a CD-frame time.
 int64_t CueFramesToBytes(int64_t frames, int sampleRate);
 
+// Puts a channel made on the track's audio file on the track: its end at the next track's start,
+// its position at the track's start (rangeStart gets it in bytes; positions shown count from
+// there). A queued next channel for a gapless join is set up the same way. False when the track
+// starts at or past the file's end.
+bool SetChannelToCueTrack(uint32_t channel, const CueTrackPlay &track, int64_t *rangeStart);
+
 } // namespace orva3

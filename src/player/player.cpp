@@ -720,20 +720,7 @@ bool TPlayer::Open(const QString &FileName)
 
 bool TPlayer::startCueTrack(const CueTrackPlay &track)
 {
-    Engine &engine = Engine::instance();
-    const Handle h = g_channelHandle;
-    ChannelInfo info;
-    if (!engine.channelGetInfo(h, &info) || info.freq <= 0)
-        return false;
-    if (track.endFrames >= 0 && !engine.channelSetEndPosition(h, CueFramesToBytes(track.endFrames, info.freq)))
-        return false;
-    const int64_t start = CueFramesToBytes(track.startFrames, info.freq);
-    const int64_t length = engine.streamGetLength(h);
-    // A track at or past the file's end has nothing to play.
-    if ((length >= 0 && start >= length) || !engine.channelSetPosition(h, start))
-        return false;
-    m_rangeStart = start;
-    return true;
+    return SetChannelToCueTrack(g_channelHandle, track, &m_rangeStart);
 }
 
 void TPlayer::startChannel()
@@ -949,7 +936,8 @@ void TPlayer::SetPosition(uint32_t ms)
     const Handle h = g_channelHandle;
     switch (ops(m_streamKind).clock) {
     case Clock::Bytes:
-        engine.channelSetPosition(h, m_rangeStart + engine.channelSeconds2Bytes(h, double(float(ms) / 1000.0f)));
+        engine.channelSetPosition(h,
+                                  m_rangeStart + engine.channelSeconds2Bytes(h, double(float(ms) / 1000.0f)));
         break;
     case Clock::Orders: {
         // The order count is refreshed by GetLength, so take the length first.

@@ -229,9 +229,14 @@ TEST_F(CueFilesTest, FolderScanListsTracksInsteadOfTheAlbumFile)
                            sheet + QStringLiteral("#3"), loose}));
 }
 
-TEST_F(CueFilesTest, ModelOpensSheetFromAddAndFolder)
+TEST_F(CueFilesTest, ModelOpensSheetFromAddDropAndFolder)
 {
     model.CreatePlaylist(QStringLiteral("one"), false);
+    model.DropFiles({sheet}); // a playlist of its own, as a dropped .m3u
+    ASSERT_EQ(model.playlistCount(), 2);
+    model.SelectPlaylist(1);
+    EXPECT_EQ(model.rows().size(), 3);
+    model.SelectPlaylist(0);
     model.AddFiles(QStringList{sheet, file(QStringLiteral("x.mp3"))});
     ASSERT_EQ(model.rows().size(), 4);
     EXPECT_EQ(model.rows()[2].text, QStringLiteral("Группа - Третья"));
