@@ -237,6 +237,12 @@ TEST_F(CueFilesTest, ModelOpensSheetFromAddDropAndFolder)
     model.SelectPlaylist(1);
     EXPECT_EQ(model.rows().size(), 3);
     model.SelectPlaylist(0);
+    // A bad sheet says why and leaves no empty playlist, dropped or opened.
+    const QString bad = writeFile(dir + QStringLiteral("/bad.cue"), "FILE gone.wav WAVE\n");
+    model.DropFiles({bad});
+    model.OpenPlaylistFile(bad, true);
+    EXPECT_EQ(model.playlistCount(), 2);
+    EXPECT_EQ(dialogs.messages().size(), 2);
     model.AddFiles(QStringList{sheet, file(QStringLiteral("x.mp3"))});
     ASSERT_EQ(model.rows().size(), 4);
     EXPECT_EQ(model.rows()[2].text, QStringLiteral("Группа - Третья"));
