@@ -2,6 +2,7 @@
 
 #include "audio/cdsource.h"
 #include "audio/channel.h"
+#include "audio/endlimitedsource.h"
 #include "audio/effects/effects.h"
 #include "audio/media_backend.h"
 #include "audio/output.h"
@@ -607,6 +608,29 @@ bool Engine::channelSetPosition(Handle h, int64_t pos)
             return fail(kErrPosition);
         if (!c.source->seek(frame))
             return fail(c.source->isNetwork() ? kErrNotFile : kErrPosition);
+        c.resetAt(frame);
+        return true;
+    });
+}
+
+bool Engine::channelSetEndPosition(Handle h, int64_t bytes)
+{
+    return d->withLocked(h, false, Reentry::Refuse, [bytes](Channel &c) {
+        if (c.source->isModule() || c.source->isNetwork())
+            return fail(kErrHandle);
+        if (bytes < 0)
+            return fail(kErrPosition);
+        const int64_t endFrame = bytes / 4;
+        if (auto *limited = dynamic_cast<EndLimitedSource *>(c.source.get())) {
+            limited->setEnd(endFrame);
+        } else {
+            c.source = std::make_unique<EndLimitedSource>(std::move(c.source), endFrame);
+        }
+        // The decoder starts again where the channel is (at most the end), so what was read
+        // ahead past the new end is not played.
+        const int64_t frame = std::min<int64_t>(int64_t(std::floor(c.pos)), endFrame);
+        if (!c.source->seek(frame))
+            return fail(kErrPosition);
         c.resetAt(frame);
         return true;
     });

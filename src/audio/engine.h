@@ -203,6 +203,10 @@ public:
     int64_t channelGetHeardPosition(Handle h) const;
     // -1 when unknown.
     int64_t streamGetLength(Handle h) const;
+    // Streams: decoding ends at this byte position as if the file ended there (the end sync
+    // fires, streamGetLength reports it, positions past it are refused). Setting it again moves
+    // it; the current position is kept. kErrHandle for modules, kErrPosition for a negative end.
+    bool channelSetEndPosition(Handle h, int64_t bytes);
     // playLength: true the length in bytes, false the order count.
     int64_t musicGetLength(Handle h, bool playLength) const;
     QString musicGetName(Handle h) const;

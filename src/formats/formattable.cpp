@@ -67,6 +67,8 @@ constexpr FormatRow kFormatRows[] = {
     {".pls", K::None, R::None, 0, T::Unknown, 0, 0, C::Playlist, "audio/x-scpls"},
     {".pla", K::None, R::None, 0, T::Unknown, 0, 0, C::Playlist, "audio/x-iriver-pla"},
     {".~s~", K::None, R::None, 0, T::Unknown, 0, 0, C::Playlist, ""},
+    // An album's CUE sheet opens as a playlist of its tracks.
+    {".cue", K::None, R::None, 0, T::Unknown, 0, 0, C::Playlist, "application/x-cue"},
     {".o3sp", K::None, R::None, 0, T::Unknown, 0, 0, C::SkinPackage, "application/x-orva3-o3sp"},
 };
 

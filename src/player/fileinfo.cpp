@@ -5,6 +5,7 @@
 #include "base/apppaths.h"
 #include "base/inifile.h"
 #include "formats/mediakinds.h"
+#include "player/cuetrack.h"
 #include "player/inputplugins.h"
 #include "player/tags/bytesource.h"
 #include "player/tags/cdafile.h"
@@ -240,6 +241,15 @@ QString RoadKey(const QString &FileName)
 
 bool GetFileInfo(const QString &FileName, TStreamInfo &Info, bool PluginOnly, const FileInfoContext &ctx)
 {
+    // A CUE track: its audio file's facts with the sheet's texts and the track's length.
+    if (const auto track = LoadCueTrack(FileName)) {
+        const bool read = !track->audioFile.isEmpty() && GetFileInfo(track->audioFile, Info, PluginOnly, ctx);
+        if (!read) {
+            Info = TStreamInfo();
+            Info.VideoCodec = Info.AudioCodec = QStringLiteral("None");
+        }
+        return ApplyCueTrackInfo(*track, Info) && read;
+    }
     Info = TStreamInfo();
     Info.FileName = FileName;
     Info.VideoCodec = QStringLiteral("None");

@@ -5,6 +5,7 @@
 #include "base/language.h"
 #include "base/options.h"
 #include "formats/mediakinds.h"
+#include "player/cuetrack.h"
 #include "player/errortext.h"
 #include "player/pairsplit.h"
 #include "player/vis/visualhost.h"
@@ -630,6 +631,10 @@ bool TPlayer::Open(const QString &FileName)
     if (NormalSizeCommand)
         NormalSizeCommand();
     freeMedium();
+    m_rangeStart = 0;
+    // A CUE track plays a range of its sheet's audio file; everything else is its own medium.
+    const std::optional<CueTrackPlay> cueTrack = LoadCueTrack(FileName);
+    const QString MediaName = cueTrack ? cueTrack->audioFile : FileName;
 
     Engine &engine = Engine::instance();
     bool pluginRoad = false;
@@ -640,7 +645,7 @@ bool TPlayer::Open(const QString &FileName)
         InputPluginHost *host = fileInfoContext().plugins;
         Handle h = 0;
         for (int attempt = 0; attempt < kAttempts && h == 0; ++attempt)
-            h = host->StreamCreate(FileName, 0);
+            h = host->StreamCreate(MediaName, 0);
         g_channelHandle = h;
         if (h)
             m_streamKind = skFile;
@@ -648,14 +653,14 @@ bool TPlayer::Open(const QString &FileName)
         pluginRoad = true;
     }
     if (!pluginRoad) {
-        const FormatRow *row = ProbeMedia(FileName, RoadKey(FileName), fileInfoContext().ready(), "open");
+        const FormatRow *row = ProbeMedia(MediaName, RoadKey(MediaName), fileInfoContext().ready(), "open");
         if (row) {
-            const RoadResult road = openRoad(KindInfo(row->kind), FileName, fullScreenWas);
+            const RoadResult road = openRoad(KindInfo(row->kind), MediaName, fullScreenWas);
             if (road.finished)
                 return true;
             openError = road.error;
         } else if (GetFileInfo(FileName, g_streamInfo, true)) {
-            g_channelHandle = fileInfoContext().plugins->StreamCreate(FileName, 0);
+            g_channelHandle = fileInfoContext().plugins->StreamCreate(MediaName, 0);
             if (g_channelHandle) {
                 m_streamKind = skFile;
                 m_streamName = FileName;
@@ -689,6 +694,18 @@ bool TPlayer::Open(const QString &FileName)
         ReportBassError(QStringLiteral("Sound card does not support 16-bit sources."));
         return false;
     }
+    if (cueTrack && !startCueTrack(*cueTrack)) {
+        const int error = lastError();
+        freeMedium();
+        m_rangeStart = 0;
+        // The only way a loaded track fails here: it starts at or past its file's end.
+        reportError(Msg(680, QStringLiteral("CUE-лист %1 не открыт: %2"))
+                        .arg(QFileInfo(FileName).fileName(),
+                             Msg(692, QStringLiteral("дорожка %1 начинается после конца файла"))
+                                 .arg(cueTrack->number)),
+                    error);
+        return false;
+    }
     if (OnFileInfoChange)
         OnFileInfoChange(this, g_streamInfo);
     m_syncHandle = 0;
@@ -699,6 +716,11 @@ bool TPlayer::Open(const QString &FileName)
     if (fullScreenWas && FullScreenCommand)
         FullScreenCommand();
     return true;
+}
+
+bool TPlayer::startCueTrack(const CueTrackPlay &track)
+{
+    return SetChannelToCueTrack(g_channelHandle, track, &m_rangeStart);
 }
 
 void TPlayer::startChannel()
@@ -861,7 +883,7 @@ uint32_t TPlayer::GetLength()
     const Handle h = g_channelHandle;
     switch (ops(m_streamKind).clock) {
     case Clock::Bytes:
-        return bytesToMs(engine, h, engine.streamGetLength(h));
+        return bytesToMs(engine, h, engine.streamGetLength(h) - m_rangeStart);
     case Clock::Orders:
         m_orderCount = int(std::max<int64_t>(engine.musicGetLength(h, false), 0));
         return bytesToMs(engine, h, engine.musicGetLength(h, true));
@@ -881,7 +903,7 @@ uint32_t TPlayer::Position()
     switch (ops(m_streamKind).clock) {
     case Clock::Bytes:
         // What is heard, not what was decoded: the device still holds a fraction of a second.
-        return bytesToMs(engine, h, engine.channelGetHeardPosition(h));
+        return bytesToMs(engine, h, engine.channelGetHeardPosition(h) - m_rangeStart);
     case Clock::Orders: {
         const int64_t pos = engine.channelGetPosition(h);
         const int order = pos < 0 ? 0 : int(pos & kMusicPosOrderMask);
@@ -914,7 +936,8 @@ void TPlayer::SetPosition(uint32_t ms)
     const Handle h = g_channelHandle;
     switch (ops(m_streamKind).clock) {
     case Clock::Bytes:
-        engine.channelSetPosition(h, engine.channelSeconds2Bytes(h, double(float(ms) / 1000.0f)));
+        engine.channelSetPosition(h,
+                                  m_rangeStart + engine.channelSeconds2Bytes(h, double(float(ms) / 1000.0f)));
         break;
     case Clock::Orders: {
         // The order count is refreshed by GetLength, so take the length first.

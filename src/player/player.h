@@ -25,6 +25,7 @@ namespace orva3 {
 
 class IniFile;
 class TVisualHost;
+struct CueTrackPlay;
 
 // Window messages the player handles, as Qt event types (QEvent::User + number).
 inline constexpr int kMsgEndOfMedium = 1131;
@@ -190,6 +191,8 @@ private:
     void reportError(const QString &Text, int code);
     void startChannel();
     bool restart();
+    // Puts the open channel on a CUE track's range (cuetrack.h); false when it has none.
+    bool startCueTrack(const CueTrackPlay &track);
 
     TPlayerMode m_mode = plmStandby;
     TStreamKind m_streamKind = skNone;
@@ -221,6 +224,8 @@ private:
     std::array<audio::Handle, 10> m_bandFx{};
     audio::Handle m_echoFx = 0;
     audio::Handle m_reverbFx = 0;
+    // Bytes of the channel before a CUE track's start: positions and lengths count from there.
+    int64_t m_rangeStart = 0;
 };
 
 } // namespace orva3

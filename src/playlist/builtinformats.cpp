@@ -3,6 +3,8 @@
 #include "base/apppaths.h"
 #include "base/inifile.h"
 #include "base/textcodec.h"
+#include "player/tags/cuesheet.h"
+#include "playlist/cuetracks.h"
 #include "playlist/names.h"
 #include "playlist/playlistpaths.h"
 
@@ -85,7 +87,17 @@ public:
         : m_playlistPath(playlistPath), m_rootOf(rootOf), m_add(add)
     {}
 
+    // A CUE track reference resolves its sheet's path like any entry.
     QString resolve(const QString &entry)
+    {
+        const QString sheet = CueSheetOfRef(entry);
+        if (sheet.isEmpty())
+            return resolvePath(entry);
+        const QString path = resolvePath(sheet);
+        return path.isEmpty() ? QString() : path + entry.mid(sheet.size());
+    }
+
+    QString resolvePath(const QString &entry)
     {
         if (entry.size() <= 1 || IsInternetAddress(entry) || IsAbsoluteEntryPath(entry))
             return ResolveEntryPath(entry, m_playlistPath, QString());
@@ -118,19 +130,38 @@ public:
     }
 
     // Adds the entry when it is an internet address or its file exists; sizeKnown fills the size.
-    void add(TMicroInfo micro, bool fillSize)
+    // A CUE track counts when its sheet still has the track; a listed sheet adds its tracks.
+    bool add(TMicroInfo micro, bool fillSize)
     {
         if (m_added >= BuiltinPlaylistFormats::kMaxEntries)
-            return;
+            return false;
+        if (!CueSheetOfRef(micro.FileName).isEmpty()) {
+            if (!m_cues.fill(micro))
+                return false;
+            ++m_added;
+            m_add(micro);
+            return true;
+        }
+        if (!IsInternetAddress(micro.FileName) && cue::isSheetName(micro.FileName.toStdString())) {
+            const CueSheetEntries sheet = ReadCueSheetEntries(micro.FileName);
+            for (const TMicroInfo &track : sheet.entries) {
+                if (m_added >= BuiltinPlaylistFormats::kMaxEntries)
+                    break;
+                ++m_added;
+                m_add(track);
+            }
+            return !sheet.entries.isEmpty();
+        }
         if (!IsInternetAddress(micro.FileName)) {
             qint64 size = 0;
             if (!m_probe.exists(micro.FileName, &size))
-                return;
+                return false;
             if (fillSize)
                 micro.FileSize = quint32(quint64(size));
         }
         ++m_added;
         m_add(micro);
+        return true;
     }
 
 private:
@@ -141,11 +172,18 @@ private:
     QString m_folder;
     QHash<QString, bool> m_rootFolders; // first folder of relative entries -> exists under the root
     FileProbe m_probe;
+    CueRefCache m_cues;
     int m_added = 0;
 };
 
+// M3U and PLS written for other players list a CUE track as its audio file, which every player
+// plays; this comment line (M3U) or key (PLS) tells our reader which track of which sheet it is.
+const QLatin1String kM3uCueTag("#ORVA3-CUE:");
+const QLatin1String kPlsCueKey("cue");
+
 void parseLineList(Kind kind, QStringView text, EntrySink &sink)
 {
+    QString cueRef; // of the M3U path line that follows
     for (QStringView line : splitLines(text)) {
         TMicroInfo m;
         QString path;
@@ -155,8 +193,17 @@ void parseLineList(Kind kind, QStringView text, EntrySink &sink)
             m.Active = line[0] == u'1';
             path = line.mid(1).toString();
         } else if (kind == Kind::M3u) {
+            if (line.startsWith(kM3uCueTag))
+                cueRef = sink.resolve(line.mid(kM3uCueTag.size()).trimmed().toString());
             if (line.isEmpty() || line[0] == u'#')
                 continue;
+            const QString ref = std::exchange(cueRef, QString());
+            if (!ref.isEmpty()) {
+                TMicroInfo track;
+                track.FileName = ref;
+                if (sink.add(std::move(track), false))
+                    continue; // the audio file's line stands in only when the track is gone
+            }
             path = line.toString();
         } else {
             path = line.toString();
@@ -188,7 +235,7 @@ std::optional<qint64> keyIndex(QStringView key, QLatin1String prefix)
 
 // The keys of one entry n of a .pls file: File<n>, title<n>, length<n>, active<n>.
 struct PlsRow {
-    std::optional<QString> file, title, length, active;
+    std::optional<QString> file, title, length, active, cue;
 };
 
 void setOnce(std::optional<QString> &slot, QStringView value)
@@ -229,6 +276,8 @@ void parsePls(QStringView text, EntrySink &sink)
             setOnce(rows[*n].length, value);
         else if (auto n = keyIndex(key, kActive))
             setOnce(rows[*n].active, value);
+        else if (auto n = keyIndex(key, kPlsCueKey))
+            setOnce(rows[*n].cue, value);
         else if (key.compare(QLatin1String("NumberOfEntries"), Qt::CaseInsensitive) == 0)
             setOnce(countText, value);
     }
@@ -246,6 +295,12 @@ void parsePls(QStringView text, EntrySink &sink)
         m.Duration = seconds <= 0 ? 0 : (seconds > INT_MAX / 1000 ? INT_MAX : seconds * 1000);
         m.Active = ini::parseInteger(row.active.value_or(QString())).value_or(1) != 0;
         m.HasInfo = true;
+        if (row.cue) {
+            TMicroInfo track = m;
+            track.FileName = sink.resolve(*row.cue);
+            if (!track.FileName.isEmpty() && sink.add(std::move(track), false))
+                continue; // the audio file stands in only when the track is gone
+        }
         m.FileName = sink.resolve(*row.file);
         if (m.FileName.isEmpty())
             continue;
@@ -321,11 +376,23 @@ bool BuiltinPlaylistFormats::Write(const QString &fileName, const std::function<
         text += QStringLiteral("#EXTM3U\r\n");
     if (kind == Kind::Pls)
         text += QStringLiteral("[playlist]\r\nNumberOfEntries=%1\r\n").arg(qMax(count, 0));
+    CueRefCache cues;
     for (int i = 0; i < count; ++i) {
         const TMicroInfo m = next(i);
         const QString p = written(m.FileName);
         if (!fitsOnLine(p))
             continue; // a name with a line break cannot be stored in a line format
+        // A CUE track: our own lists keep the reference; M3U and PLS list the audio file for
+        // other players and carry the reference beside it.
+        QString cueRef;
+        QString listed = p;
+        if ((kind == Kind::M3u || kind == Kind::Pls) && !CueSheetOfRef(m.FileName).isEmpty()) {
+            const QString audio = cues.audioFile(m.FileName);
+            if (!audio.isEmpty() && fitsOnLine(audio)) {
+                cueRef = p;
+                listed = written(audio);
+            }
+        }
         const int seconds = qMax(m.Duration, 0) / 1000;
         switch (kind) {
         case Kind::Plain:
@@ -335,11 +402,16 @@ bool BuiltinPlaylistFormats::Write(const QString &fileName, const std::function<
             text += (m.Active ? u'1' : u'0') + p + QStringLiteral("\r\n");
             break;
         case Kind::M3u:
-            text += QStringLiteral("#EXTINF:%1,%2\r\n%3\r\n").arg(seconds).arg(oneLine(m.Title), p);
+            text += QStringLiteral("#EXTINF:%1,%2\r\n").arg(seconds).arg(oneLine(m.Title));
+            if (!cueRef.isEmpty())
+                text += kM3uCueTag + cueRef + QStringLiteral("\r\n");
+            text += listed + QStringLiteral("\r\n");
             break;
         case Kind::Pls: {
             const QString n = QString::number(i + 1);
-            text += QStringLiteral("File") + n + u'=' + p + QStringLiteral("\r\n");
+            text += QStringLiteral("File") + n + u'=' + listed + QStringLiteral("\r\n");
+            if (!cueRef.isEmpty())
+                text += kPlsCueKey + n + u'=' + cueRef + QStringLiteral("\r\n");
             text += QStringLiteral("title") + n + u'=' + oneLine(m.Title) + QStringLiteral("\r\n");
             text += QStringLiteral("length") + n + u'=' + QString::number(seconds) + QStringLiteral("\r\n");
             text += QStringLiteral("active") + n + u'=' + (m.Active ? u'1' : u'0') + QStringLiteral("\r\n");

@@ -76,10 +76,13 @@ private:
     int m_fd = -1;
 };
 
-// Present for playback: an internet address, or an existing file.
+// A file path, or the sheet of a CUE track reference (cuetracks.h), exists.
+bool EntryFileExists(const QString &fileName, qint64 *size = nullptr);
+
+// Present for playback: an internet address, or an existing file or CUE track's sheet.
 inline bool EntryPresent(const QString &fileName)
 {
-    return IsInternetAddress(fileName) || RegularFileExists(fileName);
+    return IsInternetAddress(fileName) || EntryFileExists(fileName);
 }
 
 } // namespace orva3

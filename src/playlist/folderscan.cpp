@@ -1,5 +1,7 @@
 #include "playlist/folderscan.h"
 
+#include "player/tags/cuesheet.h"
+#include "playlist/cuetracks.h"
 #include "playlist/wildcard.h"
 
 #include <QFile>
@@ -125,6 +127,10 @@ struct Walker {
             return ka != kb ? ka < kb : nameOf(a) < nameOf(b);
         });
         std::vector<QByteArray> subfolders;
+        std::vector<std::string> sheets; // CUE sheets of this folder
+        std::vector<qsizetype> folderStart(buckets.size());
+        for (size_t b = 0; b < buckets.size(); ++b)
+            folderStart[b] = buckets[b].size();
         QString folderText; // decoded once per folder, when a file is found in it
         std::string ext;    // reused: short extensions never allocate
         for (const Item &item : items) {
@@ -147,6 +153,8 @@ struct Walker {
                 if (c >= 'a' && c <= 'z')
                     c = char(c - 'a' + 'A');
             }
+            if (opt.cueSheets && ext == ".CUE")
+                sheets.emplace_back(folder.toStdString() + std::string(itemName));
             int bucket = -1;
             if (ascii) {
                 const auto found = asciiBucketOf.find(ext);
@@ -164,6 +172,8 @@ struct Walker {
             buckets[size_t(bucket)].append(folderText + name);
             ++found;
         }
+        for (const std::string &sheet : sheets)
+            putSheetTracks(sheet, folderStart);
         if (opt.progress)
             opt.progress(found);
         if (!opt.subfolders)
@@ -172,6 +182,35 @@ struct Walker {
             if (MatchesAnyPattern(QFile::decodeName(sub), opt.ignoreFolders))
                 continue;
             walk(folder + sub + '/');
+        }
+    }
+
+    // Puts the track references of an album sheet where its audio files were found in this
+    // folder (from folderStart on); a sheet whose files were not found adds nothing.
+    void putSheetTracks(const std::string &sheetPath, const std::vector<qsizetype> &folderStart)
+    {
+        const cue::Result r = cue::loadSheet(sheetPath);
+        if (!r.ok() || r.sheet.image)
+            return;
+        const QString sheet = QFile::decodeName(QByteArray::fromStdString(sheetPath));
+        for (size_t f = 0; f < r.sheet.files.size(); ++f) {
+            const QString audio = QFile::decodeName(QByteArray::fromStdString(r.sheet.files[f].path));
+            const qsizetype dot = audio.lastIndexOf(u'.');
+            const int bucket = dot < 0 ? -1 : bucketOf.value(audio.mid(dot).toUpper(), -1);
+            if (bucket < 0)
+                continue;
+            QStringList &list = buckets[size_t(bucket)];
+            const qsizetype at = list.indexOf(audio, folderStart[size_t(bucket)]);
+            if (at < 0)
+                continue;
+            QStringList tracks;
+            for (const cue::Track &t : r.sheet.tracks)
+                if (t.file == int(f))
+                    tracks << CueTrackRef(sheet, t.number);
+            list.removeAt(at);
+            for (qsizetype k = 0; k < tracks.size(); ++k)
+                list.insert(at + k, tracks[k]);
+            found += int(tracks.size()) - 1;
         }
     }
 };

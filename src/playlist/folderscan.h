@@ -25,6 +25,9 @@ struct FolderScanOptions {
     QStringList ignoreFolders;               // patterns matched against subfolder names
     std::function<bool()> stopRequested;     // asked now and then during the walk; true ends it
     std::function<void(int found)> progress; // after each folder walked: the files found so far
+    // An album's CUE sheet beside its audio file stands for it: the file's place in the result
+    // holds the sheet's track references ("<sheet>#<n>", cuetracks.h) instead.
+    bool cueSheets = false;
 };
 
 // The paths found below folder, in the order described above. Folders that cannot be read

@@ -1,6 +1,7 @@
 #include "playlist/playlistio.h"
 
 #include "playlist/builtinformats.h"
+#include "playlist/cuetracks.h"
 
 namespace orva3 {
 
@@ -8,6 +9,7 @@ std::unique_ptr<PlaylistRegistry> PlaylistRegistry::withBuiltin()
 {
     auto r = std::make_unique<PlaylistRegistry>();
     r->append(std::make_unique<BuiltinPlaylistFormats>());
+    r->append(std::make_unique<CuePlaylistReader>());
     return r;
 }
 
@@ -72,6 +74,16 @@ QString PlaylistRegistry::PlaylistMasks() const
     QString masks;
     for (const auto &rw : m_items)
         masks += rw->GetFilter();
+    return masks;
+}
+
+QString PlaylistRegistry::WritableMasks() const
+{
+    QString masks;
+    for (const auto &rw : m_items)
+        for (const QString &mask : rw->GetFilter().split(u';', Qt::SkipEmptyParts))
+            if (mask.size() > 2 && rw->CanWrite(QStringLiteral("x") + mask.mid(1)))
+                masks += mask + u';';
     return masks;
 }
 

@@ -48,6 +48,8 @@ public:
     bool canRead(const QString &path) const;
     // Concatenated masks of every registration.
     QString PlaylistMasks() const;
+    // The masks a playlist can be saved as (CUE sheets are only read).
+    QString WritableMasks() const;
 
 private:
     std::vector<std::unique_ptr<PlaylistReaderWriter>> m_items;

@@ -3,6 +3,7 @@
 #include "base/dialogs.h"
 #include "base/language.h"
 #include "base/options.h"
+#include "playlist/cuetracks.h"
 #include "playlist/folderwalk.h"
 #include "playlist/names.h"
 #include "playlist/playlistio.h"
@@ -199,6 +200,21 @@ void TPlaylistModel::AddFiles(const QStringList &paths)
     AddFiles(items);
 }
 
+namespace {
+// A CUE sheet added as a file opens as its tracks; a bad sheet says why and adds nothing.
+bool appendCueSheet(TPlaylistRows &list, const QString &path)
+{
+    if (IsInternetAddress(path) || !path.endsWith(QLatin1String(".cue"), Qt::CaseInsensitive))
+        return false;
+    const CueSheetEntries sheet = ReadCueSheetEntries(path);
+    if (!sheet.error.isEmpty())
+        dialogs().message(sheet.error, QStringLiteral("CUE"), DialogButton::Ok, DialogIcon::Warning);
+    for (const TMicroInfo &m : sheet.entries)
+        list.append({m.Title, NewEntry(m)});
+    return true;
+}
+} // namespace
+
 void TPlaylistModel::AddFiles(const QList<TAddItem> &items)
 {
     if (!EnsurePlaylist(true))
@@ -207,6 +223,8 @@ void TPlaylistModel::AddFiles(const QList<TAddItem> &items)
     const int first = list.size();
     list.reserve(first + items.size());
     for (const TAddItem &item : items) {
+        if (!item.entry && appendCueSheet(list, item.path))
+            continue;
         EntryPtr e = item.entry ? item.entry : NewEntry(item.path);
         list.append({DisplayText(*e), std::move(e)});
     }

@@ -45,8 +45,12 @@ void TPlaylistModel::DropFiles(const QStringList &paths)
         const QString key = u'*' + ext + u';';
         if (media.contains(key))
             mediaFiles << path;
-        else if (lists.contains(key))
-            AddPlaylistFromList(FileNamePart(path), registry().ReadPlaylistFile(path));
+        else if (lists.contains(key)) {
+            const TPlaylistRows rows = registry().ReadPlaylistFile(path);
+            // A CUE sheet that gave no tracks has said why; no empty playlist is left.
+            if (!rows.isEmpty() || ext != QLatin1String(".CUE"))
+                AddPlaylistFromList(FileNamePart(path), rows);
+        }
     }
     if (!mediaFiles.isEmpty())
         AddFiles(mediaFiles);
@@ -68,7 +72,7 @@ void TPlaylistModel::SavePlaylistFromDialog(int index)
     if (index < 0 || index >= playlistCount())
         return;
     QList<FileFilter> filters;
-    for (const QString &mask : registry().PlaylistMasks().split(u';', Qt::SkipEmptyParts))
+    for (const QString &mask : registry().WritableMasks().split(u';', Qt::SkipEmptyParts))
         filters.append({mask.mid(2) + QStringLiteral(" - Playlist"), mask});
     if (filters.isEmpty())
         return;

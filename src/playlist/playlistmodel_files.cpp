@@ -46,6 +46,9 @@ void TPlaylistModel::OpenPlaylistFile(const QString &path, bool select)
     auto p = std::make_shared<TPlaylist>();
     p->name = FileNamePart(path);
     p->rows = registry().ReadPlaylistFile(path);
+    // A CUE sheet that gave no tracks has said why; it leaves no empty playlist behind.
+    if (p->rows.isEmpty() && path.endsWith(QLatin1String(".cue"), Qt::CaseInsensitive))
+        return;
     m_lists.push_back(std::move(p));
     Q_EMIT listsChanged();
     if (select) {

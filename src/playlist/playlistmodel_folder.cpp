@@ -4,6 +4,7 @@
 #include "base/dialogs.h"
 #include "base/language.h"
 #include "base/options.h"
+#include "playlist/cuetracks.h"
 #include "playlist/folderwalk.h"
 #include "playlist/wildcard.h"
 
@@ -29,6 +30,7 @@ void TPlaylistModel::AddFolder(bool ask, const QString &folder)
     scan.subfolders = options().subDir;
     scan.ignoreFiles = SplitPatternList(options().ignoreExts);
     scan.ignoreFolders = SplitPatternList(options().ignoreNames);
+    scan.cueSheets = true;
 
     auto pending = std::make_unique<PendingFolderAdd>();
     pending->target = m_lists[size_t(m_currentList)];
@@ -63,8 +65,16 @@ void TPlaylistModel::folderWalkDone(PendingFolderAdd *walk, const QStringList &f
             continue;
         const int first = target->rows.size();
         target->rows.reserve(first + done->found.size());
-        for (const QString &path : done->found)
+        CueRefCache cues;
+        for (const QString &path : done->found) {
+            TMicroInfo micro;
+            micro.FileName = path;
+            if (cues.fill(micro)) { // a CUE track shows its title from the start
+                target->rows.append({micro.Title, NewEntry(micro)});
+                continue;
+            }
             target->rows.append({FileNamePart(path), NewEntry(path)});
+        }
         const bool isCurrent = currentRows() == &target->rows;
         if (!isCurrent)
             continue;

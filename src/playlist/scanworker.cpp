@@ -85,7 +85,7 @@ void ScanWorker::run()
                 ScanResult r;
                 r.index = i;
                 r.entry = item.entry;
-                if (!IsInternetAddress(item.fileName) && !RegularFileExists(item.fileName)) {
+                if (!IsInternetAddress(item.fileName) && !EntryFileExists(item.fileName)) {
                     r.missing = true;
                 } else {
                     r.info.FileName = item.fileName;

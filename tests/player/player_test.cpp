@@ -239,6 +239,45 @@ TEST_F(PlayerTest, EndOfMediumStopsAndFiresAgainAfterRestart)
     EXPECT_NEAR(measureFrequency(pcm.channel(0, 2000, 20000), 44100), 1500, 3);
 }
 
+TEST_F(PlayerTest, CueTrackPlaysItsRangeAndCountsFromItsStart)
+{
+    // 3 s of 440 Hz stepping to 880 Hz at 1 s: track 2 (1 s … 2 s) is all 880 Hz.
+    ASSERT_FALSE(makeSteppedTone(dir + QStringLiteral("/album.wav"), 3, 1.0, 440, 880).isEmpty());
+    const QString sheet =
+        writeFile(dir + QStringLiteral("/album.cue"), "PERFORMER \"Band\"\nFILE \"album.wav\" WAVE\n"
+                                                      "TRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                                                      "TRACK 02 AUDIO\nTITLE \"Second\"\nINDEX 01 00:01:00\n"
+                                                      "TRACK 03 AUDIO\nINDEX 01 00:02:00\n"
+                                                      "TRACK 04 AUDIO\nINDEX 01 00:05:00\n");
+    auto p = makePlayer(true);
+    ASSERT_TRUE(p->Open(sheet + QStringLiteral("#2")));
+    EXPECT_EQ(p->GetLength(), 1000u);
+    EXPECT_EQ(p->Position(), 0u);
+    p->SetPosition(500);
+    EXPECT_EQ(p->Position(), 500u);
+    p->SetPosition(0);
+    const TStreamInfo info = p->StreamInfo();
+    EXPECT_EQ(info.Title, QStringLiteral("Second"));
+    EXPECT_EQ(info.Artist, QStringLiteral("Band"));
+    EXPECT_EQ(info.Duration, 1000u);
+    EXPECT_EQ(info.FileName, sheet + QStringLiteral("#2"));
+    p->Play();
+    ASSERT_TRUE(waitFor([&] { return events.contains(QStringLiteral("end")); }));
+    p.reset();
+    const Pcm pcm = readWav(outPath);
+    EXPECT_NEAR(double(pcm.frames()) / 44100, 1.0, 0.05);
+    EXPECT_NEAR(measureFrequency(pcm.channel(0, 1000, 40000), 44100), 880, 3);
+
+    // The last track runs to the file's end; a track past the end says so.
+    p = makePlayer(false);
+    ASSERT_TRUE(p->Open(sheet + QStringLiteral("#3")));
+    EXPECT_EQ(p->GetLength(), 1000u);
+    EXPECT_FALSE(p->Open(sheet + QStringLiteral("#4")));
+    ASSERT_FALSE(dialogs.messages().isEmpty());
+    EXPECT_TRUE(dialogs.messages().last().contains(QStringLiteral("album.cue")))
+        << dialogs.messages().last().toStdString();
+}
+
 TEST_F(PlayerTest, ModuleSeeksByOrder)
 {
     const QString mod = writeFile(dir + QStringLiteral("/forty.mod"), makeModModule(40));

@@ -41,6 +41,31 @@ TEST_F(ToolTest, InfoPrintsTheRecord)
     EXPECT_EQ(runProgram(tool(), {QStringLiteral("info"), dir + QStringLiteral("/none.mp3")}, &out), 1);
 }
 
+TEST_F(ToolTest, PlaylistShowListsCueTracksWithStartsAndSaysWhatIsWrong)
+{
+    const QString wav = makeTone(dir + QStringLiteral("/album.wav"), 3, 440);
+    const QString sheet = writeFile(dir + QStringLiteral("/album.cue"),
+                                    "FILE album.wav WAVE\nTRACK 01 AUDIO\nTITLE One\nINDEX 01 00:00:00\n"
+                                    "TRACK 02 AUDIO\nTITLE Two\nINDEX 01 00:01:30\n");
+    QByteArray out, err;
+    ASSERT_EQ(runProgram(tool(), {QStringLiteral("playlist"), QStringLiteral("show"), sheet}, &out, &err), 0)
+        << err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(out),
+              QStringLiteral("1\tOne\t1400\t%1\t0\n2\tTwo\t1600\t%1\t1400\n").arg(wav));
+
+    // Any playlist file, and the sheet's errors: a track past the file's end, a missing file.
+    const QString m3u = writeFile(dir + QStringLiteral("/l.m3u"), "#EXTM3U\nalbum.wav\n");
+    ASSERT_EQ(runProgram(tool(), {QStringLiteral("playlist"), QStringLiteral("show"), m3u}, &out), 0);
+    EXPECT_EQ(QString::fromUtf8(out), QStringLiteral("1\talbum.wav\t3000\t%1\n").arg(wav));
+    writeFile(sheet,
+              "FILE album.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:04:00\n");
+    EXPECT_EQ(runProgram(tool(), {QStringLiteral("playlist"), QStringLiteral("show"), sheet}, &out, &err), 1);
+    EXPECT_TRUE(err.contains("album.cue#2")) << err.toStdString();
+    writeFile(sheet, "FILE gone.flac WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+    EXPECT_EQ(runProgram(tool(), {QStringLiteral("playlist"), QStringLiteral("show"), sheet}, &out, &err), 1);
+    EXPECT_TRUE(err.contains("gone.flac")) << err.toStdString();
+}
+
 TEST_F(ToolTest, PlayWritesWhatWasHeard)
 {
     const QString mod = writeFile(dir + QStringLiteral("/m.mod"), makeModModule(2));

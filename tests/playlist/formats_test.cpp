@@ -261,7 +261,7 @@ TEST_F(FormatsTest, PluginsComeFirstAndCrossTheCBoundary)
     const QByteArray name = QStringLiteral("/музыка/a.mp3").toUtf8();
     fileName = name.constData();
     registry->insertPlugin(std::make_unique<PluginPlaylistReaderWriter>(QStringLiteral("libx.so"), h));
-    EXPECT_EQ(registry->PlaylistMasks(), QStringLiteral("*.xpl;*.~S~;*.pls;*.m3u;*.pla;"));
+    EXPECT_EQ(registry->PlaylistMasks(), QStringLiteral("*.xpl;*.~S~;*.pls;*.m3u;*.pla;*.cue;"));
     const TPlaylistRows rows = registry->ReadPlaylistFile(QStringLiteral("/any/list.m3u"));
     ASSERT_EQ(rows.size(), 1) << "the plugin takes .m3u over from the built-in reader";
     EXPECT_EQ(rows[0].entry->Micro.FileName, QStringLiteral("/музыка/a.mp3"));

@@ -220,7 +220,7 @@ void PlsEditModel::Remove(Side side, Removal kind, const QSet<int> &selected)
         bool goes = false;
         switch (kind) {
         case Removal::Missing:
-            goes = !RegularFileExists(r.entry->Micro.FileName); // internet addresses too
+            goes = !EntryFileExists(r.entry->Micro.FileName); // internet addresses too
             break;
         case Removal::Disabled:
             goes = !r.entry->Micro.Active;

@@ -398,7 +398,7 @@ void TPLSEdit::N4Click()
 void TPLSEdit::saveRows(bool right)
 {
     QList<FileFilter> filters;
-    for (const QString &mask : m_model.playlists().registry().PlaylistMasks().split(u';', Qt::SkipEmptyParts))
+    for (const QString &mask : m_model.playlists().registry().WritableMasks().split(u';', Qt::SkipEmptyParts))
         filters.append({mask.mid(2) + QStringLiteral(" - Playlist"), mask});
     if (filters.isEmpty())
         return;
