@@ -1,22 +1,34 @@
 #include "base/ownmodule.h"
 
-#include "base/apppaths.h"
-
-#include <QFile>
-
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 
 namespace orva3 {
+
+namespace {
+
+// The folder of the running program, links resolved; "" when /proc is not there.
+std::string executableFolder()
+{
+    char path[PATH_MAX];
+    if (!realpath("/proc/self/exe", path))
+        return {};
+    std::string folder(path);
+    const auto slash = folder.rfind('/');
+    return slash == std::string::npos ? std::string() : folder.substr(0, slash);
+}
+
+} // namespace
 
 std::vector<std::string> ownModuleCandidates(const OwnModule &module)
 {
     if (const char *env = std::getenv(module.environment); env && *env)
         return {env};
     std::vector<std::string> paths;
-    const std::string dir = QFile::encodeName(paths::executableFolder()).toStdString();
+    const std::string dir = executableFolder();
     if (!dir.empty()) {
         paths.push_back(dir + '/' + module.fileName);
         paths.push_back(dir + "/../lib/orva3/" + module.fileName);

@@ -1,6 +1,7 @@
 #pragma once
 // Our own modules that load on first use (the media backend, the disc backend, the video
-// graph): where they may be, and opening the first good one.
+// graph, the TagLib layer): where they may be, and opening the first good one. Plain C++
+// without Qt (library orva3_ownmodule), so the Qt-free tag readers load theirs too.
 
 #include <functional>
 #include <string>

@@ -42,6 +42,48 @@ bool copyRange(int in, int out, int64_t from, int64_t to)
     return true;
 }
 
+// The file a path names, links resolved (a symbolic link stays a link: the file it points to is
+// the one rewritten), with its status; false when it is no regular file.
+bool resolveRegular(const std::string &givenPath, std::string &path, struct stat &st)
+{
+    char *resolved = ::realpath(givenPath.c_str(), nullptr);
+    if (!resolved)
+        return false;
+    path = resolved;
+    std::free(resolved);
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A new temporary file beside path, "name.ext~XXXXXX", or "name~XXXXXX.ext" when it must keep
+// the extension (that name shows in a folder listing as a file of the type while it exists, so
+// only editors that need it use it); -1 when none can be made.
+int createBeside(const std::string &path, bool keepExtension, std::string &temp)
+{
+    const auto slash = path.rfind('/');
+    const auto dot = path.rfind('.');
+    const bool hasExt =
+        keepExtension && dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    const std::string ext = hasExt ? path.substr(dot) : std::string();
+    temp = path.substr(0, path.size() - ext.size()) + "~XXXXXX" + ext;
+    return ::mkstemps(temp.data(), int(ext.size()));
+}
+
+// Gives the temporary file the original's owner and mode (plus owner write), flushes and closes
+// it, and renames it over the original; removes it on any failure.
+bool commitBeside(int out, const std::string &temp, const std::string &path, const struct stat &st, bool ok)
+{
+    if (ok && ::fchown(out, st.st_uid, st.st_gid) != 0) {
+        // Only the owner's own files can be handed to another owner; keeping ours is fine.
+    }
+    ok = ok && ::fchmod(out, (st.st_mode & 07777) | S_IWUSR) == 0;
+    ok = ok && ::fsync(out) == 0;
+    ok = (::close(out) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
+}
+
 } // namespace
 
 bool canRewrite(const std::string &path)
@@ -52,21 +94,15 @@ bool canRewrite(const std::string &path)
 
 bool replaceFile(const std::string &givenPath, const std::vector<FilePiece> &pieces)
 {
-    // A symbolic link stays a link: the file it points to is the one rewritten.
-    char *resolved = ::realpath(givenPath.c_str(), nullptr);
-    if (!resolved)
-        return false;
-    const std::string path = resolved;
-    std::free(resolved);
+    std::string path;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!resolveRegular(givenPath, path, st))
         return false;
     const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
-
-    std::string temp = path + "~XXXXXX";
-    const int out = ::mkstemp(temp.data());
+    std::string temp;
+    const int out = createBeside(path, false, temp);
     if (out < 0) {
         ::close(in);
         return false;
@@ -81,16 +117,31 @@ bool replaceFile(const std::string &givenPath, const std::vector<FilePiece> &pie
             break;
     }
     ::close(in);
-    if (ok && ::fchown(out, st.st_uid, st.st_gid) != 0) {
-        // Only the owner's own files can be handed to another owner; keeping ours is fine.
+    return commitBeside(out, temp, path, st, ok);
+}
+
+bool replaceFileByEditing(const std::string &givenPath,
+                          const std::function<bool(const std::string &copy)> &edit)
+{
+    std::string path;
+    struct stat st {};
+    if (!resolveRegular(givenPath, path, st))
+        return false;
+    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    std::string temp;
+    const int out = createBeside(path, true, temp);
+    if (out < 0) {
+        ::close(in);
+        return false;
     }
-    ok = ok && ::fchmod(out, (st.st_mode & 07777) | S_IWUSR) == 0;
-    ok = ok && ::fsync(out) == 0;
-    ok = (::close(out) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
+    bool ok = copyRange(in, out, 0, st.st_size);
+    ::close(in);
+    // The editor opens the copy by name; what it writes goes through its own descriptor, and
+    // the fsync on ours flushes the same file's pages.
+    ok = ok && edit(temp);
+    return commitBeside(out, temp, path, st, ok);
 }
 
 } // namespace orva3::tags

@@ -4,6 +4,7 @@
 // and leaves the original untouched, so a full disk or a crash never leaves half a file.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,10 @@ bool canRewrite(const std::string &path);
 // Writes the pieces in order as the new contents of path. The rewritten file keeps the
 // original's permission bits (plus owner write).
 bool replaceFile(const std::string &path, const std::vector<FilePiece> &pieces);
+
+// Copies path to a temporary file beside it (same extension: libraries that know a format by
+// its name still know the copy), lets `edit` change the copy, and renames it over the original.
+// False (the original untouched, the copy gone) when any step or `edit` fails.
+bool replaceFileByEditing(const std::string &path, const std::function<bool(const std::string &copy)> &edit);
 
 } // namespace orva3::tags
