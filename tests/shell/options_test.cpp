@@ -13,6 +13,7 @@
 #include "platform/hotkeybackend.h"
 #include "platform/hotkeykeys.h"
 #include "platform/xdgdesktop.h"
+#include "player/player.h"
 #include "player/replaygainsettings.h"
 #include "playlist/playlistmodel.h"
 #include "playlist/window/playlistform.h"
@@ -580,12 +581,14 @@ TEST_F(OptionsWindowTest, OpenersShareOneDialogAndChooseItsPage)
 // defaults again.
 TEST_F(OptionsWindowTest, ApplyChangesTheProgramAndDefaultsReset)
 {
-    MainWindow &w = start("[MAIN]\r\nAutoPlay=0\r\n");
+    MainWindow &w = start("[MAIN]\r\nAutoPlay=0\r\n[REPLAYGAIN]\r\nMODE=2\r\n");
     EXPECT_FALSE(options().autoPlay);
+    EXPECT_EQ(w.player().ReplayGain().mode, ReplayGainMode::Album);
     w.OpenOptions();
     TOptionForm *form = w.optionForm();
     ASSERT_NE(form, nullptr);
     EXPECT_FALSE(form->AutoPlay->isChecked());
+    form->ReplayGainBox->RGMode->setCurrentIndex(1);
     form->Shuffle->setChecked(true);
     form->VisInterval->setValue(80);
     form->RunInterval->setValue(250);
@@ -601,6 +604,8 @@ TEST_F(OptionsWindowTest, ApplyChangesTheProgramAndDefaultsReset)
     EXPECT_EQ(w.timer(3).interval(), 250);
     EXPECT_EQ(w.timer(4).interval(), 3 * 60000);
     EXPECT_TRUE(options().autoPlay);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.player().ReplayGain().mode, ReplayGainMode::Track);
 
     w.OpenOptions();
     ASSERT_NE(w.optionForm(), nullptr);
@@ -619,6 +624,7 @@ TEST_F(OptionsWindowTest, ApplyChangesTheProgramAndDefaultsReset)
     EXPECT_EQ(w.optionForm(), nullptr);
     EXPECT_FALSE(QFile::exists(paths::settingsPath()));
     EXPECT_TRUE(options().autoPlay);
+    EXPECT_EQ(w.player().ReplayGain().mode, ReplayGainMode::Off);
 }
 
 // In English no caption, tab or list entry of the dialog is left in Russian.
