@@ -667,6 +667,9 @@ TEST(OptionFormTest, EnglishReachesEveryCaptionTabAndList)
     for (QSpinBox *b : form->findChildren<QSpinBox *>())
         if (russian(b->suffix()))
             left << b->suffix();
+    for (QDoubleSpinBox *b : form->findChildren<QDoubleSpinBox *>())
+        if (russian(b->suffix()))
+            left << b->suffix();
     for (QListWidget *list : form->findChildren<QListWidget *>())
         for (int i = 0; list != form->LanguageList && i < list->count(); ++i)
             if (russian(list->item(i)->text()))
