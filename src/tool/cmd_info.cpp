@@ -1,6 +1,9 @@
 // orva3-tool info FILE…: the file information the player reads for each file.
+#include "player/covers/coverfinder.h"
 #include "player/fileinfo.h"
 #include "toolcommand.h"
+
+#include <QFileInfo>
 
 namespace orva3::tool {
 
@@ -25,6 +28,13 @@ void printInfo(const TStreamInfo &info, bool ok, QTextStream &out)
         << "AudioCodec=" << info.AudioCodec << '\n';
 }
 
+// Where the cover comes from, its type and size ("Cover=none" without one).
+void printCover(const QString &fileName, QTextStream &out)
+{
+    out << "Cover=" << covers::describeCover(covers::findCover(QFileInfo(fileName).absoluteFilePath()))
+        << '\n';
+}
+
 const ToolCommand infoCommand("info", "info FILE...   (file information as the player reads it)",
                               [](const QStringList &args, ToolIo &io) {
                                   if (args.isEmpty()) {
@@ -39,6 +49,7 @@ const ToolCommand infoCommand("info", "info FILE...   (file information as the p
                                       TStreamInfo info;
                                       const bool ok = GetFileInfo(args[i], info, false, ctx);
                                       printInfo(info, ok, io.out);
+                                      printCover(args[i], io.out);
                                       failures += ok ? 0 : 1;
                                   }
                                   return failures ? 1 : 0;

@@ -12,8 +12,10 @@
 #include "skins/engine/controls/skinlabel.h"
 #include "skins/engine/controls/skinlists.h"
 #include "skins/engine/controls/skintrackbar.h"
+#include "skins/engine/skinmanager.h"
 #include "skins/engine/skinmessages.h"
 
+#include <QImage>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
@@ -144,6 +146,50 @@ TEST_F(MediaLibTest, ShowFileInfoOnThePageOrInTheTray)
     form->TabBox->setCurrentRow(2);
     form->TabBox->setCurrentRow(0);
     EXPECT_EQ(form->FileNAmeL->text(), QStringLiteral("song.mp3"));
+}
+
+// The page shows the file's cover (here its folder's image) beside the short values once the
+// window shows, scaled to the room there; every text stays whole; a file without one hides it
+// and gives the values their width back.
+TEST_F(MediaLibTest, InformationPageShowsTheCover)
+{
+    QImage image(120, 120, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(dir + QStringLiteral("/Folder.jpg"), "JPG"));
+    const QString song = file(QStringLiteral("song.mp3"));
+    const QString bare =
+        test::writeFile(test::makeTempDir(QStringLiteral("bare")) + QStringLiteral("/two.ogg"), "data");
+    model.CreatePlaylist(QStringLiteral("Default"), false);
+    model.AddFiles(QStringList{song, bare});
+    options().showIndex = 0;
+    // The page as the default skin lays it out.
+    ASSERT_TRUE(skins::TSkinManager::instance().ApplyBuiltinPackage());
+    form->resize(480, 300);
+
+    form->ShowFileInfo(0, false);
+    test::waitFor([] { return false; }, 300);
+    EXPECT_TRUE(form->coverImage().isNull()) << "a hidden window reads no cover";
+    form->show();
+    ASSERT_TRUE(test::waitFor([&] { return !form->coverImage().isNull(); }, 10000));
+    ASSERT_TRUE(form->CoverImage->isVisible());
+    const QRect cover = form->CoverImage->geometry();
+    EXPECT_TRUE(form->InfoPanel->rect().contains(cover));
+    EXPECT_EQ(cover.width(), cover.height());
+    EXPECT_GE(cover.width(), 60);
+    const QList<skins::TspSkinLabel *> values{
+        form->FileNAmeL, form->TitleL,   form->AlbumL,      form->AuthorL, form->GenreL, form->DuractionL,
+        form->SizeL,     form->BitRateL, form->SampleRateL, form->AudDrvL, form->VidDrvL};
+    for (const skins::TspSkinLabel *l : values) {
+        EXPECT_FALSE(l->geometry().intersects(cover)) << l->objectName().toStdString();
+        EXPECT_EQ(l->shownText(), l->text()) << l->objectName().toStdString();
+    }
+    EXPECT_EQ(form->FileNAmeL->width(), 480 - 222) << "the rows above it keep the skin's width";
+
+    form->ShowFileInfo(1, false);
+    EXPECT_FALSE(form->CoverImage->isVisible());
+    EXPECT_EQ(form->DuractionL->width(), form->FileNAmeL->width());
+    test::waitFor([] { return false; }, 300);
+    EXPECT_FALSE(form->CoverImage->isVisible());
 }
 
 TEST_F(MediaLibTest, AWindowMadeLateShowsTheCurrentEntry)

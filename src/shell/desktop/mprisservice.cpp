@@ -253,6 +253,8 @@ QVariantMap MprisService::metadata(const MprisState &s)
         m.insert(QStringLiteral("xesam:artist"), QStringList{s.artist});
     if (!s.album.isEmpty())
         m.insert(QStringLiteral("xesam:album"), s.album);
+    if (!s.artUrl.isEmpty())
+        m.insert(QStringLiteral("mpris:artUrl"), s.artUrl);
     return m;
 }
 

@@ -32,6 +32,7 @@ struct MprisState {
     QString title, artist, album;
     qint64 lengthUs = 0;
     int trackNumber = 0; // changes with every new track, so the track id does
+    QString artUrl;      // a file:// address of the cover's copy in the cache, or ""
 
     bool operator==(const MprisState &) const = default;
 };

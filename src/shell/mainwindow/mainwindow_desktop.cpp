@@ -9,6 +9,7 @@
 #include "platform/hotkeybackend.h"
 #include "platform/opticaldrives.h"
 #include "platform/registrystore.h"
+#include "player/covers/coverlookup.h"
 #include "player/player.h"
 #include "player/vis/visualhost.h"
 #include "playlist/playlistmodel.h"
@@ -26,6 +27,7 @@
 #include <QAbstractButton>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QUrl>
 
 #include <cmath>
 
@@ -34,7 +36,17 @@ namespace orva3::shell {
 // What the remote control reads of the main window; it acts through the command table.
 class MainWindowMprisSource : public MprisSource {
 public:
-    explicit MainWindowMprisSource(MainWindow &w) : m_w(w) {}
+    explicit MainWindowMprisSource(MainWindow &w) : m_w(w)
+    {
+        m_covers.setCache(covers::CoverCache());
+        QObject::connect(
+            &m_covers, &covers::CoverLookup::answered, &m_w, [this](const covers::CoverAnswer &a) {
+                m_coverFile = a.fileName;
+                m_artUrl = a.cachePath.isEmpty() ? QString() : QUrl::fromLocalFile(a.cachePath).toString();
+                if (m_w.mpris())
+                    m_w.mpris()->refresh();
+            });
+    }
 
     MprisState state() override
     {
@@ -59,8 +71,12 @@ public:
             if (s.fileName != m_lastFile || m_track == 0) {
                 m_lastFile = s.fileName;
                 ++m_track;
+                // The cover is read on a worker: the remote hears of it when it is found.
+                m_covers.request(s.fileName);
             }
             s.trackNumber = m_track;
+            if (m_coverFile == s.fileName)
+                s.artUrl = m_artUrl;
         }
         return s;
     }
@@ -70,6 +86,8 @@ private:
     MainWindow &m_w;
     QString m_lastFile;
     int m_track = 0;
+    covers::CoverLookup m_covers;
+    QString m_coverFile, m_artUrl; // the last cover found and the file it belongs to
 };
 
 void MainWindow::startDesktopServices(std::unique_ptr<platform::HotkeyBackend> hotkeys)

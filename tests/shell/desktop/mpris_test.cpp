@@ -21,6 +21,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QUrl>
 
@@ -316,6 +318,48 @@ TEST_F(MainWindowMprisTest, PlayerctlControlsTheMainWindow)
     QStringList queued;
     DrainCommandQueue(store, [&](const QString &line) { queued << line; });
     EXPECT_EQ(queued, QStringList{QStringLiteral("F ") + a});
+}
+
+// The cover of the playing file reaches the remote as a file in the cache whose bytes are the
+// picture; a file without one has no artUrl. (The cover is found on a worker, so it arrives
+// with a later change.)
+TEST_F(MainWindowMprisTest, ArtUrlIsTheCoverCopiedIntoTheCache)
+{
+    MainWindow &w = *window;
+    ASSERT_TRUE(test::waitFor([&] { return w.mpris() && w.mpris()->registered(); }, 5000));
+    QDir().mkpath(dir + QStringLiteral("/album"));
+    QDir().mkpath(dir + QStringLiteral("/single"));
+    const QString a = test::makeTone(dir + QStringLiteral("/album/a.wav"), 20, 440, 44100, 2);
+    const QString b = test::makeTone(dir + QStringLiteral("/single/b.wav"), 20, 440, 44100, 2);
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(dir + QStringLiteral("/album/Cover.PNG"), "PNG"));
+    const QByteArray picture = test::readFile(dir + QStringLiteral("/album/Cover.PNG"));
+    ASSERT_TRUE(w.commandTarget().ensurePlaylist());
+    w.commandTarget().addFiles({a, b}, false);
+
+    ctl({QStringLiteral("play")});
+    ASSERT_TRUE(test::waitFor([&] { return w.player().StreamInfo().FileName == a; }, 5000));
+    QByteArray art;
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            art = ctl({QStringLiteral("metadata"), QStringLiteral("mpris:artUrl")});
+            return !art.isEmpty();
+        },
+        8000));
+    const QUrl url(QString::fromUtf8(art));
+    ASSERT_TRUE(url.isLocalFile()) << art.toStdString();
+    EXPECT_EQ(QFileInfo(url.toLocalFile()).path(),
+              qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/orva3/covers"));
+    EXPECT_EQ(test::readFile(url.toLocalFile()), picture);
+
+    ctl({QStringLiteral("next")});
+    ASSERT_TRUE(test::waitFor([&] { return w.player().StreamInfo().FileName == b; }, 5000));
+    // Give the lookup for b time to answer; its answer is "none".
+    test::waitFor([] { return false; }, 500);
+    EXPECT_EQ(
+        ctl({QStringLiteral("metadata"), QStringLiteral("--format"), QStringLiteral("[{{mpris:artUrl}}]")}),
+        "[]");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <taglib/flacfile.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
+#include <taglib/mpcfile.h>
 #include <taglib/mpegfile.h>
 #include <taglib/wavfile.h>
 #include <taglib/wavpackfile.h>
@@ -123,6 +124,8 @@ void readPictures(TagLib::File &file, std::vector<Picture> &pictures)
         fromApe(wv->APETag(), pictures);
     } else if (auto *ape = dynamic_cast<TagLib::APE::File *>(&file)) {
         fromApe(ape->APETag(), pictures);
+    } else if (auto *mpc = dynamic_cast<TagLib::MPC::File *>(&file)) {
+        fromApe(mpc->APETag(), pictures);
     } else if (auto *wav = dynamic_cast<TagLib::RIFF::WAV::File *>(&file)) {
         fromId3v2(wav->ID3v2Tag(), pictures);
     } else if (auto *aiff = dynamic_cast<TagLib::RIFF::AIFF::File *>(&file)) {

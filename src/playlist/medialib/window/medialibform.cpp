@@ -5,6 +5,7 @@
 #include "base/options.h"
 #include "base/settings.h"
 #include "platform/disctray.h"
+#include "player/covers/coverlookup.h"
 #include "playlist/playlistmodel.h"
 #include "playlist/radio/radioplugin.h"
 #include "skins/engine/formparts.h"
@@ -12,6 +13,8 @@
 #include "skins/engine/skinmessages.h"
 
 #include <QFontMetrics>
+#include <QLabel>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -66,6 +69,13 @@ TMediaLibForm::TMediaLibForm(QWidget *parent)
     FileNAmeL = values[0], TitleL = values[1], AlbumL = values[2], AuthorL = values[3], GenreL = values[4];
     DuractionL = values[5], SizeL = values[6], BitRateL = values[7], SampleRateL = values[8];
     AudDrvL = values[9], VidDrvL = values[10];
+    CoverImage = component<QLabel>(InfoPanel, "CoverImage");
+    CoverImage->setAlignment(Qt::AlignCenter);
+    CoverImage->hide();
+    m_coverLookup = new covers::CoverLookup(this);
+    // Twice the largest room the page usually has, so a wide window still draws it sharp.
+    m_coverLookup->setImageBound(QSize(400, 400));
+    connect(m_coverLookup, &covers::CoverLookup::answered, this, &TMediaLibForm::coverFound);
 
     CDBox = component<skins::TspSkinComboBox>(CDPanel, "CDBox");
     CDList = component<skins::TspSkinCheckListBox>(CDPanel, "CDList");
@@ -175,8 +185,11 @@ void TMediaLibForm::attach(TPlaylistModel *model)
     m_model = model;
     // The window is made on first use, after entries may have played: its first page starts
     // with the current entry, as if it had followed every PlayEntry since start.
-    if (m_model && m_model->CurrentEntry() >= 0)
-        fillInfoLabels(m_info = medialib::MakeFileInfoTexts(entryInfo(m_model->CurrentEntry())));
+    if (m_model && m_model->CurrentEntry() >= 0) {
+        const TEntryInfo info = entryInfo(m_model->CurrentEntry());
+        fillInfoLabels(m_info = medialib::MakeFileInfoTexts(info));
+        followCover(info.FileName);
+    }
 }
 
 void TMediaLibForm::setDirectorySettings(std::function<radio::DirectorySettings()> settings)
@@ -284,6 +297,7 @@ void TMediaLibForm::ShowFileInfo(int row, bool show)
     const TEntryInfo info = entryInfo(row);
     m_info = medialib::MakeFileInfoTexts(info);
     fillInfoLabels(m_info);
+    followCover(info.FileName);
 
     if (options().showIndex == 0) {
         showPage(0);
@@ -297,6 +311,89 @@ void TMediaLibForm::ShowFileInfo(int row, bool show)
     }
     if (m_model)
         Q_EMIT trayHint(m_model->player().FormatTitle(options().infoTags, info));
+}
+
+void TMediaLibForm::followCover(const QString &fileName)
+{
+    if (fileName == m_coverFile && (m_coverAsked || !isVisible()))
+        return;
+    if (fileName != m_coverFile) {
+        m_coverFile = fileName;
+        m_coverImage = QImage();
+        m_coverAsked = false;
+        layoutCover();
+    }
+    // A hidden window reads nothing: the cover is asked for when it shows.
+    if (!isVisible() || m_coverFile.isEmpty()) {
+        m_coverLookup->cancel();
+        return;
+    }
+    m_coverAsked = true;
+    m_coverLookup->request(m_coverFile);
+}
+
+void TMediaLibForm::coverFound(const covers::CoverAnswer &answer)
+{
+    if (answer.fileName != m_coverFile)
+        return;
+    m_coverImage = answer.image;
+    layoutCover();
+}
+
+// The cover takes the lower right of the page, beside the short values (length, size, rates,
+// codecs): as wide as their texts leave room for, from the length row down to the page's foot.
+// Every text keeps its place; a page too small for a picture of some size shows none.
+void TMediaLibForm::layoutCover()
+{
+    const QList<skins::TspSkinLabel *> beside{DuractionL, SizeL, BitRateL, SampleRateL, AudDrvL, VidDrvL};
+    const auto hideCover = [this] {
+        CoverImage->hide();
+        // The values beside it get back the width the skin gives them.
+        if (m_coverNarrowed) {
+            m_coverNarrowed = false;
+            applyLayout();
+        }
+    };
+    if (m_coverImage.isNull()) {
+        hideCover();
+        return;
+    }
+    int textWidth = 0;
+    for (const skins::TspSkinLabel *l : beside)
+        textWidth = std::max(textWidth, l->fontMetrics().horizontalAdvance(l->text()));
+    const QRect first = DuractionL->geometry();
+    const int left = first.left() + textWidth + 8;
+    const int right = std::min(FileNAmeL->geometry().right(), InfoPanel->width() - 6);
+    const int top = first.top();
+    const int bottom = InfoPanel->height() - 9;
+    const QSize room(right - left + 1, bottom - top + 1);
+    const QSize shown = m_coverImage.size().scaled(room, Qt::KeepAspectRatio);
+    constexpr int kSmallest = 24;
+    if (shown.width() < kSmallest || shown.height() < kSmallest) {
+        hideCover();
+        return;
+    }
+    for (skins::TspSkinLabel *l : beside)
+        l->resize(std::min(l->width(), left - 4 - l->x()), l->height());
+    m_coverNarrowed = true;
+    CoverImage->setGeometry(right + 1 - shown.width(), top, shown.width(), shown.height());
+    CoverImage->setPixmap(
+        QPixmap::fromImage(m_coverImage.scaled(shown, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    CoverImage->show();
+    CoverImage->raise();
+}
+
+void TMediaLibForm::resizeEvent(QResizeEvent *event)
+{
+    skins::TSkinnedForm::resizeEvent(event);
+    layoutCover();
+}
+
+void TMediaLibForm::showEvent(QShowEvent *event)
+{
+    skins::TSkinnedForm::showEvent(event);
+    followCover(m_coverFile);
+    layoutCover();
 }
 
 // ------------------------------------------------------------------ statistics

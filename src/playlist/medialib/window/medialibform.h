@@ -18,17 +18,24 @@
 #include "skins/engine/skinnedform.h"
 
 #include <QHash>
+#include <QImage>
 #include <QList>
 
 #include <functional>
 #include <memory>
 #include <span>
 
+class QLabel;
 class QTimer;
 
 namespace orva3 {
 class TPlaylistModel;
 }
+
+namespace orva3::covers {
+class CoverLookup;
+struct CoverAnswer;
+} // namespace orva3::covers
 
 namespace orva3::radio {
 class BuiltinRadioPlugin;
@@ -79,6 +86,9 @@ public:
     // or the tray balloon as SYSTEM ShowIndex says (shown only with show), and the tray hint.
     void ShowFileInfo(int row, bool show);
     const medialib::FileInfoTexts &fileInfo() const { return m_info; }
+    // The cover of the file shown (null while none is known); found on a worker while the
+    // window shows, and drawn in CoverImage, scaled to the room beside the short values.
+    const QImage &coverImage() const { return m_coverImage; }
 
     // The window's commands (its buttons, skin scripts' "MEDIALIBFORM.…") and the buttons that
     // run them.
@@ -113,6 +123,7 @@ public:
     // File information page: value labels.
     skins::TspSkinLabel *FileNAmeL, *TitleL, *AlbumL, *AuthorL, *GenreL, *DuractionL, *SizeL, *BitRateL,
         *SampleRateL, *AudDrvL, *VidDrvL;
+    QLabel *CoverImage;
     // Audio CD page.
     skins::TspSkinComboBox *CDBox;
     skins::TspSkinCheckListBox *CDList;
@@ -137,6 +148,8 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // The page names of TabBox in the interface language.
@@ -147,6 +160,10 @@ private:
     void refreshStatistics();
     void fillCdList();
     QList<radio::RadioPlugin *> radioPlugins();
+    // The cover of the file on the information page: asked for while the window shows.
+    void followCover(const QString &fileName);
+    void coverFound(const covers::CoverAnswer &answer);
+    void layoutCover();
 
     QList<skins::TspSkinPanel *> m_pages;
     int m_page = 0;
@@ -161,6 +178,11 @@ private:
     QList<radio::RadioStation> m_rowStations;
     bool m_selectingPage = false;
     CommandTable m_commands;
+    covers::CoverLookup *m_coverLookup;
+    QString m_coverFile; // the file whose cover is wanted
+    bool m_coverAsked = false;
+    bool m_coverNarrowed = false; // the values beside the cover were made narrower
+    QImage m_coverImage;
 };
 
 } // namespace orva3::forms
