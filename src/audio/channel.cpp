@@ -36,6 +36,9 @@ void Channel::resetAt(int64_t frame)
 
 void Channel::runChain(float *frames, int n)
 {
+    if (replayGain != 1.0f)
+        for (float *f = frames, *end = frames + 2 * size_t(n); f != end; ++f)
+            *f *= replayGain;
     for (ChainSlot &slot : chain) {
         if (slot.proc)
             slot.proc(slot.handle, handle, frames, n, slot.user);

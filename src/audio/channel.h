@@ -50,9 +50,10 @@ struct Channel {
     std::mutex mutex;
     std::unique_ptr<Source> source;
     std::vector<ChainSlot> chain;
-    int freq;         // playback frequency
-    int volume = 100; // 0..100
-    int pan = 0;      // -100..100
+    int freq;                // playback frequency
+    int volume = 100;        // 0..100
+    int pan = 0;             // -100..100
+    float replayGain = 1.0f; // the loudness correction, applied to new source frames before the chain
     // Resampler input: frames [base, base + count) of the source (base - 1 may be a zero
     // history frame); pos is the absolute, fractional source position being played.
     std::vector<float> in;
@@ -85,7 +86,7 @@ struct Channel {
     // With `mutex` held: renders `frames` output frames at outRate into scratch (silence after
     // the end). Returns the frames rendered before the end; sets `finished` at the end.
     int render(int frames, int outRate, bool *finished);
-    // With `mutex` held: runs the chain over new source frames.
+    // With `mutex` held: applies replayGain, then runs the chain over new source frames.
     void runChain(float *frames, int count);
     void pushVis(const float *frames, int count);
 };

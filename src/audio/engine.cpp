@@ -707,6 +707,21 @@ bool Engine::channelGetAttributes(Handle h, int *freq, int *volume, int *pan) co
     });
 }
 
+bool Engine::channelSetReplayGain(Handle h, float linear)
+{
+    if (!std::isfinite(linear) || linear < 0.0f || linear > 16.0f)
+        return d->withChannel(h, false, [](Channel &) { return fail(kErrIllegalParam); });
+    return d->withLocked(h, false, Reentry::Allow, [linear](Channel &c) {
+        c.replayGain = linear;
+        return true;
+    });
+}
+
+float Engine::channelGetReplayGain(Handle h) const
+{
+    return d->withLocked(h, -1.0f, Reentry::Allow, [](Channel &c) { return c.replayGain; });
+}
+
 Handle Engine::channelSetSync(Handle h, int type, uint64_t, SyncProc proc)
 {
     return d->withChannel(h, Handle(0), [&](Channel &c) {

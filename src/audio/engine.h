@@ -217,6 +217,10 @@ public:
     // pan -100..100 (below -100 unchanged).
     bool channelSetAttributes(Handle h, int freq, int volume, int pan);
     bool channelGetAttributes(Handle h, int *freq, int *volume, int *pan) const;
+    // The ReplayGain factor (1 none, 0 … 16): applied to the decoded samples before DSP routines
+    // and effects, from the next block decoded on (what is decoded ahead already keeps its factor).
+    bool channelSetReplayGain(Handle h, float linear);
+    float channelGetReplayGain(Handle h) const; // -1 on error
 
     Handle channelSetSync(Handle h, int type, uint64_t param, SyncProc proc);
     bool channelRemoveSync(Handle h, Handle sync);

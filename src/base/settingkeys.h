@@ -60,5 +60,12 @@ inline constexpr IntKey videoToolsWidth{"VIDEOZIP", "Width", 0};
 inline constexpr IntKey videoToolsHeight{"VIDEOZIP", "Height", 0};
 inline constexpr StringKey videoToolsFolder{"VIDEOZIP", "Path", ""};
 
+// ReplayGain: the mode (0 off, 1 track, 2 album), the pre-amplifier and the gain of files
+// without ReplayGain data in tenths of a dB (-150 … 150), and clipping prevention from the peak.
+inline constexpr IntKey replayGainMode{"REPLAYGAIN", "MODE", 0};
+inline constexpr IntKey replayGainPreamp{"REPLAYGAIN", "PREAMP", 0};
+inline constexpr IntKey replayGainNoData{"REPLAYGAIN", "NODATA", 0};
+inline constexpr BoolKey replayGainNoClip{"REPLAYGAIN", "NOCLIP", true};
+
 } // namespace keys
 } // namespace orva3

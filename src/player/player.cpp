@@ -4,13 +4,17 @@
 #include "base/inifile.h"
 #include "base/language.h"
 #include "base/options.h"
+#include "base/settings.h"
 #include "formats/mediakinds.h"
 #include "player/cuetrack.h"
 #include "player/errortext.h"
 #include "player/pairsplit.h"
+#include "player/replaygainsettings.h"
+#include "player/tags/richtags.h"
 #include "player/vis/visualhost.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSize>
 #include <QVariant>
@@ -159,6 +163,8 @@ TPlayer::TPlayer(QObject *parent)
         return;
     }
     m_dx8EffectReady = Engine::instance().info().dsver >= 8;
+
+    followReplayGainSettings();
 
     m_gains.fill(0.0f);
     m_echoLevel = 16;
@@ -712,6 +718,7 @@ bool TPlayer::Open(const QString &FileName)
     // The old channel's effects are gone: apply the set to the new one.
     forgetEffects();
     SetSoundEffects(m_soundEffects);
+    openReplayGain(MediaName);
     m_mode = plmReady;
     if (fullScreenWas && FullScreenCommand)
         FullScreenCommand();
@@ -721,6 +728,78 @@ bool TPlayer::Open(const QString &FileName)
 bool TPlayer::startCueTrack(const CueTrackPlay &track)
 {
     return SetChannelToCueTrack(g_channelHandle, track, &m_rangeStart);
+}
+
+void TPlayer::followReplayGainSettings()
+{
+    m_replayGain = readReplayGainConfig(Settings::instance());
+    // The options write the keys one by one: take them once, after the last.
+    connect(&Settings::instance(), &Settings::changed, this, [this](const QString &section, const QString &) {
+        if (m_replayGainReload ||
+            section.compare(QLatin1String(keys::replayGainMode.section), Qt::CaseInsensitive))
+            return;
+        m_replayGainReload = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_replayGainReload = false;
+                SetReplayGain(readReplayGainConfig(Settings::instance()));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TPlayer::SetReplayGain(const ReplayGainConfig &config)
+{
+    m_replayGain = config;
+    applyOpenReplayGain();
+}
+
+namespace {
+
+// Network addresses have no tags to read here.
+ReplayGainInfo replayGainInfoOf(const QString &FileName)
+{
+    if (FileName.contains(QLatin1String("://")))
+        return {};
+    // Through the TagLib layer, loaded here for the first time when the mode is on.
+    tags::RichTags rich;
+    std::string error;
+    if (!tags::readRichTags(QFile::encodeName(FileName).toStdString(), tags::kRichFields, rich, error))
+        return {}; // a file TagLib cannot read counts as one without data
+    return replayGainFromFields(rich.fields);
+}
+
+} // namespace
+
+float TPlayer::ApplyReplayGain(Handle channel, const QString &FileName) const
+{
+    const float factor = m_replayGain.mode == ReplayGainMode::Off
+                             ? 1.0f
+                             : replayGainFactor(m_replayGain, replayGainInfoOf(FileName));
+    Engine::instance().channelSetReplayGain(channel, factor);
+    return factor;
+}
+
+void TPlayer::openReplayGain(const QString &FileName)
+{
+    m_replayGainFile = FileName;
+    m_replayGainInfo.reset();
+    applyOpenReplayGain();
+}
+
+void TPlayer::applyOpenReplayGain()
+{
+    const Handle h = g_channelHandle;
+    if (h == 0 || h == kVideoChannelMarker || m_replayGainFile.isEmpty())
+        return;
+    float factor = 1.0f;
+    if (m_replayGain.mode != ReplayGainMode::Off) {
+        if (!m_replayGainInfo)
+            m_replayGainInfo = replayGainInfoOf(m_replayGainFile);
+        factor = replayGainFactor(m_replayGain, *m_replayGainInfo);
+    }
+    Engine::instance().channelSetReplayGain(h, factor);
 }
 
 void TPlayer::startChannel()

@@ -10,6 +10,7 @@
 #include "audio/engine.h"
 #include "player/fileinfo.h"
 #include "player/inputplugins.h"
+#include "player/replaygain.h"
 #include "player/streaminfo.h"
 #include "player/videograph.h"
 
@@ -20,6 +21,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace orva3 {
 
@@ -152,6 +154,16 @@ public:
     audio::Handle EchoEffect() const { return m_echoFx; }
     audio::Handle ReverbEffect() const { return m_reverbFx; }
 
+    // ReplayGain: the rule applied to every medium the player opens. Taken from the settings
+    // file when the player is made and again whenever its keys change; setting it applies it
+    // to the open medium at once.
+    const ReplayGainConfig &ReplayGain() const { return m_replayGain; }
+    void SetReplayGain(const ReplayGainConfig &config);
+    // Computes the factor of FileName under the current rule and sets it on an engine channel
+    // playing that file (the open path calls it; so does whatever opens a channel ahead).
+    // Network addresses count as media without ReplayGain data. The factor set, or 1 when off.
+    float ApplyReplayGain(audio::Handle channel, const QString &FileName) const;
+
     QPointer<QObject> VideoRender;
     QPointer<QObject> Filter;
 
@@ -189,6 +201,11 @@ private:
     // A stopped internet stream opens its address again and plays.
     bool reopenInternet();
     void reportError(const QString &Text, int code);
+    // The open medium's ReplayGain: read once per file (only while the mode is not off) and
+    // applied again on a change of the rule.
+    void followReplayGainSettings();
+    void openReplayGain(const QString &FileName);
+    void applyOpenReplayGain();
     void startChannel();
     bool restart();
     // Puts the open channel on a CUE track's range (cuetrack.h); false when it has none.
@@ -226,6 +243,10 @@ private:
     audio::Handle m_reverbFx = 0;
     // Bytes of the channel before a CUE track's start: positions and lengths count from there.
     int64_t m_rangeStart = 0;
+    ReplayGainConfig m_replayGain;
+    QString m_replayGainFile;                       // the open medium's file ("" none)
+    std::optional<ReplayGainInfo> m_replayGainInfo; // its values, once read
+    bool m_replayGainReload = false;                // a reload of the settings is queued
 };
 
 } // namespace orva3

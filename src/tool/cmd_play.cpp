@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <cmath>
 #include <optional>
 
 namespace orva3::tool {
@@ -47,7 +48,7 @@ private:
 
 const char *kUsage = "play FILE [--seconds N] [--speed P] [--balance B] [--volume V] [--out out.wav] "
                      "[--realtime] [--eq G1,...,G10] [--preset FILE.eq3|FILE.eqf] "
-                     "[--effect NAME[=V1,...]]...";
+                     "[--effect NAME[=V1,...]]... [--replaygain off|track|album] [--preamp DB]";
 
 // "--eq": ten gains in dB, comma-separated.
 std::optional<std::array<float, 10>> parseGains(const QString &text)
@@ -111,6 +112,29 @@ bool enableEffect(const QString &spec, QTextStream &err)
     return false;
 }
 
+// "--replaygain", "--preamp": over what the settings file says.
+void applyReplayGainOptions(TPlayer &player, std::optional<ReplayGainMode> mode, std::optional<double> preamp)
+{
+    ReplayGainConfig config = player.ReplayGain();
+    if (mode)
+        config.mode = *mode;
+    if (preamp)
+        config.preampDb = *preamp;
+    player.SetReplayGain(config);
+}
+
+// The factor the open file plays with, in dB ("replaygain=off" when off).
+void printReplayGain(const TPlayer &player, QTextStream &out)
+{
+    if (player.ReplayGain().mode == ReplayGainMode::Off) {
+        out << "replaygain=off\n";
+        return;
+    }
+    const float factor = audio::Engine::instance().channelGetReplayGain(player.ChannelHandle());
+    if (factor > 0)
+        out << "replaygain=" << QString::number(20.0 * std::log10(double(factor)), 'f', 2) << " dB\n";
+}
+
 int play(const QStringList &args, ToolIo &io)
 {
     QString file, out;
@@ -119,6 +143,8 @@ int play(const QStringList &args, ToolIo &io)
     bool realTime = false;
     std::optional<std::array<float, 10>> gains;
     bool anyEffect = false;
+    std::optional<ReplayGainMode> replayGain;
+    std::optional<double> preamp;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -144,6 +170,11 @@ int play(const QStringList &args, ToolIo &io)
             if (!enableEffect(args[++i], io.err))
                 return 2;
             anyEffect = true;
+        } else if (a == QStringLiteral("--replaygain") && hasValue)
+            ok = (replayGain = replayGainModeByName(args[++i].toStdString())).has_value();
+        else if (a == QStringLiteral("--preamp") && hasValue) {
+            preamp = args[++i].toDouble(&ok);
+            ok = ok && *preamp >= ReplayGainConfig::kMinDb && *preamp <= ReplayGainConfig::kMaxDb;
         } else if (!a.startsWith(QStringLiteral("--")) && file.isEmpty())
             file = a;
         else
@@ -177,6 +208,7 @@ int play(const QStringList &args, ToolIo &io)
     int code = 0;
     {
         TPlayer player;
+        applyReplayGainOptions(player, replayGain, preamp);
         if (gains) {
             player.SetSoundEffects(player.SoundEffects() | Equalizer);
             player.SetEqualizerGains(*gains);
@@ -220,6 +252,7 @@ int play(const QStringList &args, ToolIo &io)
             code = 1;
         } else {
             io.out << "length=" << player.GetLength() << '\n';
+            printReplayGain(player, io.out);
             // Wait in the event loop (the end arrives as a posted event); no polling.
             QEventLoop loop;
             bool stopNow = false;

@@ -113,6 +113,46 @@ TEST_F(EngineTest, PlayedToneKeepsFrequencyAndSpeedPanVolumeChangeIt)
     }
 }
 
+// The loudness factor scales what the decoder gives before the channel's DSP routines see it,
+// on mixed and decoder channels alike; values the engine cannot apply are refused.
+void recordPeak(Handle, Handle, float *buffer, int frames, void *user)
+{
+    float &seen = *static_cast<float *>(user);
+    for (int i = 0; i < 2 * frames; ++i)
+        seen = std::max(seen, std::fabs(buffer[i]));
+}
+
+TEST_F(EngineTest, ReplayGainScalesTheSourceBeforeTheChain)
+{
+    const QString tone = makeTone(dir + QStringLiteral("/rg.wav"), 0.5, 1000.0); // peak 0.5
+    ASSERT_FALSE(tone.isEmpty());
+    Engine &e = startFileOutput();
+    Handle h = e.streamCreateFile(tone, 0);
+    ASSERT_NE(h, 0u) << lastError();
+    EXPECT_FLOAT_EQ(e.channelGetReplayGain(h), 1.0f);
+    for (const float bad : {-0.5f, 16.5f, std::nanf("")}) {
+        EXPECT_FALSE(e.channelSetReplayGain(h, bad)) << bad;
+        EXPECT_EQ(lastError(), kErrIllegalParam);
+    }
+    EXPECT_FALSE(e.channelSetReplayGain(h + 1000, 0.5f));
+    EXPECT_EQ(lastError(), kErrHandle);
+    ASSERT_TRUE(e.channelSetReplayGain(h, 0.5f));
+    EXPECT_FLOAT_EQ(e.channelGetReplayGain(h), 0.5f);
+    float seenByDsp = 0;
+    ASSERT_NE(e.channelSetDSP(h, recordPeak, &seenByDsp, 0), 0u);
+    const Pcm pcm = playToEnd(h);
+    EXPECT_NEAR(peak(pcm.channel(0, 2000, 15000)), 0.25, 0.01);
+    EXPECT_NEAR(seenByDsp, 0.25f, 0.01f);
+
+    Engine &again = startFileOutput();
+    h = again.streamCreateFile(tone, kFlagDecode | kFlagFloat);
+    ASSERT_NE(h, 0u) << lastError();
+    ASSERT_TRUE(again.channelSetReplayGain(h, 2.0f));
+    std::vector<float> buf(2 * 8192);
+    ASSERT_GT(again.channelGetData(h, buf.data(), int(buf.size() * sizeof(float))), 0);
+    EXPECT_NEAR(peak(buf), 1.0, 0.01);
+}
+
 TEST_F(EngineTest, SeekLandsOnTheSampleForEveryFormat)
 {
     // 180 s of noise; a seek to 90 s must give what a straight decode gives at 90 s.

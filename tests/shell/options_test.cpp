@@ -7,11 +7,14 @@
 #include "base/language.h"
 #include "base/options.h"
 #include "base/scripteddialogs.h"
+#include "base/settings.h"
 #include "burner/window/burnerform.h"
 #include "converter/window/encoderform.h"
 #include "platform/hotkeybackend.h"
 #include "platform/hotkeykeys.h"
 #include "platform/xdgdesktop.h"
+#include "player/player.h"
+#include "player/replaygainsettings.h"
 #include "playlist/playlistmodel.h"
 #include "playlist/window/playlistform.h"
 #include "shell/desktop/hkmform.h"
@@ -21,6 +24,7 @@
 #include "shell/forms/mainform.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/options/optionform.h"
+#include "shell/options/replaygaingroup.h"
 #include "skins/engine/controls/skinbutton.h"
 #include "skins/engine/controls/skinlabel.h"
 #include "skins/engine/skinmanager.h"
@@ -32,6 +36,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -49,6 +54,7 @@
 
 using namespace orva3;
 using namespace orva3::shell;
+using orva3::forms::ReplayGainGroup;
 using orva3::forms::TOptionForm;
 
 namespace {
@@ -280,6 +286,34 @@ TEST(OptionFormTest, EveryControlRoundTripsItsOption)
         delete form;
     }
     options() = saved;
+}
+
+// The ReplayGain group shows the settings file's keys and writes what the user chose.
+TEST(OptionFormTest, ReplayGainGroupRoundTripsItsKeys)
+{
+    Settings &settings = Settings::instance();
+    ReplayGainConfig stored{ReplayGainMode::Album, -3.5, 2, false};
+    ASSERT_TRUE(writeReplayGainConfig(settings, stored));
+    RecordingHost host;
+    auto *form = new TOptionForm(host);
+    ReplayGainGroup *group = form->ReplayGainBox;
+    EXPECT_EQ(group->RGMode->currentIndex(), 2);
+    EXPECT_DOUBLE_EQ(group->RGPreamp->value(), -3.5);
+    EXPECT_DOUBLE_EQ(group->RGNoData->value(), 2.0);
+    EXPECT_FALSE(group->RGNoClip->isChecked());
+    group->RGMode->setCurrentIndex(1);
+    group->RGPreamp->setValue(40); // held at +15 dB
+    group->RGNoData->setValue(-6.5);
+    group->RGNoClip->setChecked(true);
+    form->Apply();
+    const ReplayGainConfig written = readReplayGainConfig(settings);
+    EXPECT_EQ(written.mode, ReplayGainMode::Track);
+    EXPECT_DOUBLE_EQ(written.preampDb, 15.0);
+    EXPECT_DOUBLE_EQ(written.noDataDb, -6.5);
+    EXPECT_TRUE(written.preventClipping);
+    EXPECT_EQ(settings.value(keys::replayGainPreamp), 150); // tenths of a dB in the file
+    delete form;
+    settings.deleteKey(QStringLiteral("REPLAYGAIN"), QStringLiteral("MODE"));
 }
 
 // Switches enable what they govern; the labels of the sliders and lists; the previews; the
@@ -547,12 +581,14 @@ TEST_F(OptionsWindowTest, OpenersShareOneDialogAndChooseItsPage)
 // defaults again.
 TEST_F(OptionsWindowTest, ApplyChangesTheProgramAndDefaultsReset)
 {
-    MainWindow &w = start("[MAIN]\r\nAutoPlay=0\r\n");
+    MainWindow &w = start("[MAIN]\r\nAutoPlay=0\r\n[REPLAYGAIN]\r\nMODE=2\r\n");
     EXPECT_FALSE(options().autoPlay);
+    EXPECT_EQ(w.player().ReplayGain().mode, ReplayGainMode::Album);
     w.OpenOptions();
     TOptionForm *form = w.optionForm();
     ASSERT_NE(form, nullptr);
     EXPECT_FALSE(form->AutoPlay->isChecked());
+    form->ReplayGainBox->RGMode->setCurrentIndex(1);
     form->Shuffle->setChecked(true);
     form->VisInterval->setValue(80);
     form->RunInterval->setValue(250);
@@ -568,6 +604,8 @@ TEST_F(OptionsWindowTest, ApplyChangesTheProgramAndDefaultsReset)
     EXPECT_EQ(w.timer(3).interval(), 250);
     EXPECT_EQ(w.timer(4).interval(), 3 * 60000);
     EXPECT_TRUE(options().autoPlay);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.player().ReplayGain().mode, ReplayGainMode::Track);
 
     w.OpenOptions();
     ASSERT_NE(w.optionForm(), nullptr);
@@ -586,6 +624,7 @@ TEST_F(OptionsWindowTest, ApplyChangesTheProgramAndDefaultsReset)
     EXPECT_EQ(w.optionForm(), nullptr);
     EXPECT_FALSE(QFile::exists(paths::settingsPath()));
     EXPECT_TRUE(options().autoPlay);
+    EXPECT_EQ(w.player().ReplayGain().mode, ReplayGainMode::Off);
 }
 
 // In English no caption, tab or list entry of the dialog is left in Russian.
@@ -626,6 +665,9 @@ TEST(OptionFormTest, EnglishReachesEveryCaptionTabAndList)
             left << l->text();
     // The units of the number fields.
     for (QSpinBox *b : form->findChildren<QSpinBox *>())
+        if (russian(b->suffix()))
+            left << b->suffix();
+    for (QDoubleSpinBox *b : form->findChildren<QDoubleSpinBox *>())
         if (russian(b->suffix()))
             left << b->suffix();
     for (QListWidget *list : form->findChildren<QListWidget *>())

@@ -13,6 +13,8 @@
 #include "converter/window/encoderform.h"
 #include "platform/opticaldrives.h"
 #include "platform/taskbar.h"
+#include "player/player.h"
+#include "player/replaygainsettings.h"
 #include "playlist/playlistmodel.h"
 #include "plugins/window/pluginsform.h"
 #include "shell/filetypes/menumodule.h"
@@ -105,7 +107,12 @@ public:
             names << d.name;
         return names;
     }
-    void resetOptions() override { ResetOptions(Settings::instance(), m_w); }
+    void resetOptions() override
+    {
+        ResetOptions(Settings::instance(), m_w);
+        // The file is gone without a change signal: the player takes the defaults itself.
+        m_w.player().SetReplayGain(readReplayGainConfig(Settings::instance()));
+    }
     void switchLanguage(const QString &fileName) override
     {
         const auto previousKeys = captionKeys(Language::current().filePath());

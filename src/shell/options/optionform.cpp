@@ -14,6 +14,7 @@
 #include "shell/desktop/hotkeytable.h"
 #include "shell/filetypes/faform.h"
 #include "shell/filetypes/menumodule.h"
+#include "shell/options/replaygaingroup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -586,6 +587,8 @@ void TOptionForm::buildPlayer()
     row->addWidget(DeviceApply);
     static_cast<QVBoxLayout *>(gl)->addLayout(row);
     l->addWidget(device);
+    ReplayGainBox = new ReplayGainGroup;
+    l->addWidget(ReplayGainBox);
     static_cast<QVBoxLayout *>(l)->addStretch();
     addPage(PlayerTabs, general, "TabGeneral", QStringLiteral(" Общие "));
     connect(DeviceApply, &QPushButton::clicked, this, [this] {
@@ -1054,6 +1057,7 @@ void TOptionForm::FillControls()
     Devices->addItems(devices.mid(1, 26));
     Devices->setCurrentIndex(o.device - 1);
     fillLanguages();
+    ReplayGainBox->fill();
 
     fillRows();
     AlphaStatus->setText(alphaStatusText(AlphaBlend->value()));
@@ -1223,6 +1227,7 @@ void TOptionForm::Apply()
     // 8. Network buffer and the display timer.
     applyRows(8);
     m_host.setDisplayInterval(VisInterval->value());
+    ReplayGainBox->apply(); // the player follows the keys
     // 9. The language.
     if (QListWidgetItem *item = LanguageList->currentItem()) {
         const QString file = item->data(Qt::UserRole).toString();

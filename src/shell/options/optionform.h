@@ -74,6 +74,7 @@ namespace orva3::forms {
 
 using shell::OptionPage;
 using shell::OptionsHost;
+class ReplayGainGroup;
 
 class TOptionForm : public QDialog {
     Q_OBJECT
@@ -139,6 +140,7 @@ public:
     QLabel *TimeoutLabel, *NetBufferLabel;
     QComboBox *Devices;
     QPushButton *DeviceApply;
+    ReplayGainGroup *ReplayGainBox;
     QTreeWidget *HotkeyList; // key, command; the slot in the item's data
     QPushButton *HotkeyNew, *HotkeyEdit, *HotkeyDelete, *HotkeyDefaults;
     QCheckBox *HotkeysOff;
