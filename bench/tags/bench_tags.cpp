@@ -232,12 +232,13 @@ size_t readOursRich(const std::vector<std::string> &paths)
     return checksum;
 }
 
-// What the layer reads, done with TagLib directly: every field as UTF-8 and the facts.
+// What the layer reads, done with TagLib directly: every field as UTF-8 and the facts, read as
+// accurately as the layer reads them.
 size_t readTagLibRich(const std::vector<std::string> &paths)
 {
     size_t checksum = 0;
     for (const std::string &path : paths) {
-        TagLib::FileRef file(path.c_str(), true, TagLib::AudioProperties::Average);
+        TagLib::FileRef file(path.c_str(), true, TagLib::AudioProperties::Accurate);
         if (file.isNull())
             std::abort();
         const TagLib::PropertyMap map = file.file()->properties();
