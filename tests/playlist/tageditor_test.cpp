@@ -652,6 +652,18 @@ TEST(TagEditor, BuiltInPluginEditsFlacOpusM4a)
         const QByteArray name = file.toUtf8();
         const char *files[] = {name.constData()};
         tageditor::BuiltinInfoHeader().RunTemplate(1, files, 1, nullptr, nullptr);
-        EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Ff Artist - Новое имя.") + QLatin1String(c.ext)));
+        const QString renamed = folder + QStringLiteral("/Ff Artist - Новое имя.") + QLatin1String(c.ext);
+        ASSERT_TRUE(QFile::exists(renamed));
+
+        // Removing the tags takes every text field and leaves the audio.
+        EXPECT_TRUE(tageditor::BuiltinInfoHeader().RemoveTags(renamed.toUtf8().constData()));
+        EXPECT_TRUE(mutagenTags(renamed).isEmpty()) << mutagenTags(renamed).size();
+        EXPECT_EQ(ffprobeTags(renamed).value(QStringLiteral("artist")), QString());
+        EXPECT_EQ(ffprobeTags(renamed).value(QStringLiteral("encoder")), QString()); // not in the record
+        EXPECT_EQ(
+            test::runProgram(QStringLiteral("ffmpeg"),
+                             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), renamed,
+                              QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")}),
+            0);
     }
 }

@@ -110,6 +110,19 @@ bool writeRich(const char *file, const std::array<std::string, 6> &texts)
     return tags::writeRichTags(file, fields, error);
 }
 
+// Every text field goes, as a removed ID3 or Vorbis comment takes all of its own; pictures stay.
+bool removeRich(const char *file)
+{
+    tags::RichTags rich;
+    std::string error;
+    if (!tags::readRichTags(file, tags::kRichFields, rich, error))
+        return false;
+    std::map<std::string, std::string> fields;
+    for (const auto &field : rich.fields)
+        fields[field.first].clear();
+    return fields.empty() || tags::writeRichTags(file, fields, error);
+}
+
 bool readInto(const char *file, ReadTexts &out, uint8_t &genreNumber)
 {
     genreNumber = 0;
@@ -260,12 +273,11 @@ int32_t RemoveTags(const char *file)
     case Kind::Ogg: {
         tags::TOggVorbis ogg;
         if (!ogg.ReadFromFile(file))
-            return writeRich(file, {});
+            return removeRich(file);
         return ogg.ClearTag(file);
     }
     case Kind::Rich:
-        // The fields the record carries; pictures and other fields stay.
-        return writeRich(file, {});
+        return removeRich(file);
     case Kind::Wma: {
         tags::TWMAFile wma;
         return wma.ReadFromFile(file) && wma.RemoveTag(file);
