@@ -191,6 +191,8 @@ bool TWAVfile::ReadFromSource(const ByteSource &source)
             DataOffset = body;
             // A file cut short (or written to a pipe, size 0 or ~0) holds only what is there.
             DataSize = std::min(declared, fileSize - body);
+            if (declared == 0 && haveFormat)
+                break; // a writer that never came back to the size: samples follow, not chunks
         } else if (std::memcmp(head, "LIST", 4) == 0) {
             readInfoList(source, body, size);
         } else if ((std::memcmp(head, "id3 ", 4) == 0 || std::memcmp(head, "ID3 ", 4) == 0) && !HasID3) {
