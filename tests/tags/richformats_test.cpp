@@ -207,7 +207,9 @@ TEST_P(RichFormats, FactsAndTextsEqualTheOutsideTools)
     EXPECT_EQ(info.Channels, int(number(probe, "channels")));
     EXPECT_EQ(info.Channels, 2);
     EXPECT_NEAR(info.Duration / 1000.0, number(probe, "duration"), number(probe, "duration") * 0.01);
-    EXPECT_GT(info.BitRate, 0);
+    // The average over the file, as ffprobe's container figure (not a lossless codec's PCM rate).
+    const double kbps = number(probe, "bit_rate") / 1000;
+    EXPECT_NEAR(info.BitRate, kbps, kbps * 0.1);
     EXPECT_EQ(info.AudioCodec, QLatin1String(GetParam().codec));
     EXPECT_EQ(info.Title, kTitle);
     EXPECT_EQ(info.Artist, kArtist);

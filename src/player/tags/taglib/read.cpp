@@ -110,6 +110,16 @@ void completeOggFlac(TagLib::File &file, AudioFacts &facts)
         facts.bitRate = int(ogg->length() * 8 / facts.lengthMs);
 }
 
+// TagLib takes an ALAC file's bit rate from its description, which writers such as ffmpeg
+// fill with the PCM rate it was made from: the file's own average is what it costs.
+void completeAlac(TagLib::File &file, AudioFacts &facts)
+{
+    const long long pcm = 1LL * facts.sampleRate * facts.channels * facts.bitsPerSample / 1000;
+    if (facts.codec != "ALAC" || facts.lengthMs <= 0 || (facts.bitRate > 0 && facts.bitRate < pcm))
+        return;
+    facts.bitRate = int(file.length() * 8 / facts.lengthMs);
+}
+
 } // namespace
 
 std::string utf8(const TagLib::String &text)
@@ -128,6 +138,7 @@ bool readFacts(TagLib::File &file, AudioFacts &facts)
     facts.lengthMs = p->lengthInMilliseconds();
     codecOf(file, facts);
     completeOggFlac(file, facts);
+    completeAlac(file, facts);
     return true;
 }
 
