@@ -138,7 +138,8 @@ TEST_F(FileInfoTest, CdTrackOfAnImage)
 
 TEST_F(FileInfoTest, BrokenFilesNeverCrash)
 {
-    const char *names[] = {"z.mp3", "z.ogg", "z.wav", "z.wma", "z.cda", "z.avi", "z.mod", "z.mpg"};
+    const char *names[] = {"z.mp3", "z.ogg",  "z.wav",  "z.wma", "z.cda", "z.avi", "z.mod",
+                           "z.mpg", "z.flac", "z.opus", "z.m4a", "z.wv",  "z.ape", "z.aiff"};
     for (const char *name : names) {
         for (const QByteArray &bytes :
              {QByteArray(), QByteArray("RIFF\xff\xff\xff\xffWAVEfmt "), QByteArray(5000, '\xff')}) {
