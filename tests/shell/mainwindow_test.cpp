@@ -962,8 +962,8 @@ TEST_F(MainWindowTest, PluginsWindowAddonsAndOneWriteBackRule)
     qunsetenv("ORVA3_FIXTURE_ADDON_LOG");
 }
 
-// The input plugin a first start restores plays what the engine's own list lacks: a FLAC and an
-// M4A dropped on the playlist show their lengths and play.
+// The input plugin a first start restores, put ahead of the built-in modules, plays a FLAC and
+// an M4A dropped on the playlist: they show their lengths and play.
 TEST_F(MainWindowTest, ShippedInputPluginPlaysFlacAndM4a)
 {
     const QString plugins = paths::pluginsFolder();
@@ -988,6 +988,7 @@ TEST_F(MainWindowTest, ShippedInputPluginPlaysFlacAndM4a)
     // What the settings template lists.
     writeSettings("[INPUT PLG]\r\nCount=1\r\nFile1=in_ffmpeg.so\r\n");
     MainWindow &w = start();
+    options().pluginFirst = true; // else the engine's own road serves both
     addToDefault({flac, m4a});
     ASSERT_TRUE(test::waitFor([&] { return w.playlist().TotalDuration() >= 4900; }))
         << w.playlist().TotalDuration();
