@@ -1,6 +1,8 @@
 // Reads the tags and audio properties of a corpus of 2,000 files (MP3 with ID3v1 and ID3v2,
 // Ogg Vorbis, WMA, WAV) through the code path of `orva3-tool tags` and through TagLib, in
-// alternating rounds, and reports files per second and the ratio.
+// alternating rounds, and reports files per second and the ratio. A second corpus of FLAC, Opus
+// and M4A files goes through our TagLib layer (richtags.h, the module loaded on first use) and
+// through a bare TagLib loop that reads the same: the layer's cost over TagLib itself.
 //
 //   bench_tags [--files N] [--rounds R] [--cache DIR]
 //
@@ -10,11 +12,13 @@
 #include "player/tags/id3v1.h"
 #include "player/tags/id3v2.h"
 #include "player/tags/oggvorbis.h"
+#include "player/tags/richtags.h"
 #include "player/tags/wmafile.h"
 
 #include <taglib/audioproperties.h>
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
+#include <taglib/tpropertymap.h>
 
 #include <algorithm>
 #include <chrono>
@@ -162,6 +166,90 @@ size_t readTagLib(const std::vector<std::string> &paths)
     return checksum;
 }
 
+const char *const kRichKinds[] = {"flac", "opus", "m4a"};
+
+bool makeRichBaseFiles(const fs::path &dir)
+{
+    const std::string sine = (dir / "sine48.wav").string();
+    const std::string q = "-v", e = "error";
+    return run({"ffmpeg", q, e, "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=3:sample_rate=48000",
+                "-ac", "2", "-fflags", "+bitexact", "-map_metadata", "-1", sine}) &&
+           run({"ffmpeg", q, e, "-y", "-i", sine, "-c:a", "flac", (dir / "base.flac").string()}) &&
+           run({"ffmpeg", q, e, "-y", "-i", sine, "-c:a", "libopus", (dir / "base.opus").string()}) &&
+           run({"ffmpeg", q, e, "-y", "-i", sine, "-c:a", "aac", (dir / "base.m4a").string()});
+}
+
+std::vector<std::string> richCorpus(const fs::path &dir, int count)
+{
+    const fs::path files = dir / ("rich-" + std::to_string(count));
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i)
+        paths.push_back((files / ("f" + std::to_string(i) + "." + kRichKinds[i % 3])).string());
+    if (fs::exists(files / "complete"))
+        return paths;
+    std::fprintf(stderr, "generating %d files in %s ...\n", count, files.c_str());
+    fs::create_directories(dir);
+    if (!fs::exists(dir / "base.m4a") && !makeRichBaseFiles(dir)) {
+        std::fprintf(stderr, "could not make the base files (ffmpeg with flac, libopus, aac)\n");
+        return {};
+    }
+    fs::remove_all(files);
+    fs::create_directories(files);
+    for (int i = 0; i < count; ++i) {
+        fs::copy_file(dir / ("base." + std::string(kRichKinds[i % 3])), paths[size_t(i)]);
+        const std::string n = std::to_string(i);
+        std::string error;
+        if (!writeRichTags(paths[size_t(i)],
+                           {{"TITLE", "Title number " + n},
+                            {"ARTIST", i % 2 ? "Исполнитель " + std::to_string(i % 50) : "Artist " + n},
+                            {"ALBUM", "Album " + std::to_string(i % 20)},
+                            {"TRACKNUMBER", std::to_string(i % 20 + 1)},
+                            {"DATE", "2001"}},
+                           error)) {
+            std::fprintf(stderr, "retagging %s failed: %s\n", paths[size_t(i)].c_str(), error.c_str());
+            return {};
+        }
+    }
+    std::FILE *done = std::fopen((files / "complete").c_str(), "w");
+    if (done)
+        std::fclose(done);
+    return paths;
+}
+
+size_t readOursRich(const std::vector<std::string> &paths)
+{
+    size_t checksum = 0;
+    std::string error;
+    for (const std::string &path : paths) {
+        RichTags rich;
+        if (!readRichTags(path, kRichFacts | kRichFields, rich, error))
+            std::abort();
+        for (const auto &field : rich.fields)
+            checksum += field.first.size() + field.second.size();
+        checksum +=
+            size_t(rich.facts.lengthMs + rich.facts.bitRate + rich.facts.sampleRate + rich.facts.channels);
+    }
+    return checksum;
+}
+
+// What the layer reads, done with TagLib directly: every field as UTF-8 and the facts, read as
+// accurately as the layer reads them.
+size_t readTagLibRich(const std::vector<std::string> &paths)
+{
+    size_t checksum = 0;
+    for (const std::string &path : paths) {
+        TagLib::FileRef file(path.c_str(), true, TagLib::AudioProperties::Accurate);
+        if (file.isNull())
+            std::abort();
+        const TagLib::PropertyMap map = file.file()->properties();
+        for (const auto &entry : map)
+            checksum += entry.first.to8Bit(true).size() + entry.second.toString("; ").to8Bit(true).size();
+        if (const TagLib::AudioProperties *p = file.audioProperties())
+            checksum += size_t(p->lengthInMilliseconds() + p->bitrate() + p->sampleRate() + p->channels());
+    }
+    return checksum;
+}
+
 template <typename F> double filesPerSecond(const std::vector<std::string> &paths, F reader)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -216,6 +304,27 @@ int main(int argc, char **argv)
             t.push_back(filesPerSecond(subset, readTagLib));
         }
         std::printf("%-6s %12.0f %12.0f %6.2fx\n", ext + 1, median(o), median(t), median(o) / median(t));
+    }
+
+    const std::vector<std::string> rich = richCorpus(cache, count);
+    if (rich.empty())
+        return 1;
+    readOursRich(rich); // loads the module and warms the page cache
+    readTagLibRich(rich);
+    std::printf("\nthe TagLib layer (%d FLAC/Opus/M4A files) beside a bare TagLib loop\n", count);
+    std::printf("%-6s %12s %12s %7s\n", "format", "layer f/s", "TagLib f/s", "ratio");
+    for (const char *ext : {"", ".flac", ".opus", ".m4a"}) {
+        std::vector<std::string> subset;
+        for (const std::string &p : rich)
+            if (!*ext || fs::path(p).extension() == ext)
+                subset.push_back(p);
+        std::vector<double> o, t;
+        for (int r = 0; r < rounds; ++r) {
+            o.push_back(filesPerSecond(subset, readOursRich));
+            t.push_back(filesPerSecond(subset, readTagLibRich));
+        }
+        std::printf("%-6s %12.0f %12.0f %6.2fx\n", *ext ? ext + 1 : "all", median(o), median(t),
+                    median(o) / median(t));
     }
     return 0;
 }

@@ -35,6 +35,18 @@ constexpr FormatRow kFormatRows[] = {
     {".cda", K::CDAudio, R::Cda, kShown, T::Cda, 0, 14, C::Audio, ""},
     {".wma", K::WindowsMedia, R::Wma, kShown, T::Wma, kEditable, 13, C::Audio, "audio/x-ms-wma"},
     {".xm", K::Module, R::Module, kShown | kFirstInSection, T::Unknown, 0, 5, C::Audio, "audio/x-xm"},
+    // Today's audio containers: the engine's own file source plays them, TagLib (loaded on first
+    // use) reads their facts and tags. An .ogg holding FLAC or Opus keeps its Vorbis row: its
+    // readers fall back to TagLib when the stream is not Vorbis.
+    {".flac", K::Audio, R::Rich, kShown, T::Rich, kEditable, 0, C::Audio, "audio/flac;audio/x-flac"},
+    {".oga", K::Audio, R::Rich, kShown, T::Rich, kEditable, 0, C::Audio, "audio/ogg;audio/x-flac+ogg"},
+    {".opus", K::Audio, R::Rich, kShown, T::Rich, kEditable, 0, C::Audio, "audio/x-opus+ogg"},
+    {".m4a", K::Audio, R::Rich, kShown, T::Rich, kEditable, 0, C::Audio, "audio/mp4;audio/x-m4a"},
+    {".m4b", K::Audio, R::Rich, kShown, T::Rich, kEditable, 0, C::Audio, "audio/x-m4b"},
+    {".wv", K::Audio, R::Rich, kShown, T::Rich, kEditable, 0, C::Audio, "audio/x-wavpack"},
+    {".ape", K::Audio, R::Rich, kShown, T::Rich, kEditable, 0, C::Audio, "audio/x-ape"},
+    {".aif", K::Audio, R::Rich, kShown, T::Rich, kEditable, 0, C::Audio, "audio/x-aiff"},
+    {".aiff", K::Audio, R::Rich, kShown, T::Rich, kEditable, 0, C::Audio, "audio/x-aiff"},
     {".wmv", K::Video, R::Video, kShown, T::Unknown, 0, 0, C::Video, "video/x-ms-wmv"},
     {".avi", K::Video, R::Video, kShown, T::Unknown, 0, 0, C::Video, "video/x-msvideo"},
     {".cmk", K::Video, R::Video, kShown, T::Unknown, 0, 0, C::Video, ""},
@@ -54,11 +66,6 @@ constexpr FormatRow kFormatRows[] = {
     {".mkv", K::Video, R::Video, 0, T::Unknown, 0, 0, C::Video, "video/x-matroska"},
     {".webm", K::Video, R::Video, 0, T::Unknown, 0, 0, C::Video, "video/webm"},
     {".mov", K::Video, R::Video, 0, T::Unknown, 0, 0, C::Video, "video/quicktime"},
-    // Today's audio files: the input plugin the installation ships plays them (the player has no
-    // road of its own for them); the desktop opens them in the player.
-    {".flac", K::None, R::None, 0, T::Unknown, 0, 0, C::Audio, "audio/flac;audio/x-flac"},
-    {".opus", K::None, R::None, 0, T::Unknown, 0, 0, C::Audio, "audio/x-opus+ogg"},
-    {".m4a", K::None, R::None, 0, T::Unknown, 0, 0, C::Audio, "audio/mp4;audio/x-m4a"},
     {"http://", K::Internet, R::None, 0, T::Unknown, 0, 0, C::None, ""},
     // Not opened as media: an MPEG transport stream reaches video only through an input plugin.
     {".ts", K::None, R::None, 0, T::Unknown, kBytes, 0, C::None, ""},

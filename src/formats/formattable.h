@@ -27,11 +27,13 @@ enum class MediaKind { None, Audio, Module, WindowsMedia, CDAudio, Video, Intern
 // How TPlayer::Open makes a channel for a kind.
 enum class OpenRoad { None, File, WindowsMedia, Music, CDAudio, Video, Internet };
 
-// Which reader fills the information record; None leaves the file to the input plugins.
-enum class InfoReader { None, Wav, Mpeg, Ogg, Module, Wma, Cda, Video };
+// Which reader fills the information record; None leaves the file to the input plugins. Rich:
+// the TagLib layer (player/tags/richtags.h).
+enum class InfoReader { None, Wav, Mpeg, Ogg, Module, Wma, Cda, Video, Rich };
 
-// The tag reader that knows a file by its extension; Unknown: the first bytes decide.
-enum class TagFormat { Unknown, Mpeg, Ogg, Wma, Wav, Cda };
+// The tag reader that knows a file by its extension; Unknown: the first bytes decide. Rich: the
+// TagLib layer, for the containers our own readers do not know.
+enum class TagFormat { Unknown, Mpeg, Ogg, Wma, Wav, Cda, Rich };
 
 // The file-type page's category: its icon (0 audio, 1 video, 2 skin package, 3 playlist) and the
 // verb its class runs. None: not a file type of ours.

@@ -38,8 +38,8 @@ const char *roadName(OpenRoad road)
 
 const char *readerName(InfoReader reader)
 {
-    constexpr std::array<const char *, 8> names = {"input plugins", "wav", "mpeg", "ogg",
-                                                   "module",        "wma", "cda",  "video"};
+    constexpr std::array<const char *, 9> names = {"input plugins", "wav", "mpeg",  "ogg",   "module",
+                                                   "wma",           "cda", "video", "taglib"};
     return names[size_t(reader)];
 }
 

@@ -4,6 +4,7 @@
 #include "audio/engine.h"
 #include "base/apppaths.h"
 #include "base/inifile.h"
+#include "base/logging.h"
 #include "formats/mediakinds.h"
 #include "player/cuetrack.h"
 #include "player/inputplugins.h"
@@ -13,6 +14,7 @@
 #include "player/tags/id3v2.h"
 #include "player/tags/mpegaudio.h"
 #include "player/tags/oggvorbis.h"
+#include "player/tags/richtags.h"
 #include "player/tags/wavfile.h"
 #include "player/tags/wmafile.h"
 #include "player/videoinfo.h"
@@ -20,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orva3 {
@@ -96,10 +99,43 @@ bool fillMpeg(const QString &name, TStreamInfo &info)
     return mpeg.Valid();
 }
 
+QString richField(const tags::RichTags &rich, const char *name)
+{
+    const auto it = rich.fields.find(name);
+    return it == rich.fields.end() ? QString() : fromTag(it->second);
+}
+
+// The containers of the TagLib layer (loaded on the first such file).
+bool fillRich(const QString &name, TStreamInfo &info)
+{
+    tags::RichTags rich;
+    std::string error;
+    info.FileSize = std::max<int64_t>(fileSize(name), 0);
+    if (!tags::readRichTags(nativeName(name), tags::kRichFacts | tags::kRichFields, rich, error)) {
+        qCDebug(lcPlayer, "info %s: %s", qUtf8Printable(name), error.c_str());
+        return false;
+    }
+    const tags::AudioFacts &facts = rich.facts;
+    info.SampleRate = facts.sampleRate;
+    info.Channels = uint16_t(std::clamp(facts.channels, 0, 0xFFFF));
+    info.BitRate = facts.bitRate;
+    info.Duration = uint32_t(std::clamp<int64_t>(facts.lengthMs, 0, UINT32_MAX));
+    info.AudioCodec = facts.codec.empty() ? QStringLiteral("Unknown") : fromTag(facts.codec);
+    info.Title = richField(rich, "TITLE");
+    info.Artist = richField(rich, "ARTIST");
+    info.Album = richField(rich, "ALBUM");
+    info.Year = richField(rich, "DATE");
+    info.Genre = richField(rich, "GENRE");
+    info.Comment = richField(rich, "COMMENT");
+    return true;
+}
+
 bool fillOgg(const QString &name, TStreamInfo &info)
 {
     tags::TOggVorbis ogg;
-    ogg.ReadFromFile(nativeName(name));
+    // An .ogg holding FLAC or Opus: our reader knows only Vorbis.
+    if (!ogg.ReadFromFile(nativeName(name)) && fillRich(name, info))
+        return true;
     info.FileSize = ogg.FileSize;
     info.SampleRate = int32_t(ogg.SampleRate);
     info.BitRate = ogg.BitRateNominal;
@@ -123,6 +159,12 @@ bool fillWav(const QString &name, TStreamInfo &info)
     info.SampleRate = int32_t(wav.SampleRate);
     info.BitRate = wav.BitRate(); // kbit/s like every other kind, not bits per sample
     info.Duration = millis(wav.Duration());
+    info.Title = fromTag(wav.Title);
+    info.Artist = fromTag(wav.Artist);
+    info.Album = fromTag(wav.Album);
+    info.Year = fromTag(wav.Year);
+    info.Genre = fromTag(wav.Genre);
+    info.Comment = fromTag(wav.Comment);
     info.AudioCodec = QStringLiteral("MicroSoft Wave");
     return wav.Valid;
 }
@@ -220,6 +262,8 @@ bool fillByReader(InfoReader reader, const QString &name, TStreamInfo &info)
         return fillCda(name, info);
     case InfoReader::Video:
         return fillVideo(name, info);
+    case InfoReader::Rich:
+        return fillRich(name, info);
     case InfoReader::None:
         break;
     }

@@ -138,7 +138,8 @@ TEST_F(FileInfoTest, CdTrackOfAnImage)
 
 TEST_F(FileInfoTest, BrokenFilesNeverCrash)
 {
-    const char *names[] = {"z.mp3", "z.ogg", "z.wav", "z.wma", "z.cda", "z.avi", "z.mod", "z.mpg"};
+    const char *names[] = {"z.mp3", "z.ogg",  "z.wav",  "z.wma", "z.cda", "z.avi", "z.mod",
+                           "z.mpg", "z.flac", "z.opus", "z.m4a", "z.wv",  "z.ape", "z.aiff"};
     for (const char *name : names) {
         for (const QByteArray &bytes :
              {QByteArray(), QByteArray("RIFF\xff\xff\xff\xffWAVEfmt "), QByteArray(5000, '\xff')}) {
@@ -158,19 +159,24 @@ TEST_F(FileInfoTest, ListsAndShellInformation)
     EXPECT_EQ(GetVideoExts(), QStringLiteral("*.wmv;*.avi;*.cmk;*.asf;*.mpeg;*.mpg;*.divx;*.vob;*.m2v;"));
     EXPECT_EQ(
         GetAudioExts(ctx),
-        QStringLiteral("*.wav;*.mp3;*.mp2;*.mp1;*.ogg;*.umx;*.mod;*.mo3;*.it;*.s3m;*.mtm;*.cda;*.wma;*.xm;"));
+        QStringLiteral("*.wav;*.mp3;*.mp2;*.mp1;*.ogg;*.umx;*.mod;*.mo3;*.it;*.s3m;*.mtm;*.cda;*.wma;*.xm;"
+                       "*.flac;*.oga;*.opus;*.m4a;*.m4b;*.wv;*.ape;*.aif;*.aiff;"));
     FileInfoContext bare;
     bare.wmaReady = bare.cdReady = false;
     EXPECT_EQ(GetAudioExts(bare),
-              QStringLiteral("*.wav;*.mp3;*.mp2;*.mp1;*.ogg;*.umx;*.mod;*.mo3;*.it;*.s3m;*.mtm;*.xm;"));
+              QStringLiteral("*.wav;*.mp3;*.mp2;*.mp1;*.ogg;*.umx;*.mod;*.mo3;*.it;*.s3m;*.mtm;*.xm;"
+                             "*.flac;*.oga;*.opus;*.m4a;*.m4b;*.wv;*.ape;*.aif;*.aiff;"));
     EXPECT_FALSE(PlayAbleFileExts(bare).contains(QStringLiteral("wma")));
     EXPECT_EQ(
         PlayAbleFileExts(ctx),
         QStringLiteral(
-            "All Supports|*.wmv;*.avi;*.cmk;*.asf;*.mpeg;*.mpg;*.wav;*.mp3;*.mp2;*.mp1;*.ogg;*.umx;*.mod;"
-            "*.mo3;*.it;*.s3m;*.mtm;*.xm;*.wma;*.cda;|"
+            "All Supports|*.wmv;*.avi;*.cmk;*.asf;*.mpeg;*.mpg;*.wav;*.mp3;*.mp2;*.mp1;*.ogg;"
+            "*.flac;*.oga;*.opus;*.m4a;*.m4b;*.wv;*.ape;*.aif;*.aiff;*.umx;*.mod;*.mo3;*.it;*.s3m;*.mtm;*.xm;"
+            "*.wma;*.cda;|"
             "All Video (*.wmv;*.avi;*.cmk;*.asf;*.mpeg;*.mpg;)|*.wmv;*.avi;*.cmk;*.asf;*.mpeg;*.mpg;|"
-            "All Audio (*.wav;*.mp3;*.mp2;*.mp1;*.ogg;)|*.wav;*.mp3;*.mp2;*.mp1;*.ogg;|"
+            "All Audio "
+            "(*.wav;*.mp3;*.mp2;*.mp1;*.ogg;*.flac;*.oga;*.opus;*.m4a;*.m4b;*.wv;*.ape;*.aif;*.aiff;)|*.wav;*"
+            ".mp3;*.mp2;*.mp1;*.ogg;*.flac;*.oga;*.opus;*.m4a;*.m4b;*.wv;*.ape;*.aif;*.aiff;|"
             "Mod Music (*.umx;*.mod;*.mo3;*.it;*.s3m;*.mtm;*.xm;)|*.xm;*.umx;*.mod;*.mo3;*.it;*.s3m;*.mtm;|"
             "Compact Disk(*.cda)|*.cda;|Windows Media Audio (*.wma)|*.wma;|"));
     const struct {
@@ -210,6 +216,8 @@ TEST(MediaKindsTest, ProbeFindsTheRowThatServesAKey)
         {u".MP3", none, ".mp3", OpenRoad::File, InfoReader::Mpeg},
         {u".mp3", none, ".mp3", OpenRoad::File, InfoReader::Mpeg},
         {u".Xm", none, ".xm", OpenRoad::Music, InfoReader::Module},
+        {u".FLAC", none, ".flac", OpenRoad::File, InfoReader::Rich},
+        {u".opus", none, ".opus", OpenRoad::File, InfoReader::Rich},
         {u"http://", none, "http://", OpenRoad::Internet, InfoReader::None},
         {u".WMA", all, ".wma", OpenRoad::WindowsMedia, InfoReader::Wma},
         {u".WMA", none, nullptr, {}, {}},

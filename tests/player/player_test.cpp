@@ -499,7 +499,7 @@ TEST_F(PlayerTest, NotReadyAndPluginFirstRoads)
     EXPECT_FALSE(events.contains(QStringLiteral("speed-1")));
     EXPECT_EQ(p->StreamInfo().AudioCodec, QStringLiteral("PlugIn"));
     EXPECT_EQ(p->StreamInfo().BitRate, 0) << "a zero length gives no rate, not a failure";
-    EXPECT_TRUE(p->GetAudioExts().endsWith(QStringLiteral("*.xm;XYZ files (*.xyz;)")));
+    EXPECT_TRUE(p->GetAudioExts().endsWith(QStringLiteral("*.aiff;XYZ files (*.xyz;)")));
     EXPECT_TRUE(
         p->PlayAbleFileExts().endsWith(QStringLiteral("|Plugins (XYZ files (*.xyz;))|XYZ files (*.xyz;)|")));
 }

@@ -607,3 +607,63 @@ TEST(TagEditor, TagLibPluginReadsAndWritesFlacOpusM4a)
         EXPECT_EQ(dialogs.asked.size(), 1);
     }
 }
+
+// With no plugin at all the built-in one edits today's containers through the TagLib layer:
+// shown as ffmpeg wrote them, saved and read back by mutagen and ffprobe, renamed by template.
+TEST(TagEditor, BuiltInPluginEditsFlacOpusM4a)
+{
+    if (!haveTools({QStringLiteral("ffmpeg"), QStringLiteral("ffprobe")}))
+        GTEST_SKIP() << "ffmpeg missing";
+    struct Case {
+        const char *ext, *codec, *encoder;
+    };
+    for (const Case &c :
+         {Case{"flac", "flac", "FLAC"}, Case{"opus", "libopus", "Opus"}, Case{"m4a", "aac", "AAC"}}) {
+        SCOPED_TRACE(c.ext);
+        const QString folder = test::makeTempDir();
+        const QString file = folder + QStringLiteral("/song.") + QLatin1String(c.ext);
+        ASSERT_EQ(test::runProgram(QStringLiteral("ffmpeg"),
+                                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                                    QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=d=2"),
+                                    QStringLiteral("-c:a"), QLatin1String(c.codec),
+                                    QStringLiteral("-metadata"), QStringLiteral("title=Заголовок"),
+                                    QStringLiteral("-metadata"), QStringLiteral("artist=Ff Artist"), file}),
+                  0);
+        ScriptedDialogs dialogs;
+        TTAgEditor w;
+        w.setPlugins(tageditor::InfoPluginList::builtinOnly());
+        w.OpenWith({file});
+        ASSERT_TRUE(w.Panel2->isVisibleTo(&w));
+        EXPECT_EQ(w.Edit1->text(), QStringLiteral("Заголовок"));
+        EXPECT_EQ(w.Edit3->text(), QStringLiteral("Ff Artist"));
+        EXPECT_EQ(w.EncoderValue->text(), QString::fromLatin1(c.encoder));
+        EXPECT_EQ(w.LengthValue->text(), QStringLiteral("00:00:02"));
+
+        w.Edit1->setText(QStringLiteral("Новое имя"));
+        w.Edit2->setText(QStringLiteral("New Album"));
+        w.Button4->click();
+        EXPECT_TRUE(dialogs.asked.isEmpty());
+        const auto m = mutagenTags(file);
+        EXPECT_EQ(m.value(QStringLiteral("title")), QStringLiteral("Новое имя"));
+        EXPECT_EQ(m.value(QStringLiteral("album")), QStringLiteral("New Album"));
+        EXPECT_EQ(ffprobeTags(file).value(QStringLiteral("artist")), QStringLiteral("Ff Artist"));
+
+        // "[RENAME] Artist - title" names the file after its tags.
+        const QByteArray name = file.toUtf8();
+        const char *files[] = {name.constData()};
+        tageditor::BuiltinInfoHeader().RunTemplate(1, files, 1, nullptr, nullptr);
+        const QString renamed = folder + QStringLiteral("/Ff Artist - Новое имя.") + QLatin1String(c.ext);
+        ASSERT_TRUE(QFile::exists(renamed));
+
+        // Removing the tags takes every text field and leaves the audio.
+        EXPECT_TRUE(tageditor::BuiltinInfoHeader().RemoveTags(renamed.toUtf8().constData()));
+        EXPECT_TRUE(mutagenTags(renamed).isEmpty()) << mutagenTags(renamed).size();
+        EXPECT_EQ(ffprobeTags(renamed).value(QStringLiteral("artist")), QString());
+        EXPECT_EQ(ffprobeTags(renamed).value(QStringLiteral("encoder")), QString()); // not in the record
+        EXPECT_EQ(
+            test::runProgram(QStringLiteral("ffmpeg"),
+                             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), renamed,
+                              QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")}),
+            0);
+    }
+}

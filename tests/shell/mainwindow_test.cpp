@@ -962,8 +962,8 @@ TEST_F(MainWindowTest, PluginsWindowAddonsAndOneWriteBackRule)
     qunsetenv("ORVA3_FIXTURE_ADDON_LOG");
 }
 
-// The input plugin a first start restores plays what the engine's own list lacks: a FLAC and an
-// M4A dropped on the playlist show their lengths and play.
+// The input plugin a first start restores, put ahead of the built-in modules, plays a FLAC and
+// an M4A dropped on the playlist: they show their lengths and play.
 TEST_F(MainWindowTest, ShippedInputPluginPlaysFlacAndM4a)
 {
     const QString plugins = paths::pluginsFolder();
@@ -988,6 +988,7 @@ TEST_F(MainWindowTest, ShippedInputPluginPlaysFlacAndM4a)
     // What the settings template lists.
     writeSettings("[INPUT PLG]\r\nCount=1\r\nFile1=in_ffmpeg.so\r\n");
     MainWindow &w = start();
+    options().pluginFirst = true; // else the engine's own road serves both
     addToDefault({flac, m4a});
     ASSERT_TRUE(test::waitFor([&] { return w.playlist().TotalDuration() >= 4900; }))
         << w.playlist().TotalDuration();
@@ -998,4 +999,44 @@ TEST_F(MainWindowTest, ShippedInputPluginPlaysFlacAndM4a)
     w.NextClick();
     ASSERT_TRUE(test::waitFor([&] { return playing(w).endsWith(QStringLiteral("b.m4a")); }));
     EXPECT_EQ(w.player().Mode(), plmPlaying);
+}
+
+// With no input plugin, FLAC and Opus play through the engine's own road: the playlist shows
+// their tag titles and lengths before they play, the main window their rate and title.
+TEST_F(MainWindowTest, FlacAndOpusShowTheirTagsAndRate)
+{
+    const QString title = QStringLiteral("Флак заголовок");
+    const auto make = [&](const char *name, const char *codec, const QString &t) {
+        return test::ffmpegMake(
+            dir + QLatin1Char('/') + QLatin1String(name),
+            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("sine=frequency=440:duration=3:sample_rate=48000"), QStringLiteral("-ac"),
+             QStringLiteral("2"), QStringLiteral("-c:a"), QLatin1String(codec), QStringLiteral("-metadata"),
+             QStringLiteral("title=") + t, QStringLiteral("-metadata"), QStringLiteral("artist=Артист")});
+    };
+    const QString flac = make("a.flac", "flac", title);
+    const QString opus = make("b.opus", "libopus", QStringLiteral("Опус"));
+    ASSERT_FALSE(flac.isEmpty());
+    ASSERT_FALSE(opus.isEmpty());
+    writeSettings({});
+    MainWindow &w = start();
+    // What a settings file without the key means (an earlier test may leave an input plugin).
+    options().pluginFirst = false;
+    addToDefault({flac, opus});
+    ASSERT_TRUE(test::waitFor([&] { return w.playlist().TotalDuration() >= 5900; }))
+        << w.playlist().TotalDuration();
+    EXPECT_LE(w.playlist().TotalDuration(), 6100u);
+    ASSERT_TRUE(test::waitFor([&] { return w.player().Mode() == plmPlaying; }));
+    EXPECT_TRUE(playing(w).endsWith(QStringLiteral("a.flac")));
+    EXPECT_EQ(w.form()->SampleRate->text(), QStringLiteral("48.0 KHz"));
+    EXPECT_TRUE(w.form()->InfoLabel->toolTip().contains(title))
+        << w.form()->InfoLabel->toolTip().toStdString();
+    EXPECT_TRUE(w.playlist().rows().at(0).text.contains(title))
+        << w.playlist().rows().at(0).text.toStdString();
+    EXPECT_TRUE(w.playlist().rows().at(1).text.contains(QStringLiteral("Опус")));
+    w.NextClick();
+    ASSERT_TRUE(test::waitFor([&] { return playing(w).endsWith(QStringLiteral("b.opus")); }));
+    EXPECT_EQ(w.player().Mode(), plmPlaying);
+    EXPECT_EQ(w.form()->SampleRate->text(), QStringLiteral("48.0 KHz"));
+    EXPECT_TRUE(w.form()->InfoLabel->toolTip().contains(QStringLiteral("Опус")));
 }

@@ -3,6 +3,7 @@
   tagprobe.py probe FILE                      -> JSON: stream info and every tag
   tagprobe.py id3 FILE VERSION ENCODING K=V.. -> writes an ID3v2.3/2.4 tag (frame ids as keys)
   tagprobe.py extras FILE                     -> adds TXXX, APIC and a USLT frame (ID3v2.3)
+  tagprobe.py wavid3 FILE K=V..               -> adds an "id3 " chunk to a WAV (frame ids as keys)
 """
 import json
 import struct
@@ -71,6 +72,17 @@ def extras(path):
     tags.save(path, v2_version=3, v1=0)
 
 
+def wav_id3(path, pairs):
+    from mutagen.wave import WAVE
+    f = WAVE(path)
+    if f.tags is None:
+        f.add_tags()
+    for pair in pairs:
+        key, value = pair.split("=", 1)
+        f.tags.add(getattr(id3, key)(encoding=3, text=[value]))
+    f.save()
+
+
 if __name__ == "__main__":
     command = sys.argv[1]
     if command == "probe":
@@ -79,5 +91,7 @@ if __name__ == "__main__":
         write_id3(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5:])
     elif command == "extras":
         extras(sys.argv[2])
+    elif command == "wavid3":
+        wav_id3(sys.argv[2], sys.argv[3:])
     else:
         sys.exit("unknown command")

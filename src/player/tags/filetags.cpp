@@ -7,6 +7,7 @@
 #include "player/tags/id3v2.h"
 #include "player/tags/mpegaudio.h"
 #include "player/tags/oggvorbis.h"
+#include "player/tags/richtags.h"
 #include "player/tags/textconv.h"
 #include "player/tags/wavfile.h"
 #include "player/tags/wmafile.h"
@@ -183,6 +184,15 @@ void reportWav(std::vector<ReaderReport> &reports, const TWAVfile &w)
     r.add("FileSize", w.FileSize);
     r.add("DataSize", w.DataSize);
     r.add("Duration", number(w.Duration()));
+    r.add("HasInfo", flag(w.HasInfo));
+    r.add("HasID3", flag(w.HasID3));
+    r.add("Title", w.Title);
+    r.add("Artist", w.Artist);
+    r.add("Album", w.Album);
+    r.add("Year", w.Year);
+    r.add("Genre", w.Genre);
+    r.add("Comment", w.Comment);
+    r.add("Track", w.Track);
 }
 
 void reportCda(std::vector<ReaderReport> &reports, const TCDAFile &c)
@@ -193,6 +203,26 @@ void reportCda(std::vector<ReaderReport> &reports, const TCDAFile &c)
     r.add("Position", number(c.Position));
     r.add("Duration", number(c.Duration));
     r.add("FileSize", c.FileSize);
+}
+
+// What the TagLib layer reads: the stream's facts, then every field under its own name.
+bool reportRich(std::vector<ReaderReport> &reports, const std::string &fileName, std::string &error)
+{
+    RichTags rich;
+    if (!readRichTags(fileName, kRichFacts | kRichFields, rich, error))
+        return false;
+    Report r(reports, "TRichTags");
+    const AudioFacts &f = rich.facts;
+    r.add("Valid", flag(rich.hasFacts));
+    r.add("Codec", f.codec);
+    r.add("SampleRate", f.sampleRate);
+    r.add("Channels", f.channels);
+    r.add("BitRate", f.bitRate);
+    r.add("BitsPerSample", f.bitsPerSample);
+    r.add("Duration", number(double(f.lengthMs) / 1000.0));
+    for (const auto &[name, value] : rich.fields)
+        r.add(name.c_str(), value);
+    return true;
 }
 
 TagFormat sniff(const ByteSource &source)
@@ -212,6 +242,15 @@ TagFormat sniff(const ByteSource &source)
         return TagFormat::Cda;
     if (got >= 2 && h[0] == 0xFF && (h[1] & 0xE0) == 0xE0)
         return TagFormat::Mpeg;
+    // The containers of the TagLib layer: FLAC, Monkey's Audio, WavPack, AIFF, MP4.
+    if (got >= 4 &&
+        (std::memcmp(h, "fLaC", 4) == 0 || std::memcmp(h, "MAC ", 4) == 0 || std::memcmp(h, "wvpk", 4) == 0))
+        return TagFormat::Rich;
+    if (got >= 12 && std::memcmp(h, "FORM", 4) == 0 &&
+        (std::memcmp(h + 8, "AIFF", 4) == 0 || std::memcmp(h + 8, "AIFC", 4) == 0))
+        return TagFormat::Rich;
+    if (got >= 8 && std::memcmp(h + 4, "ftyp", 4) == 0)
+        return TagFormat::Rich;
     return TagFormat::Unknown;
 }
 
@@ -221,6 +260,22 @@ TagFormat formatOf(const std::string &fileName, const ByteSource &source)
     if (row && row->tags != TagFormat::Unknown)
         return row->tags;
     return sniff(source);
+}
+
+// The common keys under TagLib's field names.
+bool writeRich(const std::string &fileName, const std::map<std::string, std::string> &values,
+               std::string &error)
+{
+    static const std::pair<const char *, const char *> names[] = {
+        {"title", "TITLE"}, {"artist", "ARTIST"},   {"album", "ALBUM"},      {"year", "DATE"},
+        {"genre", "GENRE"}, {"comment", "COMMENT"}, {"track", "TRACKNUMBER"}};
+    std::map<std::string, std::string> fields;
+    for (const auto &[key, name] : names) {
+        const auto it = values.find(key);
+        if (it != values.end())
+            fields[name] = trim(it->second);
+    }
+    return writeRichTags(fileName, fields, error);
 }
 
 } // namespace
@@ -263,6 +318,10 @@ bool describeFile(const std::string &fileName, std::vector<ReaderReport> &report
     case TagFormat::Ogg: {
         TOggVorbis ogg;
         ogg.ReadFromSource(source);
+        // An Ogg stream that is not Vorbis (FLAC, Opus) is the TagLib layer's.
+        if (!ogg.Valid() && reportRich(reports, fileName, error))
+            return true;
+        error.clear();
         reportOgg(reports, ogg);
         return true;
     }
@@ -287,6 +346,8 @@ bool describeFile(const std::string &fileName, std::vector<ReaderReport> &report
         reportCda(reports, cda);
         return true;
     }
+    case TagFormat::Rich:
+        return reportRich(reports, fileName, error);
     case TagFormat::Unknown:
         break;
     }
@@ -311,7 +372,9 @@ bool writeTags(const std::string &fileName, const std::map<std::string, std::str
     auto get = [&](const char *key) { return values.at(key); };
     const long long trackNumber = has("track") ? leadingNumber(get("track"), 0) : 0;
 
-    const TagFormat format = detectFormat(fileName);
+    TagFormat format = detectFormat(fileName);
+    if (format == TagFormat::Ogg && !TOggVorbis().ReadFromFile(fileName))
+        format = TagFormat::Rich; // Ogg FLAC or Opus: not ours to rewrite
     bool ok = false;
     switch (format) {
     case TagFormat::Mpeg: {
@@ -382,6 +445,8 @@ bool writeTags(const std::string &fileName, const std::map<std::string, std::str
         ok = wma.SaveTag(fileName);
         break;
     }
+    case TagFormat::Rich:
+        return writeRich(fileName, values, error);
     default:
         error = "this file format has no tag writer";
         return false;

@@ -1,5 +1,6 @@
 #include "player/tags/wavfile.h"
 
+#include "player/tags/id3v2.h"
 #include "player/tags/textconv.h"
 
 #include <algorithm>
@@ -20,7 +21,87 @@ bool isChunkId(const uint8_t *id)
     return true;
 }
 
+// A text chunk longer than this is damage, not a title.
+constexpr int64_t kMaxInfoText = 64 * 1024;
+// An ID3v2 tag in its chunk: a larger one is mostly pictures, which we do not read.
+constexpr int64_t kMaxID3Chunk = 16 << 20;
+
+// A range of another source, read as a whole source of its own.
+class SliceSource final : public ByteSource {
+public:
+    SliceSource(const ByteSource &inner, int64_t offset, int64_t size)
+        : inner_(inner), offset_(offset), size_(size)
+    {}
+    int64_t size() const override { return size_; }
+    size_t readAt(int64_t offset, void *buffer, size_t n) const override
+    {
+        if (offset < 0 || offset >= size_)
+            return 0;
+        n = size_t(std::min<int64_t>(int64_t(n), size_ - offset));
+        return inner_.readAt(offset_ + offset, buffer, n);
+    }
+
+private:
+    const ByteSource &inner_;
+    int64_t offset_, size_;
+};
+
+// INFO texts end at their first zero; writers store UTF-8 or the legacy code page.
+std::string infoText(const std::vector<uint8_t> &bytes)
+{
+    const auto *p = reinterpret_cast<const char *>(bytes.data());
+    const size_t n = strnlen(p, bytes.size());
+    return trim(legacyToUtf8(std::string_view(p, n)));
+}
+
 } // namespace
+
+void TWAVfile::readInfoList(const ByteSource &source, int64_t body, int64_t size)
+{
+    uint8_t kind[4];
+    if (size < 4 || !source.readExact(body, kind, 4) || std::memcmp(kind, "INFO", 4) != 0)
+        return;
+    const int64_t end = std::min(body + size, source.size());
+    int64_t pos = body + 4;
+    for (int n = 0; n < kMaxChunks && pos + 8 <= end; ++n) {
+        uint8_t head[8];
+        if (!source.readExact(pos, head, sizeof head) || !isChunkId(head))
+            break;
+        const int64_t length = readLE32(head + 4);
+        if (pos + 8 + length > end)
+            break; // an entry longer than its list is damage
+        static const std::pair<const char *, std::string TWAVfile::*> fields[] = {
+            {"INAM", &TWAVfile::Title}, {"IART", &TWAVfile::Artist}, {"IPRD", &TWAVfile::Album},
+            {"ICRD", &TWAVfile::Year},  {"IGNR", &TWAVfile::Genre},  {"ICMT", &TWAVfile::Comment},
+            {"ITRK", &TWAVfile::Track}, {"IPRT", &TWAVfile::Track}};
+        for (const auto &[id, field] : fields)
+            if (std::memcmp(head, id, 4) == 0 && (this->*field).empty()) {
+                const std::string value =
+                    infoText(source.readBlock(pos + 8, size_t(std::min(length, kMaxInfoText))));
+                HasInfo = HasInfo || !value.empty();
+                this->*field = value;
+            }
+        pos += 8 + length + (length & 1);
+    }
+}
+
+void TWAVfile::readID3Chunk(const ByteSource &source, int64_t body, int64_t size)
+{
+    size = std::min(size, source.size() - body);
+    if (size < 10 || size > kMaxID3Chunk)
+        return;
+    TID3v2 tag;
+    tag.ReadFromSource(SliceSource(source, body, size));
+    if (!tag.Exists)
+        return;
+    HasID3 = true;
+    const std::pair<const std::string *, std::string *> fields[] = {
+        {&tag.Title, &Title}, {&tag.Artist, &Artist},   {&tag.Album, &Album},      {&tag.Year, &Year},
+        {&tag.Genre, &Genre}, {&tag.Comment, &Comment}, {&tag.TrackString, &Track}};
+    for (const auto &[from, to] : fields)
+        if (!from->empty())
+            *to = *from;
+}
 
 void TWAVfile::ResetData()
 {
@@ -36,6 +117,15 @@ void TWAVfile::ResetData()
     DataOffset = 0;
     DataSize = 0;
     FactSamples = -1;
+    Title.clear();
+    Artist.clear();
+    Album.clear();
+    Year.clear();
+    Genre.clear();
+    Comment.clear();
+    Track.clear();
+    HasInfo = false;
+    HasID3 = false;
 }
 
 bool TWAVfile::ReadFromFile(const std::string &fileName)
@@ -101,8 +191,12 @@ bool TWAVfile::ReadFromSource(const ByteSource &source)
             DataOffset = body;
             // A file cut short (or written to a pipe, size 0 or ~0) holds only what is there.
             DataSize = std::min(declared, fileSize - body);
-            if (haveFormat)
-                break;
+            if (declared == 0 && haveFormat)
+                break; // a writer that never came back to the size: samples follow, not chunks
+        } else if (std::memcmp(head, "LIST", 4) == 0) {
+            readInfoList(source, body, size);
+        } else if ((std::memcmp(head, "id3 ", 4) == 0 || std::memcmp(head, "ID3 ", 4) == 0) && !HasID3) {
+            readID3Chunk(source, body, size);
         }
         int64_t next = body + size + (size & 1);
         // Some writers leave out the pad byte after an odd-sized chunk.

@@ -1,6 +1,7 @@
 #pragma once
 // RIFF WAVE files: the format chunk and the data chunk, found by walking the chunk list
-// (writers put LIST, fact, bext or JUNK chunks before the data).
+// (writers put LIST, fact, bext or JUNK chunks before the data), and the texts of a LIST/INFO
+// chunk or an embedded ID3v2 tag ("id3 " chunk) wherever they are.
 
 #include "player/tags/bytesource.h"
 
@@ -37,8 +38,15 @@ public:
     int64_t DataSize = 0;     // the data chunk's size, cut to what the file holds
     int64_t FactSamples = -1; // sample frames from a "fact" chunk; -1 when there is none
 
+    // UTF-8; an ID3v2 chunk's value wins over the INFO one of the same field.
+    std::string Title, Artist, Album, Year, Genre, Comment, Track;
+    bool HasInfo = false; // a LIST/INFO chunk with at least one text
+    bool HasID3 = false;  // an "id3 " chunk holding an ID3v2 tag
+
 private:
     bool isPcmLike() const;
+    void readInfoList(const ByteSource &source, int64_t body, int64_t size);
+    void readID3Chunk(const ByteSource &source, int64_t body, int64_t size);
 };
 
 } // namespace orva3::tags

@@ -7,6 +7,7 @@
 #include "player/tags/id3v2.h"
 #include "player/tags/mpegaudio.h"
 #include "player/tags/oggvorbis.h"
+#include "player/tags/richtags.h"
 #include "player/tags/wmafile.h"
 
 #include <array>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -22,7 +24,7 @@
 namespace orva3::tageditor {
 namespace {
 
-enum class Kind { None, Mpeg, Ogg, Wma };
+enum class Kind { None, Mpeg, Ogg, Wma, Rich };
 
 // The writer of a file: the format table's tag format of the rows this plugin edits.
 Kind kindOf(const char *file)
@@ -37,6 +39,8 @@ Kind kindOf(const char *file)
         return Kind::Ogg;
     case TagFormat::Wma:
         return Kind::Wma;
+    case TagFormat::Rich:
+        return Kind::Rich;
     case TagFormat::Unknown:
     case TagFormat::Wav:
     case TagFormat::Cda:
@@ -80,6 +84,45 @@ ReadTexts g_read;      // UI thread only, as every plugin call
 std::string g_encoder; // the last full information's encoder name
 std::string g_fullTexts[6];
 
+// The record's six texts under the TagLib layer's field names, in ReadTexts' order.
+constexpr const char *kRichNames[6] = {"TITLE", "ALBUM", "ARTIST", "DATE", "COMMENT", "GENRE"};
+
+bool readRich(const char *file, ReadTexts &out)
+{
+    tags::RichTags rich;
+    std::string error;
+    if (!tags::readRichTags(file, tags::kRichFields, rich, error))
+        return false;
+    for (size_t i = 0; i < out.t.size(); ++i) {
+        const auto it = rich.fields.find(kRichNames[i]);
+        out.t[i] = it == rich.fields.end() ? std::string() : it->second;
+    }
+    return true;
+}
+
+// Empty texts remove their fields; every other field of the file stays.
+bool writeRich(const char *file, const std::array<std::string, 6> &texts)
+{
+    std::map<std::string, std::string> fields;
+    for (size_t i = 0; i < texts.size(); ++i)
+        fields[kRichNames[i]] = texts[i];
+    std::string error;
+    return tags::writeRichTags(file, fields, error);
+}
+
+// Every text field goes, as a removed ID3 or Vorbis comment takes all of its own; pictures stay.
+bool removeRich(const char *file)
+{
+    tags::RichTags rich;
+    std::string error;
+    if (!tags::readRichTags(file, tags::kRichFields, rich, error))
+        return false;
+    std::map<std::string, std::string> fields;
+    for (const auto &field : rich.fields)
+        fields[field.first].clear();
+    return fields.empty() || tags::writeRichTags(file, fields, error);
+}
+
 bool readInto(const char *file, ReadTexts &out, uint8_t &genreNumber)
 {
     genreNumber = 0;
@@ -89,10 +132,12 @@ bool readInto(const char *file, ReadTexts &out, uint8_t &genreNumber)
     case Kind::Ogg: {
         tags::TOggVorbis ogg;
         if (!ogg.ReadFromFile(file))
-            return false;
+            return readRich(file, out); // Ogg FLAC or Opus
         out.t = {ogg.Title, ogg.Album, ogg.Artist, ogg.Date, ogg.Comment, ogg.Genre};
         return true;
     }
+    case Kind::Rich:
+        return readRich(file, out);
     case Kind::Wma: {
         tags::TWMAFile wma;
         if (!wma.ReadFromFile(file))
@@ -153,6 +198,12 @@ int32_t ReadTags(const char *file, TORVA3Info *info)
     return 1;
 }
 
+std::array<std::string, 6> textsOf(const TORVA3Info &info)
+{
+    return {text(info.Title), text(info.Album),   text(info.Artist),
+            text(info.Year),  text(info.Comment), text(info.GenreText)};
+}
+
 int32_t WriteTags(const char *file, const TORVA3Info *info)
 {
     if (!file || !info || !writable(file))
@@ -161,7 +212,7 @@ int32_t WriteTags(const char *file, const TORVA3Info *info)
     case Kind::Ogg: {
         tags::TOggVorbis ogg;
         if (!ogg.ReadFromFile(file))
-            return 0;
+            return writeRich(file, textsOf(*info));
         ogg.Title = text(info->Title);
         ogg.Artist = text(info->Artist);
         ogg.Album = text(info->Album);
@@ -170,6 +221,8 @@ int32_t WriteTags(const char *file, const TORVA3Info *info)
         ogg.Comment = text(info->Comment);
         return ogg.SaveTag(file);
     }
+    case Kind::Rich:
+        return writeRich(file, textsOf(*info));
     case Kind::Wma: {
         tags::TWMAFile wma;
         if (!wma.ReadFromFile(file))
@@ -219,8 +272,12 @@ int32_t RemoveTags(const char *file)
     switch (kindOf(file)) {
     case Kind::Ogg: {
         tags::TOggVorbis ogg;
-        return ogg.ReadFromFile(file) && ogg.ClearTag(file);
+        if (!ogg.ReadFromFile(file))
+            return removeRich(file);
+        return ogg.ClearTag(file);
     }
+    case Kind::Rich:
+        return removeRich(file);
     case Kind::Wma: {
         tags::TWMAFile wma;
         return wma.ReadFromFile(file) && wma.RemoveTag(file);
@@ -287,10 +344,21 @@ int32_t GetFullInfo(const char *file, TFullInfo *full)
     if (kind == Kind::None || ::stat(file, &st) != 0)
         return 0;
     switch (kind) {
-    case Kind::Ogg: {
+    case Kind::Ogg:
+    case Kind::Rich: {
         tags::TOggVorbis ogg;
-        if (!ogg.ReadFromFile(file))
-            return 0;
+        if (kind == Kind::Rich || !ogg.ReadFromFile(file)) {
+            tags::RichTags rich;
+            std::string error;
+            if (!tags::readRichTags(file, tags::kRichFacts, rich, error) || !rich.hasFacts)
+                return 0;
+            full->BitRate = rich.facts.bitRate;
+            full->SampleRate = rich.facts.sampleRate;
+            seconds = double(rich.facts.lengthMs) / 1000.0;
+            channels = rich.facts.channels;
+            g_encoder = rich.facts.codec;
+            break;
+        }
         full->BitRate = ogg.BitRate();
         full->SampleRate = int32_t(ogg.SampleRate);
         seconds = ogg.Duration();

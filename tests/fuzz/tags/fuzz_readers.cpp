@@ -60,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TWAVfile wav;
     wav.ReadFromSource(source);
     consume(wav.Duration());
+    consume(wav.Title + wav.Artist + wav.Album + wav.Year + wav.Genre + wav.Comment + wav.Track);
     TCDAFile cda;
     cda.ReadFromSource(source);
     consume(cda.Duration + cda.Position);

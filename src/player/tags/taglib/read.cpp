@@ -9,6 +9,7 @@
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
 #include <taglib/oggflacfile.h>
+#include <taglib/oggpageheader.h>
 #include <taglib/opusfile.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
@@ -93,6 +94,32 @@ void addFreeformMp4(TagLib::File &file, std::map<std::string, std::string> &fiel
     }
 }
 
+// An Ogg FLAC stream written as it went (ffmpeg) has no sample count in its STREAMINFO, and
+// TagLib then reports no length: the last page's granule position is the count.
+void completeOggFlac(TagLib::File &file, AudioFacts &facts)
+{
+    auto *ogg = dynamic_cast<TagLib::Ogg::FLAC::File *>(&file);
+    if (!ogg || facts.lengthMs > 0 || facts.sampleRate <= 0)
+        return;
+    const TagLib::Ogg::PageHeader *last = ogg->lastPageHeader();
+    const long long samples = last ? last->absoluteGranularPosition() : -1;
+    if (samples <= 0)
+        return;
+    facts.lengthMs = samples * 1000 / facts.sampleRate;
+    if (facts.bitRate <= 0 && facts.lengthMs > 0)
+        facts.bitRate = int(ogg->length() * 8 / facts.lengthMs);
+}
+
+// TagLib takes an ALAC file's bit rate from its description, which writers such as ffmpeg
+// fill with the PCM rate it was made from: the file's own average is what it costs.
+void completeAlac(TagLib::File &file, AudioFacts &facts)
+{
+    const long long pcm = 1LL * facts.sampleRate * facts.channels * facts.bitsPerSample / 1000;
+    if (facts.codec != "ALAC" || facts.lengthMs <= 0 || (facts.bitRate > 0 && facts.bitRate < pcm))
+        return;
+    facts.bitRate = int(file.length() * 8 / facts.lengthMs);
+}
+
 } // namespace
 
 std::string utf8(const TagLib::String &text)
@@ -110,6 +137,8 @@ bool readFacts(TagLib::File &file, AudioFacts &facts)
     facts.bitRate = p->bitrate();
     facts.lengthMs = p->lengthInMilliseconds();
     codecOf(file, facts);
+    completeOggFlac(file, facts);
+    completeAlac(file, facts);
     return true;
 }
 
