@@ -55,10 +55,16 @@ constexpr FormatRow kFormatRows[] = {
     {".webm", K::Video, R::Video, 0, T::Unknown, 0, 0, C::Video, "video/webm"},
     {".mov", K::Video, R::Video, 0, T::Unknown, 0, 0, C::Video, "video/quicktime"},
     // Today's audio files: the input plugin the installation ships plays them (the player has no
-    // road of its own for them); the desktop opens them in the player.
-    {".flac", K::None, R::None, 0, T::Unknown, 0, 0, C::Audio, "audio/flac;audio/x-flac"},
-    {".opus", K::None, R::None, 0, T::Unknown, 0, 0, C::Audio, "audio/x-opus+ogg"},
-    {".m4a", K::None, R::None, 0, T::Unknown, 0, 0, C::Audio, "audio/mp4;audio/x-m4a"},
+    // road of its own for them); the desktop opens them in the player. The converter's decoder
+    // and the audio disc read all of them through the engine.
+    {".flac", K::None, R::None, 0, T::Unknown, 0, 15, C::Audio, "audio/flac;audio/x-flac"},
+    {".opus", K::None, R::None, 0, T::Unknown, 0, 16, C::Audio, "audio/x-opus+ogg"},
+    {".m4a", K::None, R::None, 0, T::Unknown, 0, 17, C::Audio, "audio/mp4;audio/x-m4a"},
+    {".oga", K::None, R::None, 0, T::Unknown, 0, 18, C::None, ""},
+    {".wv", K::None, R::None, 0, T::Unknown, 0, 19, C::None, ""},
+    {".ape", K::None, R::None, 0, T::Unknown, 0, 20, C::None, ""},
+    {".aif", K::None, R::None, 0, T::Unknown, 0, 21, C::None, ""},
+    {".aiff", K::None, R::None, 0, T::Unknown, 0, 22, C::None, ""},
     {"http://", K::Internet, R::None, 0, T::Unknown, 0, 0, C::None, ""},
     // Not opened as media: an MPEG transport stream reaches video only through an input plugin.
     {".ts", K::None, R::None, 0, T::Unknown, kBytes, 0, C::None, ""},

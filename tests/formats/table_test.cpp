@@ -61,6 +61,7 @@ TEST(FormatTableTest, TheConverterDecodesTheRowsWithADecoderOrder)
     QString types = QStringLiteral("*.mp3;*.mod;*.mtm;*.umx;*.xm;*.it;*.wav;*.ogg;*.mp1;*.mp2;*.s3m;*.mo3;");
     if (mediaModule)
         types += QStringLiteral("*.wma;*.cda;");
+    types += QStringLiteral("*.flac;*.opus;*.m4a;*.oga;*.wv;*.ape;*.aif;*.aiff;");
     EXPECT_EQ(decoder->readTypes(), types);
 }
 
