@@ -109,7 +109,7 @@ const char *formats()
     static const std::string text = [] {
         std::string t;
         for (const FlacFormat &f : formatTable())
-            t += std::to_string(f.rate) + " Hz  16 bit 2 Chan, level " + std::to_string(f.level) +
+            t += std::to_string(f.rate) + " Hz, level " + std::to_string(f.level) +
                  (f.level == kDefaultLevel ? " (default)" : "") + "|";
         return t;
     }();

@@ -103,12 +103,12 @@ const SourceCase kCases[] = {
      [](const QString &p) {
          return taggedTone(p, {QStringLiteral("-c:a"), QStringLiteral("alac")});
      },
-     "ORVA FLAC Encoder", "44100 Hz  16 bit 2 Chan, level 5 (default)", "flac", false, false},
+     "ORVA FLAC Encoder", "44100 Hz, level 5 (default)", "flac", false, false},
     {"wav_to_flac", "исходник.wav",
      [](const QString &p) {
          return taggedTone(p, {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")});
      },
-     "ORVA FLAC Encoder", "48000 Hz  16 bit 2 Chan, level 8", "flac", false, true},
+     "ORVA FLAC Encoder", "48000 Hz, level 8", "flac", false, true},
     {"mp3_to_opus", "исходник.mp3", taggedMp3, "ORVA OPUS Encoder", "48 KHz 128 Kb/s", "opus", true, false},
 };
 
@@ -227,10 +227,9 @@ TEST(FlacEncoder, IsLossless)
     const QString source = makeTone(makeTempDir() + QStringLiteral("/cd.wav"), 2.0, 440);
     const EncPluginPtr flac = EncoderRegistry::instance().findEncoder(QStringLiteral("ORVA FLAC Encoder"));
     ASSERT_TRUE(flac);
-    const int index = int(flac->formats().indexOf(QStringLiteral("44100 Hz  16 bit 2 Chan, level 0")));
+    const int index = int(flac->formats().indexOf(QStringLiteral("44100 Hz, level 0")));
     ASSERT_GE(index, 0);
-    EXPECT_EQ(flac->formats().value(flac->preferredFormat()),
-              QStringLiteral("44100 Hz  16 bit 2 Chan, level 5 (default)"));
+    EXPECT_EQ(flac->formats().value(flac->preferredFormat()), QStringLiteral("44100 Hz, level 5 (default)"));
     const BatchResult r = runBatch({{source, true}}, optionsFor(flac->name(), index, makeTempDir()));
     ASSERT_EQ(r.reports.size(), 1u);
     ASSERT_EQ(r.reports.front().outcome, FileOutcome::Done) << r.reports.front().message.toStdString();
