@@ -109,6 +109,23 @@ const SourceCase kCases[] = {
          return taggedTone(p, {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")});
      },
      "ORVA FLAC Encoder", "48000 Hz, level 8", "flac", false, true},
+    {"oggflac_to_opus", "исходник.oga",
+     [](const QString &p) {
+         return taggedTone(p, {QStringLiteral("-c:a"), QStringLiteral("flac"), QStringLiteral("-f"),
+                               QStringLiteral("ogg")});
+     },
+     "ORVA OPUS Encoder", "48 KHz 96 Kb/s", "opus", true, false},
+    {"wavpack_to_mp3", "исходник.wv",
+     [](const QString &p) {
+         return taggedTone(p, {QStringLiteral("-c:a"), QStringLiteral("wavpack")});
+     },
+     "ORVA MP3 Encoder", "48 KHz 128 KBPS", "mp3", false, false},
+    {"aiff_to_ogg", "исходник.aiff",
+     [](const QString &p) {
+         return taggedTone(p, {QStringLiteral("-c:a"), QStringLiteral("pcm_s16be"),
+                               QStringLiteral("-write_id3v2"), QStringLiteral("1")});
+     },
+     "ORVA OGG Encoder", "48KHz 96 Kb/s", "vorbis", true, false},
     {"mp3_to_opus", "исходник.mp3", taggedMp3, "ORVA OPUS Encoder", "48 KHz 128 Kb/s", "opus", true, false},
 };
 
