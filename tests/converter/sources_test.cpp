@@ -6,6 +6,7 @@
 #include "converterfixtures.h"
 #include "testenv.h"
 
+#include "converter/builtins.h"
 #include "player/tags/filetags.h"
 
 #include <QFile>
@@ -253,6 +254,52 @@ TEST(FlacEncoder, IsLossless)
     const Pcm in = readWav(source), out = decodeWithFfmpeg(r.reports.front().output);
     EXPECT_EQ(out.rate, 44100);
     EXPECT_TRUE(in.samples == out.samples) << in.frames() << " frames in, " << out.frames() << " out";
+}
+
+// The two encoders load their libraries on the first look at the registry; without them they are
+// simply not offered. The tool lists and uses them like the others.
+TEST(FlacAndOpusEncoders, AreOfferedOnlyWithTheirLibraries)
+{
+    builtins::Options missing;
+    missing.flacLibrary = QStringLiteral("libFLAC-not-here.so.12");
+    missing.opusEncLibrary = QStringLiteral("libopusenc-not-here.so.0");
+    QStringList names;
+    for (const EncPluginPtr &e : EncoderRegistry(missing).encoders())
+        names << e->name();
+    EXPECT_FALSE(names.contains(QStringLiteral("ORVA FLAC Encoder")));
+    EXPECT_FALSE(names.contains(QStringLiteral("ORVA OPUS Encoder")));
+    EXPECT_TRUE(names.contains(QStringLiteral("ORVA WAV Encoder")));
+
+    const EncoderRegistry with;
+    const EncPluginPtr flac = with.findEncoder(QStringLiteral("ORVA FLAC Encoder"));
+    const EncPluginPtr opus = with.findEncoder(QStringLiteral("ORVA OPUS Encoder"));
+    ASSERT_TRUE(flac && opus);
+    EXPECT_EQ(flac->formats().size(), 36);
+    EXPECT_EQ(flac->outputExtensions(), QStringList{QStringLiteral(".flac")});
+    EXPECT_EQ(opus->formats().size(), 11);
+    EXPECT_EQ(opus->outputExtensions(), QStringList{QStringLiteral(".opus")});
+
+    if (!haveTool(QStringLiteral("ffmpeg")))
+        GTEST_SKIP() << "ffmpeg missing";
+    const QString tool = binaryDir() + QStringLiteral("/src/tool/orva3-tool");
+    const QString source = taggedTone(makeTempDir() + QStringLiteral("/песня.flac"),
+                                      {QStringLiteral("-c:a"), QStringLiteral("flac")});
+    const QString out = makeTempDir(QStringLiteral("tool"));
+    QByteArray text, err;
+    ASSERT_EQ(runProgram(tool, {QStringLiteral("convert"), QStringLiteral("--list")}, &text, &err), 0);
+    EXPECT_TRUE(text.contains("ORVA FLAC Encoder\n  0  48000 Hz, level 0\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("ORVA OPUS Encoder\n  0  48 KHz 320 Kb/s\n")) << text.toStdString();
+    ASSERT_EQ(runProgram(tool,
+                         {QStringLiteral("convert"), QStringLiteral("--encoder"),
+                          QStringLiteral("ORVA OPUS Encoder"), QStringLiteral("--format"),
+                          QString::number(opus->formats().indexOf(QStringLiteral("48 KHz 64 Kb/s"))),
+                          QStringLiteral("--out"), out, source},
+                         &text, &err),
+              0)
+        << err.toStdString();
+    const QString output = out + QStringLiteral("/песня.opus");
+    EXPECT_EQ(probeTags(output, true).value(QStringLiteral("title")), kTitle);
+    EXPECT_NEAR(double(decodeWithFfmpeg(output).frames()) / 48000.0, kSeconds, 0.08);
 }
 
 // A file whose name promises a format the decoder reads but whose content is not: a clear
