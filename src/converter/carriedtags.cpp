@@ -1,5 +1,6 @@
 #include "converter/carriedtags.h"
 
+#include "formats/formattable.h"
 #include "player/tags/filetags.h"
 #include "player/tags/id3v1.h"
 #include "player/tags/id3v2.h"
@@ -170,15 +171,24 @@ bool writeCarriedTags(const QString &output, const CarriedTags &tags, QString &e
     if (tags.empty())
         return true;
     const std::string path = QFile::encodeName(output).toStdString();
-    const TagFormat format = tags::detectFormat(path);
-    if (format != TagFormat::Mpeg && format != TagFormat::Ogg && format != TagFormat::Wma)
-        return true; // a plain WAV keeps its canonical header
+    // By the output's name: its encoder chose the extension.
+    const FormatRow *row = FormatOfFile(path);
+    if (!row || row->tags == TagFormat::Wav || row->tags == TagFormat::Cda)
+        return true; // a plain WAV keeps its canonical header; a plugin's own format stays as it is
     std::string why;
-    if (!tags::writeTags(path, tags, why)) {
-        error = QString::fromStdString(why);
-        return false;
+    bool ok = true;
+    if (row->tags == TagFormat::Mpeg || row->tags == TagFormat::Ogg || row->tags == TagFormat::Wma) {
+        ok = tags::writeTags(path, tags, why);
+    } else {
+        // Another container (an encoder plugin's FLAC or M4A): through the TagLib layer.
+        std::map<std::string, std::string> fields;
+        for (const auto &[name, value] : vorbisComments(tags))
+            fields[name] = value;
+        ok = tags::writeRichTags(path, fields, why);
     }
-    return true;
+    if (!ok)
+        error = QString::fromStdString(why);
+    return ok;
 }
 
 } // namespace orva3::converter

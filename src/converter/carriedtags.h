@@ -42,8 +42,9 @@ private:
 };
 
 // Writes the fields into a finished output through the format's own writer (ID3v2 for MP3,
-// the Vorbis comment for Ogg Vorbis, ASF for WMA). True when written or when there is nothing to
-// write or no writer for the format (a WAV output); false with the reason when writing failed.
+// the Vorbis comment for Ogg Vorbis, ASF for WMA), other containers of the format table through
+// the TagLib layer. True when written or when there is nothing to write or no writer for the
+// format (a WAV output, a plugin's own format); false with the reason when writing failed.
 bool writeCarriedTags(const QString &output, const CarriedTags &tags, QString &error);
 
 } // namespace orva3::converter

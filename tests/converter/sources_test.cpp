@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 using namespace orva3::converter;
@@ -300,6 +301,52 @@ TEST(FlacAndOpusEncoders, AreOfferedOnlyWithTheirLibraries)
     const QString output = out + QStringLiteral("/песня.opus");
     EXPECT_EQ(probeTags(output, true).value(QStringLiteral("title")), kTitle);
     EXPECT_NEAR(double(decodeWithFfmpeg(output).frames()) / 48000.0, kSeconds, 0.08);
+}
+
+// An encoder plugin that makes a FLAC of its own (here: a copy of an untagged one) gets the
+// source's fields written through the TagLib layer.
+QString g_untaggedFlac;
+
+uint8_t copyingEncode(uint8_t mode, char *fileName, ORVA3_EncFormat *, const void *, uint32_t, void *,
+                      uint32_t *produced, uint8_t *, int32_t *)
+{
+    *produced = 0;
+    if (mode != ORVA3_ENC_OPEN)
+        return 1;
+    std::strcat(fileName, ".flac");
+    return QFile::copy(g_untaggedFlac, QFile::decodeName(QByteArray(fileName)));
+}
+
+TEST(PluginOutputs, GetTheTagsThroughTheTagLibLayer)
+{
+    if (!haveTool(QStringLiteral("ffmpeg")))
+        GTEST_SKIP() << "ffmpeg missing";
+    const QString dir = makeTempDir(QStringLiteral("plugin"));
+    g_untaggedFlac = taggedTone(dir + QStringLiteral("/bare.flac"),
+                                {QStringLiteral("-c:a"), QStringLiteral("flac")}, false);
+    const QString source = taggedMp3(dir + QStringLiteral("/source.mp3"));
+    ASSERT_FALSE(g_untaggedFlac.isEmpty());
+    ASSERT_FALSE(source.isEmpty());
+    EncoderRegistry registry;
+    auto record = std::make_shared<TEncPlugin>();
+    record->Header.GetName = [] { return "Copy Test Encoder"; };
+    record->Header.GetFilter = [] { return "FLAC (*.flac)|"; };
+    record->Header.GetFormats = [] { return "44100 Hz 16 bit 2 Chan|"; };
+    record->Header.Encode = copyingEncode;
+    record->FileName = QStringLiteral("copytest.so");
+    ASSERT_TRUE(registry.append(record));
+    BatchOptions options;
+    options.encoder = record;
+    options.formatIndex = 0;
+    options.outputFolder = makeTempDir(QStringLiteral("out"));
+    const BatchResult r = runBatch({{source, true}}, options, {}, registry);
+    ASSERT_EQ(r.reports.size(), 1u);
+    ASSERT_EQ(r.reports[0].outcome, FileOutcome::Done) << r.reports[0].message.toStdString();
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join(QLatin1Char('\n')).toStdString();
+    const QMap<QString, QString> tags = probeTags(r.reports[0].output, false);
+    EXPECT_EQ(tags.value(QStringLiteral("title")), kTitle);
+    EXPECT_EQ(tags.value(QStringLiteral("comment")), kComment);
+    EXPECT_EQ(tags.value(QStringLiteral("track")), QStringLiteral("7"));
 }
 
 // A file whose name promises a format the decoder reads but whose content is not: a clear
