@@ -1,7 +1,7 @@
 #pragma once
-// The built-in codec records: the MP3, Ogg Vorbis, WMA, WAV, FLAC and Opus encoders and the decoder over
-// the audio engine ("Multi Decoder System"). Each is a codec record like a plugin's, so the
-// converter treats both alike.
+// The built-in codec records: the MP3, Ogg Vorbis, WMA, WAV, FLAC and Opus encoders and the
+// decoder over the audio engine ("Multi Decoder System"). Each is a codec record like a plugin's,
+// so the converter treats both alike.
 
 #include "converter/encplugin.h"
 
