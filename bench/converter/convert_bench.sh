@@ -4,6 +4,8 @@
 #   MP3 128 kbps   orva3-tool convert "ORVA MP3 Encoder"  vs  lame -b 128 --cbr
 #   Ogg ~128 kbps  orva3-tool convert "ORVA OGG Encoder"  vs  oggenc -b 128
 #   WMA 128 kbps   orva3-tool convert "ORVA WMA Encoder"  vs  ffmpeg -c:a wmav2 -b:a 128k
+#   FLAC level 5   orva3-tool convert "ORVA FLAC Encoder" vs  flac -5          (when flac is there)
+#   Opus 128 kbps  orva3-tool convert "ORVA OPUS Encoder" vs  opusenc --bitrate 128 (when opusenc is)
 # Goal: each within 5 % of its reference (ratio = ours / reference, best of N runs; wall time and
 # user + system CPU time, the steadier figure when other work shares the machine).
 # Usage: bench/converter/convert_bench.sh [build dir] [runs] [seconds of audio]
@@ -69,3 +71,11 @@ row OGG "$(format_index 'ORVA OGG Encoder' '44KHz 128 Kb/s')" "ORVA OGG Encoder"
   oggenc --quiet -b 128 -o "$WORK/ref.ogg" "$SRC"
 row WMA "$(format_index 'ORVA WMA Encoder' '44kHz, 128 Kb/s')" "ORVA WMA Encoder" \
   ffmpeg -loglevel error -y -i "$SRC" -c:a wmav2 -b:a 128k "$WORK/ref.wma"
+if command -v flac >/dev/null; then
+  row FLAC "$(format_index 'ORVA FLAC Encoder' '44100 Hz, level 5 (default)')" "ORVA FLAC Encoder" \
+    flac --silent -5 -f -o "$WORK/ref.flac" "$SRC"
+fi
+if command -v opusenc >/dev/null; then
+  row OPUS "$(format_index 'ORVA OPUS Encoder' '48 KHz 128 Kb/s')" "ORVA OPUS Encoder" \
+    opusenc --quiet --bitrate 128 "$SRC" "$WORK/ref.opus"
+fi

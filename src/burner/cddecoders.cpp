@@ -5,6 +5,7 @@
 #include "converter/builtins.h"
 #include "converter/streams.h"
 #include "converter/wavfilter.h"
+#include "formats/formattable.h"
 #include "orva3/cd_decoder_plugin.h"
 #include "plugins/pluginregistries.h"
 
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -137,11 +139,23 @@ int64_t builtinLength(const QString &path)
     return int64_t(std::llround(engine.channelBytes2Seconds(ch.handle, bytes) * 1000.0));
 }
 
+// The list the disc has always shown, then the other rows the converter's decoder reads (Windows
+// Media only with the media module; CD tracks are no source for a CD).
 QString builtinMasks()
 {
     QString masks = QLatin1String(kBaseMasks);
-    if (audio::mediaBackend())
-        masks += QStringLiteral("*.wma;"); // FFmpeg reads them when the media module is there
+    std::vector<const FormatRow *> rows;
+    for (const FormatRow &row : FormatRows())
+        if (row.decodeOrder > 0 && row.kind != MediaKind::CDAudio &&
+            (row.kind != MediaKind::WindowsMedia || audio::mediaBackend()))
+            rows.push_back(&row);
+    std::sort(rows.begin(), rows.end(),
+              [](const FormatRow *a, const FormatRow *b) { return a->decodeOrder < b->decodeOrder; });
+    for (const FormatRow *row : rows) {
+        const QString mask = QStringLiteral("*") + QLatin1String(row->ext) + QLatin1Char(';');
+        if (!masks.contains(mask))
+            masks += mask;
+    }
     return masks;
 }
 
@@ -202,6 +216,9 @@ CdDecoder multiDecoder()
     d.author = QStringLiteral("O.R.V.A. 3");
     d.info =
         QStringLiteral("May Read: *.wav;*.mp3;*.mp2;*.mp1;*.ogg;*.umx;*.mod;*.xm;*.it;*.s3m;*.mtm;*.mo3;");
+    for (const QString &mask : builtinMasks().split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (mask != QLatin1String("*.wma") && !d.info.contains(mask + QLatin1Char(';')))
+            d.info += mask + QLatin1Char(';');
     d.name = QStringLiteral("Multi decoder");
     d.canDecode = [](const QString &path) { return DecodeChannel(path).handle != 0; };
     d.masks = builtinMasks;

@@ -1,5 +1,6 @@
 #include "batchrunner.h"
 
+#include "converter/carriedtags.h"
 #include "converter/streams.h"
 #include "converter/wavfilter.h"
 
@@ -34,6 +35,10 @@ struct BatchTexts {
     QString noDecoderEnd = Msg(39);
     QString encoderStart = Msg(40);
     QString encoderEnd = Msg(41);
+    QString damaged =
+        Msg(620, QStringLiteral("Файл %1 не удаётся декодировать: он повреждён или не того формата, "
+                                "что говорит его имя"));
+    QString tagsNotCarried = Msg(621, QStringLiteral("Теги файла %1 не перенесены: %2"));
 
     QString noDecoder(const QString &fileName) const
     {
@@ -253,6 +258,9 @@ FileReport BatchRunner::convertOne(const ConversionJob &job, int index, int numb
         Q_EMIT warning(text);
         if (ask(Question::NoDecoder, text) == Answer::Abort)
             abortBatch = true;
+        // A decoder that knows the kind of file but cannot open this one: the report says so.
+        if (input.decoder())
+            return finish(FileOutcome::ReadFailed, texts.damaged.arg(fileName));
         return finish(FileOutcome::NoDecoder, text);
     }
 
@@ -276,6 +284,8 @@ FileReport BatchRunner::convertOne(const ConversionJob &job, int index, int numb
     format.SampleRate = 44100;
     format.BitsPerSample = 16;
     format.Channels = 2;
+    const CarriedTags tags = readCarriedTags(job.source);
+    OfferedTags offer(tags);
     TORVA3WriteStream output(options.encoder, base, format);
     if (!output.ready()) {
         const QString text = texts.encoderFailed(options.encoder->name());
@@ -364,8 +374,15 @@ FileReport BatchRunner::convertOne(const ConversionJob &job, int index, int numb
         outcome = FileOutcome::WriteFailed;
         message = output.errorText();
     }
-    if (outcome == FileOutcome::Done)
+    if (outcome == FileOutcome::Done) {
         progress.filePercent = 100;
+        QString why;
+        if (!offer.taken() && !writeCarriedTags(output.path(), tags, why)) {
+            // The sound is all there: the file counts as converted, with a warning.
+            message = texts.tagsNotCarried.arg(QFileInfo(output.path()).fileName(), why);
+            Q_EMIT warning(message);
+        }
+    }
     publish();
     input.close();
     filter.close();

@@ -12,8 +12,9 @@ QString programFileName()
 QList<EncPluginPtr> create(const Options &options)
 {
     QList<EncPluginPtr> out;
-    for (EncPluginPtr p : {mp3Encoder(options.lameLibrary), oggEncoder(options.vorbisEncLibrary),
-                           wmaEncoder(), wavEncoder(), multiDecoder()})
+    for (EncPluginPtr p :
+         {mp3Encoder(options.lameLibrary), oggEncoder(options.vorbisEncLibrary), wmaEncoder(), wavEncoder(),
+          flacEncoder(options.flacLibrary), opusEncoder(options.opusEncLibrary), multiDecoder()})
         if (p)
             out << p;
     return out;

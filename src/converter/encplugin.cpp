@@ -96,6 +96,8 @@ int preferredFormat(const QStringList &formats)
             score += 10000;
         if (kbps > 0) // the nearer to 192 the better; of two as near, the higher
             score += 2 * (1000 - std::min(999, std::abs(kbps - 192))) + (kbps > 192 ? 1 : 0);
+        else if (formats[i].contains(QLatin1String("(default)"))) // the encoder's own choice of setting
+            score += 1;
         if (score > bestScore) {
             bestScore = score;
             best = i;

@@ -38,8 +38,8 @@ using EncPluginPtr = std::shared_ptr<const TEncPlugin>;
 
 // The index of the format text nearest to CD quality: 44.1 kHz ("44 KHz", "44kHz, ",
 // "44100 Hz"), then 16 bit and 2 channels where the text names them, then the bit rate nearest
-// to 192 kbps where it names one (of two as near, the higher). 0 when no text names a rate (a
-// plugin's own wording).
+// to 192 kbps where it names one (of two as near, the higher), else the text marked "(default)".
+// 0 when no text names a rate (a plugin's own wording).
 int preferredFormat(const QStringList &formats);
 
 } // namespace orva3::converter

@@ -335,6 +335,56 @@ TEST(BurnerJobs, AudioSessionAsCueBinReadBack)
     EXPECT_TRUE(bin.startsWith(reference));
 }
 
+// Today's formats dropped on an audio disc: accepted with their lengths, decoded to CD audio.
+TEST(BurnerJobs, AudioDiscTakesTodaysFormats)
+{
+    if (!haveReaders({QStringLiteral("ffmpeg"), QStringLiteral("bchunk")}))
+        GTEST_SKIP() << "ffmpeg or bchunk missing";
+    const QString dir = makeTempDir(QStringLiteral("formats"));
+    const QString tmp = makeTempDir(QStringLiteral("tmp"));
+    struct Track {
+        QString path;
+        double seconds;
+    };
+    const QList<Track> tracks = {
+        {tone(dir + QStringLiteral("/один.flac"), 2.0, 44100, 2, "flac"), 2.0},
+        {tone(dir + QStringLiteral("/two.opus"), 1.5, 48000, 2, "libopus"), 1.5},
+        {tone(dir + QStringLiteral("/three.m4a"), 1.5, 48000, 2, "aac"), 1.5},
+        {tone(dir + QStringLiteral("/four.wv"), 1.0, 32000, 1, "wavpack"), 1.0},
+        {tone(dir + QStringLiteral("/five.aiff"), 1.0, 22050, 2, "pcm_s16be"), 1.0},
+    };
+    const CdDecoderList decoders = CdDecoderList::current();
+    for (const char *mask : {"*.flac;", "*.opus;", "*.m4a;", "*.wv;", "*.ape;", "*.aiff;"})
+        EXPECT_TRUE(decoders.masks().contains(QLatin1String(mask))) << mask;
+    Compilation c(DiscKind::Audio);
+    c.setLengthFunction([&](const QString &p) { return decoders.length(p); });
+    for (const Track &t : tracks)
+        ASSERT_FALSE(c.addFile(t.path).isEmpty()) << t.path.toStdString();
+    EXPECT_NEAR(double(c.total()), 7000.0, 120.0);
+
+    const QString cue = dir + QStringLiteral("/cd.cue");
+    DiscBurner burner;
+    JobLog log;
+    follow(burner, log);
+    ASSERT_TRUE(burner.startAudio(c, QStringLiteral("stdio:") + cue, settingsIn(tmp, {}), decoders));
+    ASSERT_TRUE(waitFor([&] { return log.ended; }, 60000));
+    ASSERT_TRUE(log.success) << log.errors.join(QLatin1Char('\n')).toStdString();
+
+    const QString split = makeTempDir(QStringLiteral("split"));
+    int code = 0;
+    run(QStringLiteral("bchunk"),
+        {QStringLiteral("-w"), dir + QStringLiteral("/cd.bin"), cue, split + QStringLiteral("/t")}, &code);
+    ASSERT_EQ(code, 0);
+    // The FLAC in CD format is lossless: its track is its PCM, sample for sample.
+    const QByteArray flacPcm = cdPcm(tracks[0].path);
+    ASSERT_EQ(flacPcm.size(), 352800);
+    EXPECT_TRUE(cdPcm(split + QStringLiteral("/t01.wav")).startsWith(flacPcm));
+    for (int i = 1; i < tracks.size(); ++i) {
+        const QByteArray pcm = cdPcm(split + QStringLiteral("/t%1.wav").arg(i + 1, 2, 10, QLatin1Char('0')));
+        EXPECT_NEAR(double(pcm.size()) / 176400.0, tracks[i].seconds, 0.06) << tracks[i].path.toStdString();
+    }
+}
+
 TEST(BurnerJobs, AudioTitleOutsideCdTextIsLoggedNotWritten)
 {
     if (!haveReaders({QStringLiteral("ffmpeg")}))

@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <tuple>
 
 using namespace orva3;
 using forms::TEncoderForm;
@@ -177,6 +178,51 @@ TEST_F(EncoderWindowTest, DroppedFilesConvertWithTheChosenFormatSkippingUnchecke
     EXPECT_EQ(form->FileList->topLevelItemCount(), 2);
     EXPECT_TRUE(form->commands().run(QStringLiteral("DELALLCLICK")));
     EXPECT_EQ(form->FileList->topLevelItemCount(), 0);
+}
+
+// Today's formats in the window: dropped FLAC and Opus files are listed with their facts and
+// convert with the FLAC and Opus encoders of the list, their titles carried.
+TEST_F(EncoderWindowTest, FlacAndOpusSourcesAndEncoders)
+{
+    auto tagged = [this](const char *name, const char *codec) {
+        return test::ffmpegMake(dir + QLatin1Char('/') + QString::fromUtf8(name),
+                                {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                 QStringLiteral("sine=f=440:d=1:r=48000"), QStringLiteral("-ac"),
+                                 QStringLiteral("2"), QStringLiteral("-c:a"), QString::fromLatin1(codec),
+                                 QStringLiteral("-metadata"), QStringLiteral("title=Песня")});
+    };
+    const QString flac = tagged("песня.flac", "flac");
+    const QString opus = tagged("другая.opus", "libopus");
+    ASSERT_FALSE(flac.isEmpty());
+    ASSERT_FALSE(opus.isEmpty());
+    open();
+    drop({flac, opus});
+    EXPECT_EQ(rowTexts(), (QStringList{QStringLiteral("песня.flac | FLAC: 48 kHz, 16 bit Стерео | on"),
+                                       QStringLiteral("другая.opus | OPUS: 48 kHz, 16 bit Стерео | on")}));
+    // Each encoder starts at its own preferred format; the test then picks one.
+    for (const auto &[encoder, preferred, format, ext] :
+         {std::tuple{"ORVA FLAC Encoder", "44100 Hz, level 5 (default)", "44100 Hz, level 5 (default)",
+                     "flac"},
+          std::tuple{"ORVA OPUS Encoder", "48 KHz 192 Kb/s", "48 KHz 96 Kb/s", "opus"}}) {
+        form->Encoders->setCurrentIndex(form->Encoders->findText(QString::fromLatin1(encoder)));
+        EXPECT_EQ(form->Formats->currentText(), QString::fromLatin1(preferred));
+        choose(QString::fromLatin1(encoder), QString::fromLatin1(format));
+        QTest::mouseClick(form->StartBtn, Qt::LeftButton);
+        ASSERT_TRUE(waitIdle());
+        for (const char *base : {"песня", "другая"}) {
+            const QString output = out + QLatin1Char('/') + QString::fromUtf8(base) + QLatin1Char('.') +
+                                   QString::fromLatin1(ext);
+            ASSERT_TRUE(QFileInfo::exists(output)) << output.toStdString();
+            QByteArray text, err;
+            test::runProgram(QStringLiteral("ffprobe"),
+                             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                              QStringLiteral("format_tags=title:stream_tags=title"), QStringLiteral("-of"),
+                              QStringLiteral("csv=p=0"), output},
+                             &text, &err);
+            EXPECT_TRUE(QString::fromUtf8(text).contains(QStringLiteral("Песня"))) << text.toStdString();
+        }
+    }
+    EXPECT_EQ(tray.size(), 2) << tray.join(QLatin1Char('\n')).toStdString();
 }
 
 // A file without a decoder (its row checked by the user all the same) is not work done; the

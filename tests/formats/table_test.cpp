@@ -29,6 +29,17 @@ std::vector<std::string> namesOf(const FormatRow &row)
     return {std::string("/nonexistent/f") + row.ext, std::string("/nonexistent/F") + upper};
 }
 
+// FindFormat answers with the first row of an extension: a second row would be dead and its
+// columns silently ignored.
+TEST(FormatTableTest, EachExtensionHasOneRow)
+{
+    QSet<QString> seen;
+    for (const FormatRow &row : FormatRows())
+        EXPECT_TRUE(!seen.contains(QString::fromLatin1(row.ext).toLower()) &&
+                    (seen.insert(QString::fromLatin1(row.ext).toLower()), true))
+            << row.ext << " has two rows";
+}
+
 TEST(FormatTableTest, ThePlayerOpensTheRowsWithAMediaKind)
 {
     for (const FormatRow &row : FormatRows()) {
@@ -61,6 +72,7 @@ TEST(FormatTableTest, TheConverterDecodesTheRowsWithADecoderOrder)
     QString types = QStringLiteral("*.mp3;*.mod;*.mtm;*.umx;*.xm;*.it;*.wav;*.ogg;*.mp1;*.mp2;*.s3m;*.mo3;");
     if (mediaModule)
         types += QStringLiteral("*.wma;*.cda;");
+    types += QStringLiteral("*.flac;*.opus;*.m4a;*.oga;*.wv;*.ape;*.aif;*.aiff;*.m4b;");
     EXPECT_EQ(decoder->readTypes(), types);
 }
 
