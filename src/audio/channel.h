@@ -62,6 +62,11 @@ struct Channel {
     bool sourceEnded = false;
     int64_t endFrame = -1;
     std::vector<float> scratch; // one block of output frames
+    Handle next = 0;            // queued to take over at the end (Engine::channelSetNext)
+
+    // The mixer's output clock (frames handed to the output) just after this channel's last
+    // frame: what the output still holds of it when it no longer plays (the heard position).
+    std::atomic<int64_t> outEnd{0};
 
     // Guarded by `syncMutex` (not `mutex`, so end procedures run without the render lock). End
     // procedures run with neither held, one copied slot at a time; syncCalling is true while one
