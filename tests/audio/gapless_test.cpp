@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -194,8 +197,9 @@ TEST_F(GaplessTest, FollowerThatCannotStartLeavesAPlainEnd)
         ASSERT_TRUE(waitForLog(1));
         const Pcm pcm = finish();
         EXPECT_EQ(log, std::vector<std::string>{"end 0"});
-        if (how != Paused)
+        if (how != Paused) {
             EXPECT_EQ(firstMismatch(pcm, 0, 6000), -1);
+        }
     }
 
     SetUp();
@@ -300,6 +304,120 @@ TEST(GaplessHeardTest, HeardPositionFollowsTheJoin)
         << " A played " << e.channelGetPosition(a) / 4 << " at the join A heard " << heardA;
     e.free();
     qunsetenv("SDL_AUDIODRIVER");
+}
+
+// Frames [first, first + count) of one continuous sine (441 Hz, half scale) as a 16-bit stereo
+// WAV: cut at any frame, the pieces played in a row give the whole tone back.
+QString writeSinePiece(const QString &path, int64_t first, int64_t count, int rate)
+{
+    QByteArray data;
+    data.resize(qsizetype(count * 4));
+    auto *out = reinterpret_cast<int16_t *>(data.data());
+    for (int64_t f = 0; f < count; ++f)
+        out[2 * f] = out[2 * f + 1] =
+            int16_t(std::lrint(16384.0 * std::sin(2.0 * M_PI * 441.0 * double(first + f) / rate)));
+    QByteArray wav("RIFF");
+    const auto u32 = [&wav](uint32_t v) { wav.append(reinterpret_cast<const char *>(&v), 4); };
+    const auto u16 = [&wav](uint16_t v) { wav.append(reinterpret_cast<const char *>(&v), 2); };
+    u32(uint32_t(36 + data.size()));
+    wav += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(uint32_t(rate));
+    u32(uint32_t(rate * 4));
+    u16(4);
+    u16(16);
+    wav += "data";
+    u32(uint32_t(data.size()));
+    wav += data;
+    return writeFile(path, wav);
+}
+
+// The encoders of the table: each makes `out` from a WAV; "" when the tool is missing or fails.
+struct Encoder {
+    const char *ext;
+    const char *tool;
+    int withinMs; // how far the decoded length and the length known before may be off
+};
+// Each gives back exactly what was encoded, but for AAC in MP4: its end is where the edit list
+// ends, and ffmpeg's muxer writes that in milliseconds (91860 of 91875 frames at 44.1 kHz; the
+// end padding alone would add 285).
+const Encoder kEncoders[] = {
+    {"flac", "flac", 0}, {"mp3", "lame", 0}, {"opus", "opusenc", 0}, {"m4a", "ffmpeg", 1}};
+
+QString encode(const Encoder &enc, const QString &wav, const QString &out)
+{
+    if (!haveTool(QString::fromLatin1(enc.tool)))
+        return {};
+    QStringList args;
+    const QString ext = QString::fromLatin1(enc.ext);
+    if (ext == QStringLiteral("flac"))
+        args = {QStringLiteral("-s"), QStringLiteral("-f"), wav, QStringLiteral("-o"), out};
+    else if (ext == QStringLiteral("mp3"))
+        args = {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("192"), wav, out};
+    else if (ext == QStringLiteral("opus"))
+        args = {QStringLiteral("--quiet"), wav, out};
+    else
+        args = {QStringLiteral("-y"),
+                QStringLiteral("-loglevel"),
+                QStringLiteral("error"),
+                QStringLiteral("-i"),
+                wav,
+                QStringLiteral("-c:a"),
+                QStringLiteral("aac"),
+                QStringLiteral("-b:a"),
+                QStringLiteral("192k"),
+                out};
+    return runProgram(QString::fromLatin1(enc.tool), args) == 0 && QFile::exists(out) ? out : QString();
+}
+
+// Every frame a decoder channel gives for the file (float stereo); -1 when it does not open.
+int64_t decodedFrames(const QString &path, int *rate = nullptr)
+{
+    Engine &e = Engine::instance();
+    const Handle h = e.streamCreateFile(path, kFlagDecode | kFlagFloat);
+    if (!h)
+        return -1;
+    if (rate) {
+        ChannelInfo info;
+        e.channelGetInfo(h, &info);
+        *rate = info.freq;
+    }
+    std::vector<float> buf(2 * 4096);
+    int64_t frames = 0;
+    for (int got; (got = e.channelGetData(h, buf.data(), int(buf.size() * sizeof(float)))) > 0;)
+        frames += got / 8;
+    e.streamFree(h);
+    return frames;
+}
+
+TEST(EncoderDelayTest, EncodedFilesDecodeToTheOriginalLength)
+{
+    // A length that is no whole number of codec frames (1152, 1024, 960, 4096).
+    const QString dir = makeTempDir(QStringLiteral("delay"));
+    for (const int rate : {44100, 48000}) {
+        const int64_t n = rate == 44100 ? 91875 : 100001;
+        const QString wav = writeSinePiece(dir + QStringLiteral("/tone%1.wav").arg(rate), 0, n, rate);
+        for (const Encoder &enc : kEncoders) {
+            SCOPED_TRACE(std::string(enc.ext) + " at " + std::to_string(rate));
+            const QString file =
+                encode(enc, wav, dir + QStringLiteral("/tone%1.").arg(rate) + QString::fromLatin1(enc.ext));
+            if (file.isEmpty())
+                continue; // the tool is missing
+            int decodedRate = 0;
+            const int64_t frames = decodedFrames(file, &decodedRate);
+            // Opus always decodes at 48 kHz.
+            const int64_t expected =
+                decodedRate == rate ? n : int64_t(std::llround(double(n) * decodedRate / rate));
+            const int within = enc.withinMs * decodedRate / 1000;
+            EXPECT_NEAR(double(frames), double(expected), within) << "rate " << decodedRate;
+            const Handle h = Engine::instance().streamCreateFile(file, kFlagDecode);
+            const int64_t length = Engine::instance().streamGetLength(h) / 4;
+            Engine::instance().streamFree(h);
+            EXPECT_NEAR(double(length), double(expected), within) << "the length known before";
+        }
+    }
 }
 
 } // namespace
