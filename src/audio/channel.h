@@ -27,6 +27,13 @@ struct SyncSlot {
     SyncProc proc;
 };
 
+// How a channel that ended left its resampler, so the channel that follows it goes on in phase.
+struct HandOver {
+    int freq = 0;           // its playback frequency
+    double overshoot = 0;   // how far past its end the next output frame lies (under one step)
+    float last[2] = {0, 0}; // its last frame
+};
+
 struct Channel {
     Channel(Handle h, ChannelKind k, uint32_t f, std::unique_ptr<Source> s);
 
@@ -90,6 +97,11 @@ struct Channel {
     // With `mutex` held: renders `frames` output frames at outRate into scratch (silence after
     // the end). Returns the frames rendered before the end; sets `finished` at the end.
     int render(int frames, int outRate, bool *finished);
+    // With `mutex` held, at the end: what a follower needs to go on in phase.
+    HandOver handOver() const;
+    // With `mutex` held, before its first block: goes on where the channel before it ended, when
+    // both play at the same frequency (between two resampled frames, its last frame before 0).
+    void takeOver(const HandOver &before);
     // With `mutex` held: runs the chain over new source frames.
     void runChain(float *frames, int count);
     void pushVis(const float *frames, int count);

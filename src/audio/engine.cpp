@@ -239,6 +239,8 @@ struct Engine::Impl {
 
     // Output frames handed to the output so far (the mixer's clock).
     std::atomic<int64_t> framesOut{0};
+    // Mixer thread only: how the channel that just ended left its resampler, for its follower.
+    HandOver handOver;
 
     void mixerLoop();
     void runProcedures(Channel &c, int type);
@@ -1003,6 +1005,8 @@ int Engine::Impl::renderPart(Channel &c, float *mix, int offset, int frames, int
             c.state = kStopped;
             *next = c.next;
             c.next = 0; // taken once: played again, the channel ends on its own
+            if (*next)
+                handOver = c.handOver();
         }
     }
     c.outEnd = framesOut.load() + offset + rendered;
@@ -1019,6 +1023,7 @@ std::shared_ptr<Channel> Engine::Impl::takeFollower(Handle next)
     ChannelLock lock(*f);
     if (f->state != kStopped)
         return nullptr; // played or paused by someone since it was queued
+    f->takeOver(handOver);
     f->state = kPlaying;
     return f;
 }

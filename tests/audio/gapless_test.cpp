@@ -306,71 +306,14 @@ TEST(GaplessHeardTest, HeardPositionFollowsTheJoin)
     qunsetenv("SDL_AUDIODRIVER");
 }
 
-// Frames [first, first + count) of one continuous sine (441 Hz, half scale) as a 16-bit stereo
-// WAV: cut at any frame, the pieces played in a row give the whole tone back.
-QString writeSinePiece(const QString &path, int64_t first, int64_t count, int rate)
-{
-    QByteArray data;
-    data.resize(qsizetype(count * 4));
-    auto *out = reinterpret_cast<int16_t *>(data.data());
-    for (int64_t f = 0; f < count; ++f)
-        out[2 * f] = out[2 * f + 1] =
-            int16_t(std::lrint(16384.0 * std::sin(2.0 * M_PI * 441.0 * double(first + f) / rate)));
-    QByteArray wav("RIFF");
-    const auto u32 = [&wav](uint32_t v) { wav.append(reinterpret_cast<const char *>(&v), 4); };
-    const auto u16 = [&wav](uint16_t v) { wav.append(reinterpret_cast<const char *>(&v), 2); };
-    u32(uint32_t(36 + data.size()));
-    wav += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(uint32_t(rate));
-    u32(uint32_t(rate * 4));
-    u16(4);
-    u16(16);
-    wav += "data";
-    u32(uint32_t(data.size()));
-    wav += data;
-    return writeFile(path, wav);
-}
-
-// The encoders of the table: each makes `out` from a WAV; "" when the tool is missing or fails.
 struct Encoder {
     const char *ext;
-    const char *tool;
     int withinMs; // how far the decoded length and the length known before may be off
 };
 // Each gives back exactly what was encoded, but for AAC in MP4: its end is where the edit list
 // ends, and ffmpeg's muxer writes that in milliseconds (91860 of 91875 frames at 44.1 kHz; the
 // end padding alone would add 285).
-const Encoder kEncoders[] = {
-    {"flac", "flac", 0}, {"mp3", "lame", 0}, {"opus", "opusenc", 0}, {"m4a", "ffmpeg", 1}};
-
-QString encode(const Encoder &enc, const QString &wav, const QString &out)
-{
-    if (!haveTool(QString::fromLatin1(enc.tool)))
-        return {};
-    QStringList args;
-    const QString ext = QString::fromLatin1(enc.ext);
-    if (ext == QStringLiteral("flac"))
-        args = {QStringLiteral("-s"), QStringLiteral("-f"), wav, QStringLiteral("-o"), out};
-    else if (ext == QStringLiteral("mp3"))
-        args = {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("192"), wav, out};
-    else if (ext == QStringLiteral("opus"))
-        args = {QStringLiteral("--quiet"), wav, out};
-    else
-        args = {QStringLiteral("-y"),
-                QStringLiteral("-loglevel"),
-                QStringLiteral("error"),
-                QStringLiteral("-i"),
-                wav,
-                QStringLiteral("-c:a"),
-                QStringLiteral("aac"),
-                QStringLiteral("-b:a"),
-                QStringLiteral("192k"),
-                out};
-    return runProgram(QString::fromLatin1(enc.tool), args) == 0 && QFile::exists(out) ? out : QString();
-}
+const Encoder kEncoders[] = {{"flac", 0}, {"mp3", 0}, {"opus", 0}, {"m4a", 1}};
 
 // Every frame a decoder channel gives for the file (float stereo); -1 when it does not open.
 int64_t decodedFrames(const QString &path, int *rate = nullptr)
@@ -402,7 +345,7 @@ TEST(EncoderDelayTest, EncodedFilesDecodeToTheOriginalLength)
         for (const Encoder &enc : kEncoders) {
             SCOPED_TRACE(std::string(enc.ext) + " at " + std::to_string(rate));
             const QString file =
-                encode(enc, wav, dir + QStringLiteral("/tone%1.").arg(rate) + QString::fromLatin1(enc.ext));
+                encodeTo(wav, dir + QStringLiteral("/tone%1.").arg(rate) + QString::fromLatin1(enc.ext));
             if (file.isEmpty())
                 continue; // the tool is missing
             int decodedRate = 0;
