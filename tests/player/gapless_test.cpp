@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <cmath>
 #include <cstdio>
@@ -269,6 +270,63 @@ TEST_F(GaplessPlayerTest, StopSeekAndAnotherFileDropTheQueuedFile)
     EXPECT_FALSE(p.Joined());
     EXPECT_FALSE(e.streamFree(last));
     p.Close();
+}
+
+// A device heard through SDL's disk driver (it plays silence when the output has nothing): the
+// end's event waits 400 ms, as when the user-interface thread is busy or the next file is slow
+// to open. The queued file has followed already, so nothing of that wait is heard.
+TEST_F(GaplessPlayerTest, BusyEndLeavesNoSilenceOnTheDevice)
+{
+    const QString heard = dir + QStringLiteral("/device.f32");
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(heard));
+    Engine::instance().free();
+    ASSERT_TRUE(Engine::instance().init(1, 44100, OutputSpec{}));
+    const bool disk = Engine::instance().info().driver == QStringLiteral("disk");
+    if (disk) {
+        TPlayer p;
+        bool done = false;
+        QString current = wholeA;
+        p.NextFile = [&] { return current == wholeA ? wholeB : QString(); };
+        p.OnPlayEnd = [&](TPlayer *pl) {
+            if (current == wholeB) {
+                done = true;
+                return;
+            }
+            QThread::msleep(400);
+            current = wholeB;
+            if (pl->Open(wholeB))
+                pl->Play();
+        };
+        ASSERT_TRUE(p.Open(wholeA));
+        p.Play();
+        EXPECT_TRUE(waitFor([&] { return done; }));
+        QThread::msleep(500); // the device plays out what it holds
+        p.Close();
+    }
+    Engine::instance().free();
+    qunsetenv("SDL_AUDIODRIVER");
+    qunsetenv("SDL_DISKAUDIOFILE");
+    if (!disk)
+        GTEST_SKIP() << "SDL has no disk driver here";
+    const QByteArray bytes = readFile(heard);
+    const auto *x = reinterpret_cast<const float *>(bytes.constData());
+    const qsizetype frames = bytes.size() / 8;
+    qsizetype first = -1, last = -1;
+    for (qsizetype f = 0; f < frames; ++f)
+        if (std::fabs(x[2 * f]) > 0.1f) {
+            if (first < 0)
+                first = f;
+            last = f;
+        }
+    ASSERT_GE(first, 0) << "nothing was heard";
+    int run = 0, longest = 0;
+    for (qsizetype f = first; f <= last; ++f) {
+        run = std::fabs(x[2 * f]) < 0.01f ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    EXPECT_LE(longest, 4) << "silence between the files";
+    EXPECT_NEAR(double(last - first), double(kTotal), 200.0);
 }
 
 } // namespace
