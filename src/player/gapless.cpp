@@ -54,13 +54,15 @@ void TPlayer::checkQueue(bool starting)
 {
     if (!starting && m_gaplessTimer == 0)
         return;
-    if (!NextFile || m_mode != plmPlaying || !gaplessKind()) {
-        if (m_gaplessTimer && m_mode != plmPlaying && m_mode != plmPaused) {
+    if (!NextFile || !gaplessKind() || (m_mode != plmPlaying && m_mode != plmPaused)) {
+        if (m_gaplessTimer) {
             killTimer(m_gaplessTimer);
             m_gaplessTimer = 0;
         }
         return;
     }
+    if (m_mode == plmPaused)
+        return; // the queue waits with the file
     if (m_gaplessTimer == 0)
         m_gaplessTimer = startTimer(kQueueCheckMs);
     if (hasJoined())
