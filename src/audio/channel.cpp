@@ -133,6 +133,30 @@ int Channel::render(int frames, int outRate, bool *finished)
     return n;
 }
 
+HandOver Channel::handOver() const
+{
+    HandOver h;
+    h.freq = freq;
+    if (endFrame >= 0) {
+        h.overshoot = std::clamp(pos - double(endFrame), 0.0, 4.0);
+        const int64_t at = endFrame - 1 - base;
+        if (at >= 0 && at < count) {
+            h.last[0] = in[2 * size_t(at)];
+            h.last[1] = in[2 * size_t(at) + 1];
+        }
+    }
+    return h;
+}
+
+void Channel::takeOver(const HandOver &before)
+{
+    if (before.freq != freq || base != -1 || pos != 0.0)
+        return;
+    in[0] = before.last[0];
+    in[1] = before.last[1];
+    pos = before.overshoot; // under one resampling step
+}
+
 void Channel::pushVis(const float *frames, int n)
 {
     if (n > kVisFrames) {

@@ -27,6 +27,13 @@ struct SyncSlot {
     SyncProc proc;
 };
 
+// How a channel that ended left its resampler, so the channel that follows it goes on in phase.
+struct HandOver {
+    int freq = 0;           // its playback frequency
+    double overshoot = 0;   // how far past its end the next output frame lies (under one step)
+    float last[2] = {0, 0}; // its last frame
+};
+
 struct Channel {
     Channel(Handle h, ChannelKind k, uint32_t f, std::unique_ptr<Source> s);
 
@@ -63,6 +70,11 @@ struct Channel {
     bool sourceEnded = false;
     int64_t endFrame = -1;
     std::vector<float> scratch; // one block of output frames
+    Handle next = 0;            // queued to take over at the end (Engine::channelSetNext)
+
+    // The mixer's output clock (frames handed to the output) just after this channel's last
+    // frame: what the output still holds of it when it no longer plays (the heard position).
+    std::atomic<int64_t> outEnd{0};
 
     // Guarded by `syncMutex` (not `mutex`, so end procedures run without the render lock). End
     // procedures run with neither held, one copied slot at a time; syncCalling is true while one
@@ -86,6 +98,11 @@ struct Channel {
     // With `mutex` held: renders `frames` output frames at outRate into scratch (silence after
     // the end). Returns the frames rendered before the end; sets `finished` at the end.
     int render(int frames, int outRate, bool *finished);
+    // With `mutex` held, at the end: what a follower needs to go on in phase.
+    HandOver handOver() const;
+    // With `mutex` held, before its first block: goes on where the channel before it ended, when
+    // both play at the same frequency (between two resampled frames, its last frame before 0).
+    void takeOver(const HandOver &before);
     // With `mutex` held: applies replayGain, then runs the chain over new source frames.
     void runChain(float *frames, int count);
     void pushVis(const float *frames, int count);

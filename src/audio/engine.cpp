@@ -238,8 +238,18 @@ struct Engine::Impl {
         return true; // the mixer or a caller inside a callback may hold the last reference
     }
 
+    // Output frames handed to the output so far (the mixer's clock).
+    std::atomic<int64_t> framesOut{0};
+    // Mixer thread only: how the channel that just ended left its resampler, for its follower.
+    HandOver handOver;
+
     void mixerLoop();
-    void runEndProcedures(Channel &c);
+    void runProcedures(Channel &c, int type);
+    // Renders up to `frames` of a playing channel and adds them to mix at `offset`. At its end it
+    // stops and hands out the channel queued behind it (0: none).
+    int renderPart(Channel &c, float *mix, int offset, int frames, int rate, bool *finished, Handle *next);
+    // The queued channel, now playing; nullptr when it can no longer take over.
+    std::shared_ptr<Channel> takeFollower(Handle next);
 };
 
 namespace {
@@ -576,15 +586,22 @@ int64_t Engine::channelGetHeardPosition(Handle h) const
 {
     return d->withChannel(h, int64_t(-1), [this](Channel &c) {
         int latency = 0, outRate = 0;
+        int64_t written = 0;
         {
             std::lock_guard lock(d->tableMutex);
             if (d->output) {
                 latency = d->output->latencyFrames();
                 outRate = d->output->rate();
             }
+            written = d->framesOut;
         }
+        // What is not heard yet of this channel: what the output holds, less what was written
+        // after its last frame (a channel that ended, and the one that took over from it, share
+        // the device), plus its frames of a block the mixer has not handed over yet (after < 0).
+        const int64_t after = written - c.outEnd;
+        const int64_t heldOut = std::max<int64_t>(0, latency - after);
         ChannelLock lock(c);
-        const double held = outRate > 0 ? double(latency) * c.freq / outRate : 0.0;
+        const double held = outRate > 0 ? double(heldOut) * c.freq / outRate : 0.0;
         return int64_t(std::floor(std::max(0.0, c.pos - held))) * 4;
     });
 }
@@ -717,15 +734,36 @@ bool Engine::channelSetReplayGain(Handle h, float linear)
     });
 }
 
+bool Engine::channelSetNext(Handle h, Handle next)
+{
+    return d->withChannel(h, false, [&](Channel &c) {
+        if (next != 0) {
+            const std::shared_ptr<Channel> f = d->find(next);
+            if (!f)
+                return fail(kErrHandle);
+            if (f.get() == &c || f->isDecoder() || c.isDecoder())
+                return fail(kErrIllegalParam);
+        }
+        ChannelLock lock(c); // the mixer reads it at the end, under this lock
+        c.next = next;
+        return true;
+    });
+}
+
 float Engine::channelGetReplayGain(Handle h) const
 {
     return d->withLocked(h, -1.0f, Reentry::Allow, [](Channel &c) { return c.replayGain; });
 }
 
+Handle Engine::channelGetNext(Handle h) const
+{
+    return d->withLocked(h, Handle(0), Reentry::Allow, [](Channel &c) { return c.next; });
+}
+
 Handle Engine::channelSetSync(Handle h, int type, uint64_t, SyncProc proc)
 {
     return d->withChannel(h, Handle(0), [&](Channel &c) {
-        if (type != kSyncEnd || !proc)
+        if ((type != kSyncEnd && type != kSyncJoined) || !proc)
             return failWith(kErrIllegalType, Handle(0));
         const Handle sync = d->newHandle();
         std::lock_guard lock(c.syncMutex);
@@ -951,15 +989,15 @@ int64_t Engine::streamGetFilePosition(Handle h, int mode) const
     });
 }
 
-// End procedures run without syncMutex, each from a copy of its slot, so one may set or remove
-// syncs of its own channel (or free it). A procedure removed by an earlier one of the same pass
-// is skipped; syncCalling lets a remover on another thread wait for the one running.
-void Engine::Impl::runEndProcedures(Channel &c)
+// Procedures (end, joined) run without syncMutex, each from a copy of its slot, so one may set or
+// remove syncs of its own channel (or free it). A procedure removed by an earlier one of the
+// same pass is skipped; syncCalling lets a remover on another thread wait for the one running.
+void Engine::Impl::runProcedures(Channel &c, int type)
 {
     std::unique_lock lock(c.syncMutex);
     std::vector<Handle> due;
     for (const SyncSlot &s : c.syncs)
-        if (s.type == kSyncEnd)
+        if (s.type == type)
             due.push_back(s.handle);
     for (const Handle sync : due) {
         if (c.freed)
@@ -978,11 +1016,68 @@ void Engine::Impl::runEndProcedures(Channel &c)
     }
 }
 
+int Engine::Impl::renderPart(Channel &c, float *mix, int offset, int frames, int rate, bool *finished,
+                             Handle *next)
+{
+    int rendered = 0;
+    {
+        ChannelLock channelLock(c); // the decoder and the chain run under it
+        *finished = false;
+        *next = 0;
+        if (c.state != kPlaying)
+            return 0;
+        rendered = c.render(frames, rate, finished);
+        const float global =
+            float(c.kind == ChannelKind::Music ? musicVolume.load() : streamVolume.load()) / 100.0f;
+        const float gain = global * float(c.volume) / 100.0f;
+        const float gl = gain * (c.pan > 0 ? 1.0f - float(c.pan) / 100.0f : 1.0f);
+        const float gr = gain * (c.pan < 0 ? 1.0f + float(c.pan) / 100.0f : 1.0f);
+        float *s = c.scratch.data();
+        float *m = mix + 2 * size_t(offset);
+        for (int i = 0; i < rendered; ++i) {
+            s[2 * i] *= gl;
+            s[2 * i + 1] *= gr;
+            m[2 * size_t(i)] += s[2 * i];
+            m[2 * size_t(i) + 1] += s[2 * i + 1];
+        }
+        if (*finished) {
+            c.state = kStopped;
+            *next = c.next;
+            c.next = 0; // taken once: played again, the channel ends on its own
+            if (*next)
+                handOver = c.handOver();
+        }
+    }
+    c.outEnd = framesOut.load() + offset + rendered;
+    if (rendered > 0)
+        c.pushVis(c.scratch.data(), rendered);
+    return rendered;
+}
+
+std::shared_ptr<Channel> Engine::Impl::takeFollower(Handle next)
+{
+    const std::shared_ptr<Channel> f = next ? find(next) : nullptr;
+    if (!f || f->freed || f->isDecoder())
+        return nullptr;
+    ChannelLock lock(*f);
+    if (f->state != kStopped)
+        return nullptr; // played or paused by someone since it was queued
+    f->takeOver(handOver);
+    f->state = kPlaying;
+    return f;
+}
+
 void Engine::Impl::mixerLoop()
 {
     t_onMixer = true;
     std::array<std::shared_ptr<Channel>, kMaxMixed> active;
-    std::array<bool, kMaxMixed> ended{};
+    // What happened in a block, in order: ends and hand-overs, announced after it is out.
+    struct Announcement {
+        std::shared_ptr<Channel> channel;
+        int type;
+    };
+    std::vector<Announcement> announce;
+    announce.reserve(2 * kMaxMixed);
     std::vector<float> mix(size_t(kBlockFrames) * 2);
     std::unique_lock lock(tableMutex);
     Output *out = output.get();
@@ -1004,48 +1099,40 @@ void Engine::Impl::mixerLoop()
         // (a network stream waiting for data) inside it adds no silence of its own, so a file
         // output holds exactly what played. When every channel is stalled nothing is written.
         int longest = 0;
+        bool anyEnded = false;
         for (int k = 0; k < n; ++k) {
-            Channel &c = *active[size_t(k)];
             bool finished = false;
-            int rendered = 0;
-            {
-                ChannelLock channelLock(c); // the decoder and the chain run under it
-                if (c.state != kPlaying) {
-                    ended[size_t(k)] = false;
-                    continue;
-                }
-                rendered = c.render(kBlockFrames, rate, &finished);
-                const float global =
-                    float(c.kind == ChannelKind::Music ? musicVolume.load() : streamVolume.load()) / 100.0f;
-                const float gain = global * float(c.volume) / 100.0f;
-                const float gl = gain * (c.pan > 0 ? 1.0f - float(c.pan) / 100.0f : 1.0f);
-                const float gr = gain * (c.pan < 0 ? 1.0f + float(c.pan) / 100.0f : 1.0f);
-                float *s = c.scratch.data();
-                for (int i = 0; i < rendered; ++i) {
-                    s[2 * i] *= gl;
-                    s[2 * i + 1] *= gr;
-                    mix[2 * size_t(i)] += s[2 * i];
-                    mix[2 * size_t(i) + 1] += s[2 * i + 1];
-                }
-                if (finished)
-                    c.state = kStopped;
+            Handle next = 0;
+            int offset = 0;
+            int rendered =
+                renderPart(*active[size_t(k)], mix.data(), 0, kBlockFrames, rate, &finished, &next);
+            std::shared_ptr<Channel> ended = active[size_t(k)];
+            // A queued channel goes on at the frame where this one ended, in the same block.
+            while (finished) {
+                anyEnded = true;
+                announce.push_back({ended, kSyncEnd});
+                std::shared_ptr<Channel> follower = takeFollower(next);
+                if (!follower)
+                    break;
+                announce.push_back({follower, kSyncJoined});
+                offset += rendered;
+                rendered =
+                    renderPart(*follower, mix.data(), offset, kBlockFrames - offset, rate, &finished, &next);
+                ended = std::move(follower);
             }
-            longest = std::max(longest, rendered);
-            if (rendered > 0)
-                c.pushVis(c.scratch.data(), rendered);
-            ended[size_t(k)] = finished;
+            longest = std::max(longest, offset + rendered);
         }
-        if (longest > 0)
+        if (longest > 0) {
             out->write(mix.data(), longest);
-        else if (!std::any_of(ended.begin(), ended.begin() + n, [](bool e) { return e; }))
+            framesOut += longest;
+        } else if (!anyEnded) {
             active[0]->source->waitForData(std::chrono::milliseconds(5));
+        }
         // End procedures run after the block is out, so what they announce has been heard
         // (up to the device's own buffer).
-        for (int k = 0; k < n; ++k) {
-            if (ended[size_t(k)])
-                runEndProcedures(*active[size_t(k)]);
-            ended[size_t(k)] = false;
-        }
+        for (const Announcement &a : announce)
+            runProcedures(*a.channel, a.type);
+        announce.clear();
         if (std::any_of(active.begin(), active.begin() + n,
                         [](const auto &c) { return c->state != kPlaying; }))
             out->flush();

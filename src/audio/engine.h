@@ -73,6 +73,9 @@ enum ConfigOption : int { kConfigStreamVolume = 5, kConfigMusicVolume = 6 };
 
 // Sync types.
 inline constexpr int kSyncEnd = 2;
+// On a channel queued with channelSetNext: it took over from the channel before it. Runs on
+// the mixer thread after that channel's end procedures, under the same rules.
+inline constexpr int kSyncJoined = 3;
 
 // Channel activity.
 enum Activity : int { kStopped = 0, kPlaying = 1, kStalled = 2, kPaused = 3 };
@@ -221,6 +224,15 @@ public:
     // and effects, from the next block decoded on (what is decoded ahead already keeps its factor).
     bool channelSetReplayGain(Handle h, float linear);
     float channelGetReplayGain(Handle h) const; // -1 on error
+
+    // Gapless hand-over: `next` (a stream or module made but never played) takes over in the
+    // same mixed block, at the frame where h ends (its end, or its end position), on the same
+    // output. h's end procedures run as for any end, then next's kSyncJoined ones; next counts
+    // its position from 0. When next is freed, played or paused by then, h just ends. next = 0
+    // drops the queue. kErrIllegalParam for h itself or a decoder channel.
+    bool channelSetNext(Handle h, Handle next);
+    // The channel queued behind h (0: none).
+    Handle channelGetNext(Handle h) const;
 
     Handle channelSetSync(Handle h, int type, uint64_t param, SyncProc proc);
     bool channelRemoveSync(Handle h, Handle sync);

@@ -8,6 +8,7 @@
 #include "formats/mediakinds.h"
 #include "player/cuetrack.h"
 #include "player/errortext.h"
+#include "player/openmedium.h"
 #include "player/pairsplit.h"
 #include "player/replaygainsettings.h"
 #include "player/tags/richtags.h"
@@ -89,6 +90,16 @@ const StreamKindOps &ops(TStreamKind kind)
 }
 
 } // namespace
+
+uint32_t &openChannelHandle()
+{
+    return g_channelHandle;
+}
+
+TStreamInfo &openStreamInfo()
+{
+    return g_streamInfo;
+}
 
 QEvent::Type endOfMediumEventType()
 {
@@ -177,6 +188,9 @@ TPlayer::TPlayer(QObject *parent)
 
 TPlayer::~TPlayer()
 {
+    DropQueued();
+    if (m_gaplessTimer)
+        killTimer(m_gaplessTimer);
     if (m_mode == plmPlaying)
         Close();
     // The channel of a stopped or paused medium must not call a player that is gone.
@@ -387,6 +401,9 @@ Handle TPlayer::createWithRetries(const std::function<Handle()> &create)
 
 void TPlayer::freeMedium()
 {
+    DropQueued();
+    m_joined = false;
+    m_joinedStarted = false;
     CloseVideo();
     Engine &engine = Engine::instance();
     if (g_channelHandle == 0 || g_channelHandle == kVideoChannelMarker) {
@@ -575,6 +592,10 @@ bool TPlayer::reopenInternet()
 
 void TPlayer::timerEvent(QTimerEvent *e)
 {
+    if (e->timerId() == m_gaplessTimer && m_gaplessTimer != 0) {
+        checkQueue(false);
+        return;
+    }
     if (e->timerId() != m_metaTimer)
         return QObject::timerEvent(e);
     if (m_streamKind != skInternet || g_channelHandle == 0) {
@@ -636,6 +657,8 @@ bool TPlayer::Open(const QString &FileName)
     const bool fullScreenWas = IsFullScreen ? IsFullScreen() : false;
     if (NormalSizeCommand)
         NormalSizeCommand();
+    if (takeJoined(FileName, fullScreenWas))
+        return true;
     freeMedium();
     m_rangeStart = 0;
     // A CUE track plays a range of its sheet's audio file; everything else is its own medium.
@@ -802,25 +825,41 @@ void TPlayer::applyOpenReplayGain()
     Engine::instance().channelSetReplayGain(h, factor);
 }
 
+SyncProc TPlayer::endProcedure()
+{
+    QPointer<TPlayer> self(this);
+    return [self](Handle, Handle channel) {
+        // The mixer thread: post and return. The player removes this sync before it goes.
+        if (self)
+            QCoreApplication::postEvent(self.data(), new EndOfMediumEvent(channel));
+    };
+}
+
 void TPlayer::startChannel()
 {
     Engine &engine = Engine::instance();
     const Handle h = g_channelHandle;
-    QPointer<TPlayer> self(this);
+    if (m_joinedStarted) {
+        // Taken over without a gap: it plays (or played out, and its end is on its way) and has
+        // its end procedure already.
+        m_joinedStarted = false;
+        m_mode = plmPlaying;
+        checkQueue(true);
+        return;
+    }
     // The end procedure goes on before the start: a short medium on a fast output can end
     // before a procedure set afterwards would be in place.
-    const Handle sync = engine.channelSetSync(h, kSyncEnd, 0, [self](Handle, Handle channel) {
-        // The mixer thread: post and return. The player removes this sync before it goes.
-        if (self)
-            QCoreApplication::postEvent(self.data(), new EndOfMediumEvent(channel));
-    });
+    const Handle sync = engine.channelSetSync(h, kSyncEnd, 0, endProcedure());
+    m_mode = plmPlaying; // the next file may be queued before the first block plays
+    checkQueue(true);
     if (!engine.channelPlay(h)) {
+        m_mode = plmReady;
+        DropQueued();
         if (sync)
             engine.channelRemoveSync(h, sync);
         return;
     }
     m_syncHandle = sync;
-    m_mode = plmPlaying;
 }
 
 bool TPlayer::restart()
@@ -830,6 +869,7 @@ bool TPlayer::restart()
     if (ops(m_streamKind).restarts) {
         if (Engine::instance().channelPlay(g_channelHandle)) {
             m_mode = plmPlaying;
+            checkQueue(true);
             return true;
         }
     }
@@ -919,6 +959,7 @@ void TPlayer::Stop()
             OnStop(this);
         return;
     }
+    DropQueued();
     Engine::instance().channelStop(g_channelHandle);
     SetPosition(0);
     m_mode = plmStopped;
@@ -1011,6 +1052,7 @@ void TPlayer::SetPosition(uint32_t ms)
             m_graph->seek(std::min(ms, length));
         return;
     }
+    DropQueued(); // queued again when the end comes near
     Engine &engine = Engine::instance();
     const Handle h = g_channelHandle;
     switch (ops(m_streamKind).clock) {
@@ -1103,6 +1145,8 @@ void TPlayer::reportError(const QString &Text, int code)
 
 bool TPlayer::event(QEvent *e)
 {
+    if (gaplessEvent(e))
+        return true;
     if (e->type() == endOfMediumEventType()) {
         // An end that belongs to a medium closed since is stale.
         const auto *end = static_cast<EndOfMediumEvent *>(e);

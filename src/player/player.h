@@ -68,6 +68,20 @@ public:
     // Asks the application to end (default: QCoreApplication::quit).
     std::function<void()> RequestQuit;
 
+    // Gapless playback. Asked while a file plays: the file its owner would open after the end
+    // (its next-entry rules), "" for none. Shortly before the end the player opens that file
+    // and queues it on the engine behind the playing channel, which it then follows without a
+    // gap; the Open that answers OnPlayEnd takes that channel instead of opening the file again
+    // (the same events in the same order). Anything else (another file, Stop, a seek, Close)
+    // drops the queued file; one that fails to open leaves the usual path.
+    std::function<QString()> NextFile;
+    // How long before the end the next file is queued (ms); 0 or less: as soon as a file starts.
+    void SetGaplessLead(int ms) { m_gaplessLead = ms; }
+    // True when the last Open took a channel that followed the previous one without a gap.
+    bool Joined() const { return m_joined; }
+    // Drops the queued next file (its owner's next entry changed).
+    void DropQueued();
+
     // Transport.
     bool Open(const QString &FileName);
     void Play();
@@ -206,6 +220,33 @@ private:
     void followReplayGainSettings();
     void openReplayGain(const QString &FileName);
     void applyOpenReplayGain();
+    // Gapless playback (see NextFile).
+    struct Queued {
+        QString file;            // the entry
+        QString media;           // the file its channel plays (a CUE track's audio file)
+        int64_t rangeStart = 0;  // a CUE track's start in bytes
+        audio::Handle channel = 0;
+        audio::Handle endSync = 0;
+        std::array<audio::Handle, 10> bands{};
+        audio::Handle echo = 0;
+        audio::Handle reverb = 0;
+    };
+    bool gaplessKind() const;
+    // Queues the next file when the end is near (now, when starting); checks the queued one
+    // is still the next.
+    void checkQueue(bool starting);
+    void queueNext(const QString &file);
+    // The channel of a file to queue; 0 when its road is not a plain file road.
+    audio::Handle createQueuedChannel(const QString &file);
+    // The player's own effects on another channel than the open one.
+    void applyOwnEffects(Queued &q);
+    // Takes the queued channel as the open medium when it already followed the open one.
+    bool takeJoined(const QString &FileName, bool fullScreenWas);
+    bool hasJoined() const;
+    // The joined announcement of a queued channel; false for other events.
+    bool gaplessEvent(QEvent *e);
+    // The end procedure every channel of the player gets: posts the end-of-medium event.
+    audio::SyncProc endProcedure();
     void startChannel();
     bool restart();
     // Puts the open channel on a CUE track's range (cuetrack.h); false when it has none.
@@ -247,6 +288,12 @@ private:
     QString m_replayGainFile;                       // the open medium's file ("" none)
     std::optional<ReplayGainInfo> m_replayGainInfo; // its values, once read
     bool m_replayGainReload = false;                // a reload of the settings is queued
+    Queued m_queued;
+    QString m_queueFailed; // the last file that could not be queued (not tried again)
+    int m_gaplessLead = 5000;
+    int m_gaplessTimer = 0;
+    bool m_joined = false;
+    bool m_joinedStarted = false; // the open channel was taken playing (or played out)
 };
 
 } // namespace orva3

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 
 #include <random>
+#include <tuple>
 
 namespace orva3 {
 
@@ -264,8 +265,17 @@ std::pair<int, int> TPlaylistModel::NextIndex(bool backward)
     if (list < 0 || list >= lists)
         return {entry, list}; // no current playlist: the computation ends here
     auto count = [this](int l) { return int(m_lists[size_t(l)]->rows.size()); };
-    if (m_randomOrder)
+    if (m_randomOrder) {
+        // The pick announced for the gapless hand-over, when it was made from here.
+        if (m_randomPick && m_randomPick->from == entry && m_randomPick->list == list &&
+            m_randomPick->entry < count(list)) {
+            const int picked = m_randomPick->entry;
+            m_randomPick.reset();
+            return {picked, list};
+        }
+        m_randomPick.reset();
         return {randomBelow(count(list)), list};
+    }
     if (backward) {
         if (entry - 1 >= 0)
             return {entry - 1, list};
@@ -325,6 +335,28 @@ bool TPlaylistModel::PlayNextAfterEnd()
     else
         m_failedThisPass.clear();
     return advance(false);
+}
+
+QString TPlaylistModel::PeekNextAfterEnd()
+{
+    const int lists = playlistCount();
+    if (m_currentList < 0 || m_currentList >= lists)
+        return {};
+    int entry = -1, list = m_currentList;
+    if (m_randomOrder && !m_replay) {
+        if (!m_randomPick || m_randomPick->from != m_currentEntry || m_randomPick->list != m_currentList)
+            m_randomPick = RandomPick{m_currentEntry, m_currentList, randomBelow(rowCount())};
+        entry = m_randomPick->entry;
+    } else {
+        std::tie(entry, list) = NextIndex(false);
+    }
+    const TPlaylistRows &shown = rows();
+    if (list != m_currentList || entry < 0 || entry >= shown.size())
+        return {};
+    const TMaxInfo &e = *shown[entry].entry;
+    if (!e.Micro.Active || m_failedThisPass.contains(&e) || !EntryPresent(e.Micro.FileName))
+        return {};
+    return e.Micro.FileName;
 }
 
 bool TPlaylistModel::advance(bool backward)

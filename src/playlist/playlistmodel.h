@@ -105,6 +105,10 @@ public:
     // The next entry after the current one ended (AutoTrack): rows that failed since an entry
     // last played a while are passed over, and the walk stops when every row has failed.
     bool PlayNextAfterEnd();
+    // The file PlayNextAfterEnd would open when the current entry ends, without opening it (a
+    // random pick is kept for that end); "" when it would be none, or an entry of another
+    // playlist (switching playlists closes the player, so no gapless hand-over there).
+    QString PeekNextAfterEnd();
     // How long an entry must have played for its end to count as played (not failed).
     static constexpr qint64 kPlayedEnoughMs = 1000;
     // Ten steps of NextIndex, then plays the entry reached. keepPlaylist (the hotkey slots): a step
@@ -244,6 +248,11 @@ private:
     bool m_scanApplyPosted = false;
     bool m_replay = false;
     bool m_randomOrder = false;
+    // A random pick made by PeekNextAfterEnd, taken by the next step from the same entry.
+    struct RandomPick {
+        int from = -1, list = -1, entry = -1;
+    };
+    std::optional<RandomPick> m_randomPick;
 };
 
 } // namespace orva3

@@ -1,4 +1,5 @@
-// orva3-tool play FILE [...]: plays a file through the player and the engine and prints the
+// orva3-tool play FILE [FILE...] [...]: plays files in a row through the player and the engine
+// (each following the one before without a gap where the engine can queue it) and prints the
 // player's events as they happen.
 #include "audio/engine.h"
 #include "base/dialogs.h"
@@ -46,9 +47,10 @@ private:
     QTextStream &m_err;
 };
 
-const char *kUsage = "play FILE [--seconds N] [--speed P] [--balance B] [--volume V] [--out out.wav] "
-                     "[--realtime] [--eq G1,...,G10] [--preset FILE.eq3|FILE.eqf] "
-                     "[--effect NAME[=V1,...]]... [--replaygain off|track|album] [--preamp DB]";
+const char *kUsage =
+    "play FILE [FILE...] [--seconds N] [--speed P] [--balance B] [--volume V] [--out out.wav] "
+    "[--realtime] [--eq G1,...,G10] [--preset FILE.eq3|FILE.eqf] "
+    "[--effect NAME[=V1,...]]... [--replaygain off|track|album] [--preamp DB]";
 
 // "--eq": ten gains in dB, comma-separated.
 std::optional<std::array<float, 10>> parseGains(const QString &text)
@@ -137,7 +139,8 @@ void printReplayGain(const TPlayer &player, QTextStream &out)
 
 int play(const QStringList &args, ToolIo &io)
 {
-    QString file, out;
+    QStringList files;
+    QString out;
     double seconds = -1;
     int speed = 100, balance = 0, volume = 100;
     bool realTime = false;
@@ -175,8 +178,8 @@ int play(const QStringList &args, ToolIo &io)
         else if (a == QStringLiteral("--preamp") && hasValue) {
             preamp = args[++i].toDouble(&ok);
             ok = ok && *preamp >= ReplayGainConfig::kMinDb && *preamp <= ReplayGainConfig::kMaxDb;
-        } else if (!a.startsWith(QStringLiteral("--")) && file.isEmpty())
-            file = a;
+        } else if (!a.startsWith(QStringLiteral("--")))
+            files.append(a);
         else
             ok = false;
         if (!ok) {
@@ -184,7 +187,7 @@ int play(const QStringList &args, ToolIo &io)
             return 2;
         }
     }
-    if (file.isEmpty()) {
+    if (files.isEmpty()) {
         io.err << "usage: orva3-tool " << kUsage << '\n';
         return 2;
     }
@@ -223,7 +226,6 @@ int play(const QStringList &args, ToolIo &io)
                    << " position=" << player.Position() << '\n';
             io.out.flush();
         };
-        bool ended = false;
         player.ONpreparetoOpen = [&](TPlayer *) { event("ONpreparetoOpen"); };
         player.OncompliteOPen = [&](TPlayer *) { event("OncompliteOPen"); };
         player.OnFileInfoChange = [&](TPlayer *, TStreamInfo &info) {
@@ -244,23 +246,37 @@ int play(const QStringList &args, ToolIo &io)
         };
         player.OnPause = [&](TPlayer *) { event("OnPause"); };
         player.OnStop = [&](TPlayer *) { event("OnStop"); };
-        player.OnPlayEnd = [&](TPlayer *) {
-            event("OnPlayEnd");
-            ended = true;
+        // The files in a row, as a playlist plays them: the next one is queued behind the one
+        // playing (at once when the output does not keep time, or it would end first).
+        int current = 0;
+        player.NextFile = [&] { return current + 1 < files.size() ? files[current + 1] : QString(); };
+        if (!spec.realTime || spec.kind == audio::OutputSpec::Null)
+            player.SetGaplessLead(0);
+        QEventLoop loop;
+        bool stopNow = false;
+        // Opens files from `current` on until one opens; false when none is left.
+        const auto openFrom = [&]() {
+            for (; current < files.size(); ++current) {
+                if (player.Open(files[current])) {
+                    io.out << "file=" << files[current] << " joined=" << int(player.Joined()) << '\n';
+                    io.out << "length=" << player.GetLength() << '\n';
+                    printReplayGain(player, io.out);
+                    return true;
+                }
+                code = 1;
+            }
+            return false;
         };
-        if (!player.Open(file)) {
-            code = 1;
-        } else {
-            io.out << "length=" << player.GetLength() << '\n';
-            printReplayGain(player, io.out);
-            // Wait in the event loop (the end arrives as a posted event); no polling.
-            QEventLoop loop;
-            bool stopNow = false;
-            player.OnPlayEnd = [&](TPlayer *) {
-                event("OnPlayEnd");
-                ended = true;
-                loop.quit();
-            };
+        player.OnPlayEnd = [&](TPlayer *p) {
+            event("OnPlayEnd");
+            ++current;
+            if (!stopNow && openFrom()) {
+                p->Play();
+                return;
+            }
+            loop.quit();
+        };
+        if (openFrom()) {
             QTimer limit;
             limit.setSingleShot(true);
             if (seconds >= 0 && (spec.kind != audio::OutputSpec::File || realTime)) {
@@ -271,10 +287,11 @@ int play(const QStringList &args, ToolIo &io)
                 limit.start(int(seconds * 1000));
             }
             player.Play();
-            if (player.Mode() == plmPlaying && !ended)
+            if (player.Mode() == plmPlaying)
                 loop.exec();
             if (stopNow)
                 player.Stop();
+            player.OnPlayEnd = [&](TPlayer *) { event("OnPlayEnd"); };
             QCoreApplication::processEvents();
             player.Close();
         }

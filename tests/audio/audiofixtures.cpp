@@ -87,6 +87,72 @@ QString makeSteppedTone(const QString &path, double seconds, double stepAt, doub
                         seconds, rate, 2);
 }
 
+double sinePieceValue(int64_t frame, int rate)
+{
+    return 16384.0 * std::sin(2.0 * M_PI * 441.0 * double(frame) / rate);
+}
+
+QString writeSinePiece(const QString &path, int64_t first, int64_t count, int rate)
+{
+    QByteArray data;
+    data.resize(qsizetype(count * 4));
+    auto *out = reinterpret_cast<int16_t *>(data.data());
+    for (int64_t f = 0; f < count; ++f)
+        out[2 * f] = out[2 * f + 1] = int16_t(std::lrint(sinePieceValue(first + f, rate)));
+    QByteArray wav("RIFF");
+    const auto u32 = [&wav](uint32_t v) { wav.append(reinterpret_cast<const char *>(&v), 4); };
+    const auto u16 = [&wav](uint16_t v) { wav.append(reinterpret_cast<const char *>(&v), 2); };
+    u32(uint32_t(36 + data.size()));
+    wav += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(uint32_t(rate));
+    u32(uint32_t(rate * 4));
+    u16(4);
+    u16(16);
+    wav += "data";
+    u32(uint32_t(data.size()));
+    wav += data;
+    return writeFile(path, wav);
+}
+
+QString encodeTo(const QString &wav, const QString &out)
+{
+    const QString ext = QFileInfo(out).suffix().toLower();
+    QString tool;
+    QStringList args;
+    if (ext == QStringLiteral("wav")) {
+        QFile::remove(out);
+        return QFile::copy(wav, out) ? out : QString();
+    }
+    if (ext == QStringLiteral("flac")) {
+        tool = QStringLiteral("flac");
+        args = {QStringLiteral("-s"), QStringLiteral("-f"), wav, QStringLiteral("-o"), out};
+    } else if (ext == QStringLiteral("mp3")) {
+        tool = QStringLiteral("lame");
+        args = {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("192"), wav, out};
+    } else if (ext == QStringLiteral("opus")) {
+        tool = QStringLiteral("opusenc");
+        args = {QStringLiteral("--quiet"), wav, out};
+    } else {
+        tool = QStringLiteral("ffmpeg");
+        args = {QStringLiteral("-y"),
+                QStringLiteral("-loglevel"),
+                QStringLiteral("error"),
+                QStringLiteral("-i"),
+                wav,
+                QStringLiteral("-c:a"),
+                QStringLiteral("aac"),
+                QStringLiteral("-b:a"),
+                QStringLiteral("192k"),
+                out};
+    }
+    if (!haveTool(tool))
+        return {};
+    return runProgram(tool, args) == 0 && QFile::exists(out) ? out : QString();
+}
+
 QString makeNoise(const QString &path, double seconds, int rate)
 {
     const QString ext = QFileInfo(path).suffix().toLower();

@@ -24,6 +24,14 @@ QString makeTone(const QString &path, double seconds, double freq, int rate = 44
 // A tone that steps from freq1 to freq2 at `stepAt` seconds.
 QString makeSteppedTone(const QString &path, double seconds, double stepAt, double freq1, double freq2,
                         int rate = 44100);
+// Frames [first, first + count) of one continuous sine (441 Hz, half scale, both sides) as a
+// 16-bit stereo WAV: pieces cut at any frame and played in a row give the whole tone back.
+QString writeSinePiece(const QString &path, int64_t first, int64_t count, int rate = 44100);
+// The continuous sine of writeSinePiece at a frame (16-bit scale).
+double sinePieceValue(int64_t frame, int rate = 44100);
+// Encodes a WAV by the suffix of out: .flac by flac, .mp3 by lame (192 kbps), .opus by opusenc,
+// .m4a by ffmpeg's AAC, .wav copied. "" when the tool is missing or fails.
+QString encodeTo(const QString &wav, const QString &out);
 // Noise (for alignment checks).
 QString makeNoise(const QString &path, double seconds, int rate = 44100);
 

@@ -583,7 +583,9 @@ TEST_F(EngineTest, HeardPositionLagsByWhatTheOutputHolds)
     ASSERT_TRUE(waitFor([&] { return e.channelGetPosition(h) >= e.channelSeconds2Bytes(h, 0.3); }));
     ASSERT_TRUE(e.channelPause(h)); // a position that stands still, to compare
     EXPECT_GT(e.channelGetPosition(h), 0);
-    EXPECT_EQ(e.channelGetHeardPosition(h), e.channelGetPosition(h));
+    // Once the block being paced is written, the file output holds nothing more of it.
+    EXPECT_TRUE(waitFor([&] { return e.channelGetHeardPosition(h) == e.channelGetPosition(h); }))
+        << e.channelGetHeardPosition(h) << " " << e.channelGetPosition(h);
 }
 
 TEST_F(EngineTest, HandlesAndParametersAreChecked)

@@ -450,3 +450,45 @@ TEST_F(NavigationTest, TotalsTexts)
 }
 
 } // namespace
+
+// What the player queues for a gapless hand-over is what the end then opens: in order, with
+// repeat, with a random pick (made once, kept for the end), and nothing across playlists.
+TEST_F(NavigationTest, PeekNextAfterEndNamesWhatTheEndOpens)
+{
+    struct Case {
+        const char *what;
+        bool replay, random, autoList;
+        int entry;
+        bool queued; // a file is offered
+    };
+    const Case cases[] = {{"in order", false, false, false, 0, true},
+                          {"repeat", true, false, false, 1, true},
+                          {"random", false, true, false, 0, true},
+                          {"end of the list wraps", false, false, false, 2, true},
+                          {"AutoList moves to the next list", false, false, true, 2, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString a = file("a.mp3"), b = file("b.mp3"), d = file("d.mp3");
+        const int list = model.playlistCount();
+        addList(QStringLiteral("A%1").arg(list), {a, b, d});
+        addList(QStringLiteral("B%1").arg(list), {file("e.mp3")});
+        place(list, c.entry);
+        model.setReplay(c.replay);
+        model.setRandomOrder(c.random);
+        int picks = 0;
+        model.setRandom([&picks](int n) { return ++picks % n; });
+        options().autoList = c.autoList;
+        clockMs += 5000;
+        const QString peeked = model.PeekNextAfterEnd();
+        EXPECT_EQ(model.PeekNextAfterEnd(), peeked) << "asked again, the same answer";
+        player.opened.clear();
+        ASSERT_TRUE(model.PlayNextAfterEnd());
+        EXPECT_EQ(peeked.isEmpty(), !c.queued);
+        if (c.queued) {
+            EXPECT_EQ(player.lastOpened(), peeked);
+        }
+        options() = Options();
+        model.setReplay(false);
+        model.setRandomOrder(false);
+    }
+}

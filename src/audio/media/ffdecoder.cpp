@@ -106,6 +106,13 @@ int FfDecoder::open(const QByteArray &url, AVDictionary **options, const AVIOInt
         seconds = double(m_fmt->duration) / AV_TIME_BASE;
     if (seconds > 0 && seconds < 1e7)
         m_length = int64_t(seconds * m_rate + 0.5);
+    // An Ogg Opus stream's length counts the pre-skip the decoder drops.
+    if (m_length > 0 && st->codecpar->codec_id == AV_CODEC_ID_OPUS && st->codecpar->initial_padding > 0)
+        m_length = std::max<int64_t>(0, m_length - st->codecpar->initial_padding);
+    // The MP4 muxers keep AAC's end padding in the last packet's duration only; the decoder gives
+    // a whole frame for it, so the end is cut where the packets end.
+    m_trimToPackets = st->codecpar->codec_id == AV_CODEC_ID_AAC && m_fmt->iformat &&
+                      std::strstr(m_fmt->iformat->name, "mp4") != nullptr;
 
     m_packet = av_packet_alloc();
     m_frame = av_frame_alloc();
@@ -192,6 +199,15 @@ bool FfDecoder::convertFrame(AVFrame *frame)
     }
     m_pendingStart = start;
     m_nextFrame = start + got;
+    if (m_trimToPackets && m_packetsEnd != AV_NOPTS_VALUE && pts != AV_NOPTS_VALUE) {
+        const AVStream *st = m_fmt->streams[m_stream];
+        const int64_t end =
+            av_rescale_q(m_packetsEnd - m_startPts, st->time_base, AVRational{1, m_rate}) - m_firstOffset;
+        if (start + got > end)
+            m_pendingFrames = int(std::clamp<int64_t>(end - start, 0, got));
+        if (m_pendingFrames == 0)
+            return true;
+    }
     if (m_dropUntil >= 0) {
         if (m_pendingStart + m_pendingFrames <= m_dropUntil) {
             m_pendingFrames = 0;
@@ -244,6 +260,10 @@ bool FfDecoder::decodeNext()
             continue;
         }
         if (m_packet->stream_index == m_stream) {
+            if (m_packet->pts != AV_NOPTS_VALUE && m_packet->duration > 0)
+                m_packetsEnd = m_packetsEnd == AV_NOPTS_VALUE
+                                   ? m_packet->pts + m_packet->duration
+                                   : std::max(m_packetsEnd, m_packet->pts + m_packet->duration);
             if (avcodec_send_packet(m_codec, m_packet) < 0) {
                 if (++m_badPackets > kMaxBadPackets) {
                     av_packet_unref(m_packet);
@@ -275,6 +295,7 @@ bool FfDecoder::seek(int64_t frame)
         av_seek_frame(m_fmt, m_stream, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0)
         return false;
     avcodec_flush_buffers(m_codec);
+    m_packetsEnd = AV_NOPTS_VALUE;
     m_flushing = false;
     m_ended = false;
     m_pendingFrames = 0;

@@ -37,7 +37,10 @@ public:
     int sampleRate() const { return m_rate; }
     int mediumChannels() const { return m_mediumChannels; }
     int64_t lengthFrames() const { return m_length; }
+    // The exact length when the caller knows it better (an MP3's encoder delay and padding).
+    void setLengthFrames(int64_t frames) { m_length = frames; }
     AVFormatContext *format() const { return m_fmt; }
+    int audioStream() const { return m_stream; }
 
     // Decodes the next batch. False at the end of the data or on a fatal error. The batch is
     // pending()/pendingFrames() and starts at frame pendingStart().
@@ -84,6 +87,8 @@ private:
     int64_t m_nextFrame = 0;  // position of the frame after the last batch, when pts are missing
     int64_t m_dropUntil = -1; // after a seek: drop frames before this one
     int m_badPackets = 0;
+    bool m_trimToPackets = false;     // nothing after the end of the last packet read
+    int64_t m_packetsEnd = INT64_MIN; // that end (stream time base); INT64_MIN none yet
 };
 
 } // namespace orva3::audio

@@ -186,6 +186,8 @@ void MainWindow::bindPlayerEvents()
         desktopChanged();
     };
     m_player->OnPlayEnd = [this](TPlayer *) { onPlayEnd(); };
+    // What onPlayEnd would open, queued by the player for a gapless hand-over.
+    m_player->NextFile = [this] { return options().autoTrack ? m_playlist->PeekNextAfterEnd() : QString(); };
     m_player->ONpreparetoOpen = [this](TPlayer *) { RefreshTimeDisplay(); };
     m_player->OncompliteOPen = [this](TPlayer *) { onOpenComplete(); };
     m_player->OnFileInfoChange = [this](TPlayer *, TStreamInfo &) {
