@@ -32,6 +32,8 @@ void Channel::resetAt(int64_t frame)
     pos = double(frame);
     sourceEnded = false;
     endFrame = -1;
+    // What the output holds is of the old position: none of it counts against the new one.
+    outEnd = kNothingOut;
 }
 
 void Channel::runChain(float *frames, int n)

@@ -6,6 +6,7 @@
 #include "audio/engine.h"
 
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -74,7 +75,9 @@ struct Channel {
 
     // The mixer's output clock (frames handed to the output) just after this channel's last
     // frame: what the output still holds of it when it no longer plays (the heard position).
-    std::atomic<int64_t> outEnd{0};
+    // kNothingOut: nothing of its present position went out yet (a seek, a restart).
+    static constexpr int64_t kNothingOut = INT64_MIN / 4;
+    std::atomic<int64_t> outEnd{kNothingOut};
 
     // Guarded by `syncMutex` (not `mutex`, so end procedures run without the render lock). End
     // procedures run with neither held, one copied slot at a time; syncCalling is true while one

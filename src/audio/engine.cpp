@@ -2,8 +2,8 @@
 
 #include "audio/cdsource.h"
 #include "audio/channel.h"
-#include "audio/endlimitedsource.h"
 #include "audio/effects/effects.h"
+#include "audio/endlimitedsource.h"
 #include "audio/media_backend.h"
 #include "audio/output.h"
 

@@ -222,9 +222,9 @@ private:
     void applyOpenReplayGain();
     // Gapless playback (see NextFile).
     struct Queued {
-        QString file;            // the entry
-        QString media;           // the file its channel plays (a CUE track's audio file)
-        int64_t rangeStart = 0;  // a CUE track's start in bytes
+        QString file;           // the entry
+        QString media;          // the file its channel plays (a CUE track's audio file)
+        int64_t rangeStart = 0; // a CUE track's start in bytes
         audio::Handle channel = 0;
         audio::Handle endSync = 0;
         std::array<audio::Handle, 10> bands{};

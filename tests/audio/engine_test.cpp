@@ -574,6 +574,11 @@ TEST_F(EngineTest, HeardPositionLagsByWhatTheOutputHolds)
     // on a loaded machine, so the lower bound is loose.
     EXPECT_LE(heard, elapsed + 0.05) << "decoded " << decoded;
     EXPECT_GT(heard, elapsed - 0.4) << "decoded " << decoded;
+    // A seek while paused: what the device still holds is of the old place, so the new place is
+    // what is heard (a player's position display must show where the user put it).
+    ASSERT_TRUE(e.channelPause(h));
+    ASSERT_TRUE(e.channelSetPosition(h, e.channelSeconds2Bytes(h, 2.0)));
+    EXPECT_EQ(e.channelGetHeardPosition(h), e.channelSeconds2Bytes(h, 2.0));
     e.free();
     qunsetenv("SDL_AUDIODRIVER");
 
