@@ -211,6 +211,28 @@ TEST_F(GaplessPlayerTest, PiecesPlayedInARowGiveTheUncutToneWithTheSameEvents)
     }
 }
 
+// Two tracks of one album sheet cut where the pieces are: the second is queued on its range of
+// the same file and follows sample for sample.
+TEST_F(GaplessPlayerTest, TracksOfACueSheetFollowEachOtherOnTheirRanges)
+{
+    const QString flac = encodeTo(writeSinePiece(dir + QStringLiteral("/whole.wav"), 0, kTotal),
+                                  dir + QStringLiteral("/album.flac"));
+    if (flac.isEmpty() || !hasFileRoad(flac))
+        GTEST_SKIP() << "no FLAC encoder or road";
+    const QString sheet = dir + QStringLiteral("/album.cue");
+    QFile f(sheet);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("FILE \"album.flac\" WAVE\n"
+            "  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
+            "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:01:00\n");
+    f.close();
+    bool joined = false;
+    const QString out = dir + QStringLiteral("/cue.wav");
+    playInARow(sheet + QStringLiteral("#1"), sheet + QStringLiteral("#2"), true, out, &joined);
+    EXPECT_TRUE(joined) << "the second track followed on the queued channel";
+    expectSeamless(compare(readWav(out)), 1, 0);
+}
+
 TEST_F(GaplessPlayerTest, ToolPlaysFilesInARowThroughTheQueue)
 {
     const QString tool = binaryDir() + QStringLiteral("/src/tool/orva3-tool");
