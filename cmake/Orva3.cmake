@@ -63,3 +63,34 @@ function(orva3_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# orva3_own_module(TARGET OUTPUT_NAME NAME SOURCES ... [LIBS ...]) : one of our modules that the
+# program loads on first use (base/ownmodule.h). It sits next to the orva3 executable of the
+# build tree, where the loader looks first, is installed in lib/orva3/, exports only what its
+# source marks visible, and takes everything it uses from its own libraries.
+function(orva3_own_module target)
+  cmake_parse_arguments(ARG "" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} MODULE ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  if(NOT ORVA3_FUZZ) # sanitizer runtimes come with the executable, so they stay undefined here
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${ARG_OUTPUT_NAME}
+    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/src/app
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  orva3_target_defaults(${target})
+  orva3_source_defaults(${target})
+  install(TARGETS ${target} LIBRARY DESTINATION ${ORVA3_INSTALL_LIBDIR})
+endfunction()
+
+# orva3_module_loader(MODULE LOADER_TARGET LOADER_SOURCE DEFINE) : whatever links the loader gets
+# the module built too, and the loader's source (in the calling folder) learns the module's place
+# in the build tree as its last resort.
+function(orva3_module_loader module loader source define)
+  add_dependencies(${loader} ${module})
+  if(ORVA3_BUILD_TREE_FALLBACKS)
+    set_source_files_properties(${source} PROPERTIES
+      COMPILE_DEFINITIONS "${define}=\"$<TARGET_FILE:${module}>\"")
+  endif()
+endfunction()
