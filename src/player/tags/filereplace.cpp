@@ -92,7 +92,14 @@ bool canRewrite(const std::string &path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool replaceFile(const std::string &givenPath, const std::vector<FilePiece> &pieces)
+namespace {
+
+// Writes the new contents beside the file: `fill` gets the original (open for reading), the
+// temporary file and the temporary file's name, and the result replaces the original when it
+// says so.
+bool replaceBeside(
+    const std::string &givenPath, bool keepExtension,
+    const std::function<bool(int in, int out, const std::string &temp, const struct stat &st)> &fill)
 {
     std::string path;
     struct stat st {};
@@ -102,46 +109,43 @@ bool replaceFile(const std::string &givenPath, const std::vector<FilePiece> &pie
     if (in < 0)
         return false;
     std::string temp;
-    const int out = createBeside(path, false, temp);
+    const int out = createBeside(path, keepExtension, temp);
     if (out < 0) {
         ::close(in);
         return false;
     }
-    bool ok = true;
-    for (const FilePiece &piece : pieces) {
-        if (!piece.bytes.empty())
-            ok = writeAll(out, piece.bytes.data(), piece.bytes.size());
-        else if (piece.to > piece.from)
-            ok = piece.from >= 0 && piece.to <= st.st_size && copyRange(in, out, piece.from, piece.to);
-        if (!ok)
-            break;
-    }
+    const bool ok = fill(in, out, temp, st);
     ::close(in);
     return commitBeside(out, temp, path, st, ok);
+}
+
+} // namespace
+
+bool replaceFile(const std::string &givenPath, const std::vector<FilePiece> &pieces)
+{
+    return replaceBeside(givenPath, false, [&](int in, int out, const std::string &, const struct stat &st) {
+        for (const FilePiece &piece : pieces) {
+            bool ok = true;
+            if (!piece.bytes.empty())
+                ok = writeAll(out, piece.bytes.data(), piece.bytes.size());
+            else if (piece.to > piece.from)
+                ok = piece.from >= 0 && piece.to <= st.st_size && copyRange(in, out, piece.from, piece.to);
+            if (!ok)
+                return false;
+        }
+        return true;
+    });
 }
 
 bool replaceFileByEditing(const std::string &givenPath,
                           const std::function<bool(const std::string &copy)> &edit)
 {
-    std::string path;
-    struct stat st {};
-    if (!resolveRegular(givenPath, path, st))
-        return false;
-    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    std::string temp;
-    const int out = createBeside(path, true, temp);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = copyRange(in, out, 0, st.st_size);
-    ::close(in);
-    // The editor opens the copy by name; what it writes goes through its own descriptor, and
-    // the fsync on ours flushes the same file's pages.
-    ok = ok && edit(temp);
-    return commitBeside(out, temp, path, st, ok);
+    return replaceBeside(givenPath, true,
+                         [&](int in, int out, const std::string &temp, const struct stat &st) {
+                             // The editor opens the copy by name; what it writes goes through its own
+                             // descriptor, and the fsync on ours flushes the same file's pages.
+                             return copyRange(in, out, 0, st.st_size) && edit(temp);
+                         });
 }
 
 } // namespace orva3::tags
