@@ -21,7 +21,7 @@ constexpr unsigned kBytes = kByteSeeking;
 // Columns: extension, media kind, information reader, lists, tag format, traits, converter
 // decoder order, file-type category, MIME types.
 constexpr FormatRow kFormatRows[] = {
-    {".wav", K::Audio, R::Wav, kShown, T::Wav, 0, 7, C::Audio, "audio/x-wav;audio/wav"},
+    {".wav", K::Audio, R::Wav, kShown, T::Wav, kEditable, 7, C::Audio, "audio/x-wav;audio/wav"},
     {".mp3", K::Audio, R::Mpeg, kShown, T::Mpeg, kEditable, 1, C::Audio, "audio/mpeg"},
     {".mp2", K::Audio, R::Mpeg, kShown, T::Mpeg, kEditable, 10, C::Audio, "audio/mpeg;audio/mp2"},
     {".mp1", K::Audio, R::Mpeg, kShown, T::Mpeg, kEditable, 9, C::Audio, "audio/mpeg"},

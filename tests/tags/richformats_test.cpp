@@ -183,7 +183,7 @@ std::string fieldOf(const std::vector<tags::ReaderReport> &reports, const char *
 struct Case {
     const char *fixture;
     const char *codec; // what the information record names
-    bool writable;     // our writer rewrites it (not the WAV texts)
+    bool writable;     // our writer rewrites it
 };
 
 class RichFormats : public ::testing::TestWithParam<Case> {
@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, RichFormats,
                                            Case{"opus-in.ogg", "Opus", true}, Case{"aac.m4a", "AAC", true},
                                            Case{"alac.m4a", "ALAC", true},
                                            Case{"wavpack.wv", "WavPack", true}, Case{"id3.aiff", "PCM", true},
-                                           Case{"info.wav", "MicroSoft Wave", false}),
+                                           Case{"info.wav", "MicroSoft Wave", true}),
                          [](const auto &info) { return fixtureTestName(info); });
 
 // A WAV's ID3 chunk (written by mutagen) wins over its INFO texts; a damaged INFO list costs

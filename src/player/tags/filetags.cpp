@@ -446,6 +446,7 @@ bool writeTags(const std::string &fileName, const std::map<std::string, std::str
         break;
     }
     case TagFormat::Rich:
+    case TagFormat::Wav: // TagLib writes the INFO list and the id3 chunk alike
         return writeRich(fileName, values, error);
     default:
         error = "this file format has no tag writer";

@@ -40,9 +40,9 @@ Kind kindOf(const char *file)
     case TagFormat::Wma:
         return Kind::Wma;
     case TagFormat::Rich:
+    case TagFormat::Wav: // its INFO list and id3 chunk, both written through the TagLib layer
         return Kind::Rich;
     case TagFormat::Unknown:
-    case TagFormat::Wav:
     case TagFormat::Cda:
         break;
     }
