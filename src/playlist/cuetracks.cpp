@@ -4,6 +4,7 @@
 #include "base/dialogs.h"
 #include "base/language.h"
 #include "player/tags/cuesheet.h"
+#include "player/tags/richtags.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -103,6 +104,23 @@ bool EntryFileExists(const QString &fileName, qint64 *size)
 }
 
 namespace {
+
+// The length of each of the sheet's files in CD frames, -1 where it cannot be read: one read of
+// each file's header through the tag layer.
+std::vector<int64_t> fileLengths(const cue::Sheet &sheet)
+{
+    std::vector<int64_t> frames;
+    for (const cue::File &file : sheet.files) {
+        tags::RichTags rich;
+        std::string error;
+        const bool known = !file.path.empty() &&
+                           tags::readRichTags(file.path, tags::kRichFacts, rich, error) && rich.hasFacts &&
+                           rich.facts.lengthMs > 0;
+        frames.push_back(known ? rich.facts.lengthMs * cue::kFramesPerSecond / 1000 : -1);
+    }
+    return frames;
+}
+
 CueSheetEntries entriesOf(const cue::Result &r, const QString &sheetPath)
 {
     CueSheetEntries out;
@@ -117,9 +135,20 @@ CueSheetEntries entriesOf(const cue::Result &r, const QString &sheetPath)
                                                                 "компакт-диска медиатеки")));
         return out;
     }
+    const std::vector<int64_t> lengths = fileLengths(r.sheet);
     for (std::size_t i = 0; i < r.sheet.tracks.size(); ++i) {
         const cue::Track &track = r.sheet.tracks[i];
-        const cue::Range range = cue::trackRange(r.sheet, i);
+        cue::Range range = cue::trackRange(r.sheet, i);
+        const int64_t fileLength = track.file >= 0 ? lengths[size_t(track.file)] : -1;
+        if (fileLength >= 0 && range.start >= fileLength) {
+            // Refused whole, like a sheet out of order: its times do not belong to this file.
+            cue::Result pastEnd;
+            pastEnd.error = cue::Error::PastEnd;
+            pastEnd.detail = std::to_string(track.number);
+            return CueSheetEntries{{}, errorText(pastEnd, sheetPath), false};
+        }
+        if (fileLength >= 0 && (range.end < 0 || range.end > fileLength))
+            range.end = fileLength;
         TMicroInfo m;
         m.FileName = CueTrackRef(sheetPath, track.number);
         m.Title = entryTitle(r.sheet, track);

@@ -1,5 +1,6 @@
 #include "playlist/folderscan.h"
 
+#include "base/options.h"
 #include "player/tags/cuesheet.h"
 #include "playlist/cuetracks.h"
 #include "playlist/wildcard.h"
@@ -216,6 +217,17 @@ struct Walker {
 };
 
 } // namespace
+
+FolderScanOptions PlaylistFolderScanOptions(const QString &masks, const Options &settings)
+{
+    FolderScanOptions scan;
+    scan.extensions = ExtensionsFromMasks(masks);
+    scan.subfolders = settings.subDir;
+    scan.ignoreFiles = SplitPatternList(settings.ignoreExts);
+    scan.ignoreFolders = SplitPatternList(settings.ignoreNames);
+    scan.cueSheets = true;
+    return scan;
+}
 
 QStringList ScanFolder(const QString &folder, const FolderScanOptions &options)
 {

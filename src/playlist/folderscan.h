@@ -18,6 +18,8 @@ namespace orva3 {
 // characters or fewer.
 QStringList ExtensionsFromMasks(const QString &masks);
 
+struct Options;
+
 struct FolderScanOptions {
     QStringList extensions; // upper-cased, with the dot
     bool subfolders = true;
@@ -29,6 +31,10 @@ struct FolderScanOptions {
     // holds the sheet's track references ("<sheet>#<n>", cuetracks.h) instead.
     bool cueSheets = false;
 };
+
+// The options a playlist's folder add uses: the files of `masks` ("*.mp3;*.ogg;…"), subfolders,
+// ignore lists and CUE sheets as the settings say.
+FolderScanOptions PlaylistFolderScanOptions(const QString &masks, const Options &settings);
 
 // The paths found below folder, in the order described above. Folders that cannot be read
 // contribute nothing; a folder reached twice (through links) is walked once.

@@ -25,12 +25,7 @@ void TPlaylistModel::AddFolder(bool ask, const QString &folder)
         masks += m_player.GetAudioExts().toUpper();
     if (options().scanVideo)
         masks += m_player.GetVideoExts().toUpper();
-    FolderScanOptions scan;
-    scan.extensions = ExtensionsFromMasks(masks);
-    scan.subfolders = options().subDir;
-    scan.ignoreFiles = SplitPatternList(options().ignoreExts);
-    scan.ignoreFolders = SplitPatternList(options().ignoreNames);
-    scan.cueSheets = true;
+    const FolderScanOptions scan = PlaylistFolderScanOptions(masks, options());
 
     auto pending = std::make_unique<PendingFolderAdd>();
     pending->target = m_lists[size_t(m_currentList)];

@@ -9,6 +9,8 @@
 #include "playlist/playlistio.h"
 #include "toolcommand.h"
 
+#include <QFileInfo>
+
 namespace orva3::tool {
 namespace {
 
@@ -74,6 +76,13 @@ int playlistCommand(const QStringList &args, ToolIo &io)
 {
     QStringList rest = args;
     const bool relative = rest.removeAll(QStringLiteral("--relative")) > 0;
+    // Paths given on the command line are the caller's: relative to the folder it runs in.
+    for (int i = 1; i < rest.size(); ++i)
+        rest[i] = QFileInfo(rest[i]).absoluteFilePath();
+    if (rest.size() >= 2 && !QFileInfo(rest[1]).isFile()) {
+        io.err << "orva3-tool: cannot read " << rest[1] << '\n';
+        return 1;
+    }
     if (rest.size() == 2 && rest[0] == QLatin1String("show"))
         return showPlaylist(rest[1], io);
     if (rest.size() != 3 || rest[0] != QLatin1String("convert")) {

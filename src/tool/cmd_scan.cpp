@@ -26,12 +26,7 @@ int scanCommand(const QStringList &args, ToolIo &io)
         masks += AudioPatterns(MediaReady(), QString()).toUpper(); // CD and Windows Media, no plugins
     if (opts.scanVideo)
         masks += VideoPatterns().toUpper();
-    FolderScanOptions scan;
-    scan.extensions = ExtensionsFromMasks(masks);
-    scan.subfolders = opts.subDir;
-    scan.ignoreFiles = SplitPatternList(opts.ignoreExts);
-    scan.ignoreFolders = SplitPatternList(opts.ignoreNames);
-    for (const QString &path : ScanFolder(rest[0], scan))
+    for (const QString &path : ScanFolder(rest[0], PlaylistFolderScanOptions(masks, opts)))
         io.out << path << '\n';
     return 0;
 }

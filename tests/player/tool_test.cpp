@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include <cmath>
@@ -60,10 +61,30 @@ TEST_F(ToolTest, PlaylistShowListsCueTracksWithStartsAndSaysWhatIsWrong)
     writeFile(sheet,
               "FILE album.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:04:00\n");
     EXPECT_EQ(runProgram(tool(), {QStringLiteral("playlist"), QStringLiteral("show"), sheet}, &out, &err), 1);
-    EXPECT_TRUE(err.contains("album.cue#2")) << err.toStdString();
+    EXPECT_TRUE(err.contains("album.cue") && err.contains("дорожка 2")) << err.toStdString();
     writeFile(sheet, "FILE gone.flac WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
     EXPECT_EQ(runProgram(tool(), {QStringLiteral("playlist"), QStringLiteral("show"), sheet}, &out, &err), 1);
     EXPECT_TRUE(err.contains("gone.flac")) << err.toStdString();
+    // A playlist that is not there is an error, not an empty list.
+    EXPECT_EQ(
+        runProgram(tool(),
+                   {QStringLiteral("playlist"), QStringLiteral("show"), dir + QStringLiteral("/no.m3u")},
+                   &out, &err),
+        1);
+    EXPECT_TRUE(err.contains("no.m3u")) << err.toStdString();
+}
+
+// The tool's folder scan lists an album's tracks instead of its big file, as the playlist does.
+TEST_F(ToolTest, ScanListsTheTracksOfAnAlbumSheet)
+{
+    QDir().mkpath(dir + QStringLiteral("/album"));
+    makeTone(dir + QStringLiteral("/album/album.wav"), 3, 440);
+    const QString sheet = writeFile(dir + QStringLiteral("/album/album.cue"),
+                                    "FILE album.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                                    "TRACK 02 AUDIO\nINDEX 01 00:01:30\n");
+    QByteArray out;
+    ASSERT_EQ(runProgram(tool(), {QStringLiteral("scan"), dir + QStringLiteral("/album")}, &out), 0);
+    EXPECT_EQ(QString::fromUtf8(out), QStringLiteral("%1#1\n%1#2\n").arg(sheet));
 }
 
 TEST_F(ToolTest, PlayWritesWhatWasHeard)

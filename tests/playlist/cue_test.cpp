@@ -171,6 +171,38 @@ TEST_F(CueFilesTest, SheetOpensAsItsTracksAndBadSheetsSayWhy)
     }
 }
 
+// With a file whose length can be read, the last track runs to its end and a track starting
+// past it refuses the sheet with a reason (instead of rows that fail when they are reached).
+TEST_F(CueFilesTest, TheAudioFilesLengthEndsTheLastTrackAndRefusesTracksPastIt)
+{
+    // Two seconds of 16-bit stereo silence at 44.1 kHz.
+    const int bytes = 2 * 44100 * 4;
+    QByteArray wav("RIFF");
+    const auto le32 = [](quint32 v) {
+        return QByteArray::fromRawData(reinterpret_cast<const char *>(&v), 4);
+    };
+    wav += le32(36 + bytes) + "WAVEfmt " + le32(16);
+    wav += QByteArray::fromHex("01000200") + le32(44100) + le32(44100 * 4) + QByteArray::fromHex("04001000");
+    wav += "data" + le32(bytes) + QByteArray(bytes, '\0');
+    writeFile(dir + QStringLiteral("/Album/two.wav"), wav);
+
+    const QString good = writeFile(dir + QStringLiteral("/Album/two.cue"),
+                                   "FILE \"two.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                                   "TRACK 02 AUDIO\nINDEX 01 00:01:30\n");
+    const CueSheetEntries read = ReadCueSheetEntries(good);
+    ASSERT_EQ(read.entries.size(), 2) << read.error.toStdString();
+    EXPECT_EQ(read.entries[0].Duration, 1400);
+    EXPECT_EQ(read.entries[1].Duration, 600);
+
+    const QString past = writeFile(dir + QStringLiteral("/Album/past.cue"),
+                                   "FILE \"two.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                                   "TRACK 02 AUDIO\nINDEX 01 05:00:00\n");
+    const CueSheetEntries refused = ReadCueSheetEntries(past);
+    EXPECT_TRUE(refused.entries.isEmpty());
+    EXPECT_TRUE(refused.error.contains(QStringLiteral("дорожка 2 начинается после конца файла")))
+        << refused.error.toStdString();
+}
+
 TEST_F(CueFilesTest, TracksSurviveEveryPlaylistFormat)
 {
     const TPlaylistRows tracks = registry->ReadPlaylistFile(sheet);
