@@ -6,11 +6,14 @@
 #include "player/effects/builtinset.h"
 #include "player/player.h"
 #include "player/presets/presets.h"
+#include "player/tags/cuesheet.h"
+#include "playlist/cuetracks.h"
 #include "toolcommand.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 
 #include <cmath>
@@ -191,6 +194,22 @@ int play(const QStringList &args, ToolIo &io)
         io.err << "usage: orva3-tool " << kUsage << '\n';
         return 2;
     }
+    // An album sheet plays as its tracks, one after the other.
+    QStringList tracks;
+    for (const QString &file : std::as_const(files)) {
+        if (!cue::isSheetName(QFile::encodeName(file).toStdString())) {
+            tracks.append(file);
+            continue;
+        }
+        const CueSheetEntries sheet = ReadCueSheetEntries(file);
+        if (!sheet.error.isEmpty()) {
+            io.err << sheet.error << '\n';
+            return 1;
+        }
+        for (const TMicroInfo &entry : sheet.entries)
+            tracks.append(entry.FileName);
+    }
+    files = tracks;
 
     audio::OutputSpec spec = audio::OutputSpec::fromEnvironment();
     if (!out.isEmpty()) {

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -74,8 +75,9 @@ TEST_F(ToolTest, PlaylistShowListsCueTracksWithStartsAndSaysWhatIsWrong)
     EXPECT_TRUE(err.contains("no.m3u")) << err.toStdString();
 }
 
-// The tool's folder scan lists an album's tracks instead of its big file, as the playlist does.
-TEST_F(ToolTest, ScanListsTheTracksOfAnAlbumSheet)
+// The tool's folder scan lists an album's tracks instead of its big file, as the playlist does,
+// and play takes the sheet as its tracks, the second following the first on its range.
+TEST_F(ToolTest, ScanAndPlayTakeAnAlbumSheetAsItsTracks)
 {
     QDir().mkpath(dir + QStringLiteral("/album"));
     makeTone(dir + QStringLiteral("/album/album.wav"), 3, 440);
@@ -85,6 +87,10 @@ TEST_F(ToolTest, ScanListsTheTracksOfAnAlbumSheet)
     QByteArray out;
     ASSERT_EQ(runProgram(tool(), {QStringLiteral("scan"), dir + QStringLiteral("/album")}, &out), 0);
     EXPECT_EQ(QString::fromUtf8(out), QStringLiteral("%1#1\n%1#2\n").arg(sheet));
+    const QString wav = dir + QStringLiteral("/heard.wav");
+    ASSERT_EQ(runProgram(tool(), {QStringLiteral("play"), sheet, QStringLiteral("--out"), wav}, &out), 0);
+    EXPECT_TRUE(out.contains((sheet + QStringLiteral("#2 joined=1")).toUtf8())) << out.toStdString();
+    EXPECT_EQ(QFileInfo(wav).size(), 44 + 3 * 44100 * 4) << "both tracks, whole";
 }
 
 TEST_F(ToolTest, PlayWritesWhatWasHeard)
