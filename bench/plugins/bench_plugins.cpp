@@ -1,6 +1,7 @@
-// bench_plugins: a 10-minute 16-bit stereo FLAC played through in_ffmpeg, the host's ring and
-// the engine (null output, not paced) against `flac -d -c f.flac > /dev/null`; and classifying
-// a folder of 200 files (goal: under 50 ms).
+// bench_plugins: a 10-minute 16-bit stereo TTA (lossless, one of the example plugin's formats)
+// played through in_ffmpeg, the host's ring and the engine (null output, not paced) against
+// `ffmpeg -i f.tta -f s16le - > /dev/null`; and classifying a folder of 200 files (goal: under
+// 50 ms).
 #include "audio/engine.h"
 #include "base/apppaths.h"
 #include "plugins/inputplugins.h"
@@ -31,25 +32,23 @@ bool run(const QString &program, const QStringList &args)
     return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// The 10-minute FLAC, made once (ffmpeg noise at half scale, then flac).
-QString flacFile()
+// The 10-minute TTA, made once (ffmpeg noise at half scale).
+QString ttaFile()
 {
-    const QString flac = kCache + QStringLiteral("/ten_minutes.flac");
-    if (QFile::exists(flac))
-        return flac;
+    const QString tta = kCache + QStringLiteral("/ten_minutes.tta");
+    if (QFile::exists(tta))
+        return tta;
     QDir().mkpath(kCache);
-    const QString wav = kCache + QStringLiteral("/ten_minutes.wav");
     if (!run(QStringLiteral("ffmpeg"),
              {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
               QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
               QStringLiteral("anoisesrc=c=pink:a=0.5:d=600"), QStringLiteral("-ac"), QStringLiteral("2"),
-              QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("-c:a"),
-              QStringLiteral("pcm_s16le"), wav}) ||
-        !run(QStringLiteral("flac"),
-             {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-o"), flac, wav}))
+              QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("-c:a"), QStringLiteral("tta"),
+              tta})) {
+        QFile::remove(tta);
         return {};
-    QFile::remove(wav);
-    return flac;
+    }
+    return tta;
 }
 
 // A base folder whose Plugins/ holds the example plugin.
@@ -70,11 +69,11 @@ void setUpHome()
     paths::reset();
 }
 
-void BM_FlacThroughPlugin(benchmark::State &state)
+void BM_TtaThroughPlugin(benchmark::State &state)
 {
-    const QString flac = flacFile();
-    if (flac.isEmpty()) {
-        state.SkipWithError("needs ffmpeg and flac");
+    const QString tta = ttaFile();
+    if (tta.isEmpty()) {
+        state.SkipWithError("needs ffmpeg");
         return;
     }
     setUpHome();
@@ -89,7 +88,11 @@ void BM_FlacThroughPlugin(benchmark::State &state)
     audio::Engine &e = audio::Engine::instance();
     e.init(0, 44100, spec);
     for (auto _ : state) {
-        const audio::Handle h = host.StreamCreate(flac, 0);
+        const audio::Handle h = host.StreamCreate(tta, 0);
+        if (!h) {
+            state.SkipWithError("the plugin does not open the file");
+            break;
+        }
         std::mutex m;
         std::condition_variable cv;
         bool ended = false;
@@ -107,19 +110,21 @@ void BM_FlacThroughPlugin(benchmark::State &state)
     e.free();
     state.counters["audio_s"] = 600;
 }
-BENCHMARK(BM_FlacThroughPlugin)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_TtaThroughPlugin)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-void BM_FlacTool(benchmark::State &state)
+void BM_FfmpegTool(benchmark::State &state)
 {
-    const QString flac = flacFile();
-    if (flac.isEmpty()) {
-        state.SkipWithError("needs ffmpeg and flac");
+    const QString tta = ttaFile();
+    if (tta.isEmpty()) {
+        state.SkipWithError("needs ffmpeg");
         return;
     }
     for (auto _ : state)
-        run(QStringLiteral("flac"), {QStringLiteral("-d"), QStringLiteral("-s"), QStringLiteral("-c"), flac});
+        run(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), tta, QStringLiteral("-f"),
+             QStringLiteral("s16le"), QStringLiteral("-")});
 }
-BENCHMARK(BM_FlacTool)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FfmpegTool)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // 200 files: copies of the plugin and of system libraries, text files and truncated files.
 void BM_Classify200(benchmark::State &state)

@@ -542,12 +542,13 @@ TEST(TagEditor, OneWindowAtATimeAndItsPlaceIsKept)
     delete again;
 }
 
-// The TagLib plugin (examples/plugins/info_taglib) ahead of the built-in one: FLAC, Opus and
-// M4A tags shown as ffmpeg wrote them, saved and read back by mutagen and ffprobe.
-TEST(TagEditor, TagLibPluginReadsAndWritesFlacOpusM4a)
+// The TagLib plugin (examples/plugins/info_taglib) ahead of the built-in one: Speex tags as
+// ffmpeg wrote them, TrueAudio tags as mutagen wrote them (ffmpeg writes APE there, which
+// TagLib does not read in that format), saved and read back by mutagen and ffprobe.
+TEST(TagEditor, TagLibPluginReadsAndWritesSpeexAndTrueAudio)
 {
-    if (!haveTools({QStringLiteral("ffmpeg"), QStringLiteral("ffprobe")}))
-        GTEST_SKIP() << "ffmpeg missing";
+    if (!haveTools({QStringLiteral("ffmpeg"), QStringLiteral("ffprobe"), QStringLiteral("mid3v2")}))
+        GTEST_SKIP() << "ffmpeg or mutagen missing";
     const QString so = test::binaryDir() + QStringLiteral("/src/lib/orva3/Plugins/info_taglib.so");
     void *lib = dlopen(so.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_TRUE(lib) << dlerror();
@@ -563,19 +564,32 @@ TEST(TagEditor, TagLibPluginReadsAndWritesFlacOpusM4a)
 
     struct Case {
         const char *ext, *codec, *encoder;
+        bool id3; // tagged by mid3v2, not by ffmpeg
     };
-    for (const Case &c :
-         {Case{"flac", "flac", "FLAC"}, Case{"opus", "libopus", "Opus"}, Case{"m4a", "aac", "AAC"}}) {
+    for (const Case &c : {Case{"spx", "libspeex", "Speex", false}, Case{"tta", "tta", "TrueAudio", true}}) {
         SCOPED_TRACE(c.ext);
         const QString file = test::makeTempDir() + QStringLiteral("/song.") + QLatin1String(c.ext);
-        ASSERT_EQ(test::runProgram(QStringLiteral("ffmpeg"),
-                                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
-                                    QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=d=2"),
-                                    QStringLiteral("-c:a"), QLatin1String(c.codec),
-                                    QStringLiteral("-metadata"), QStringLiteral("title=Ff Title"),
-                                    QStringLiteral("-metadata"), QStringLiteral("artist=Ff Artist"),
-                                    QStringLiteral("-metadata"), QStringLiteral("genre=Rock"), file}),
-                  0);
+        const QStringList tags{QStringLiteral("-metadata"), QStringLiteral("title=Ff Title"),
+                               QStringLiteral("-metadata"), QStringLiteral("artist=Ff Artist"),
+                               QStringLiteral("-metadata"), QStringLiteral("genre=Rock")};
+        // 2.2 s: Speex's length, from its last granule, is a little short of what was encoded.
+        ASSERT_EQ(
+            test::runProgram(
+                QStringLiteral("ffmpeg"),
+                QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                            QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=d=2.2"),
+                            QStringLiteral("-c:a"), QLatin1String(c.codec), QStringLiteral("-fflags"),
+                            QStringLiteral("+bitexact")}
+                    << (c.id3 ? QStringList{QStringLiteral("-map_metadata"), QStringLiteral("-1")} : tags)
+                    << file),
+            0);
+        if (c.id3) {
+            ASSERT_EQ(test::runProgram(QStringLiteral("mid3v2"),
+                                       {QStringLiteral("-t"), QStringLiteral("Ff Title"),
+                                        QStringLiteral("-a"), QStringLiteral("Ff Artist"),
+                                        QStringLiteral("-g"), QStringLiteral("Rock"), file}),
+                      0);
+        }
         ScriptedDialogs dialogs;
         TTAgEditor w;
         w.setPlugins(list);

@@ -1,10 +1,11 @@
 // Input plugins: the pattern walk, a module with hostile answers, and the FFmpeg example plugin
-// through the host, the ring and the engine against the flac tools.
+// through the host, the ring and the engine against what ffmpeg encoded.
 #include "audio/engine.h"
 #include "audiofixtures.h"
 #include "base/apppaths.h"
 #include "base/inifile.h"
 #include "base/settings.h"
+#include "formats/formattable.h"
 #include "player/fileinfo.h"
 #include "player/streaminfo.h"
 #include "plugins/inputplugins.h"
@@ -55,13 +56,14 @@ protected:
         g_media = test::makeTempDir(QStringLiteral("media"));
     }
 
-    // A 16-bit stereo FLAC of full-scale noise made by ffmpeg and flac; "" without the tools.
-    static QString makeFlac(const QString &name, double seconds)
+    // A 16-bit stereo TTA (lossless) of full-scale noise and the WAV it was made from, both by
+    // ffmpeg; "" without the tool.
+    static QString makeTta(const QString &name, double seconds)
     {
         const QString wav = g_media + QLatin1Char('/') + name + QStringLiteral(".wav");
-        const QString flac = g_media + QLatin1Char('/') + name + QStringLiteral(".flac");
-        if (QFile::exists(flac))
-            return flac;
+        const QString tta = g_media + QLatin1Char('/') + name + QStringLiteral(".tta");
+        if (QFile::exists(tta))
+            return tta;
         if (test::ffmpegMake(wav,
                              {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                               QStringLiteral("anoisesrc=c=white:a=1.0:d=%1").arg(seconds),
@@ -69,10 +71,8 @@ protected:
                               QStringLiteral("44100"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")})
                 .isEmpty())
             return {};
-        if (test::runProgram(QStringLiteral("flac"), {QStringLiteral("-s"), QStringLiteral("-f"),
-                                                      QStringLiteral("-o"), flac, wav}) != 0)
-            return {};
-        return flac;
+        return test::ffmpegMake(tta,
+                                {QStringLiteral("-i"), wav, QStringLiteral("-c:a"), QStringLiteral("tta")});
     }
 
     static InputPlugins &host()
@@ -143,7 +143,7 @@ TEST_F(InputPluginsTest, RestoreAndStoreTheList)
     list.RestoreInputPlugins(ini);
     ASSERT_EQ(list.count(), 2);
     EXPECT_NE(list.item(0).Handle, list.item(1).Handle);
-    EXPECT_TRUE(list.GetPluginExts().startsWith(QStringLiteral("*.flac;*.fla;*.opus;")));
+    EXPECT_TRUE(list.GetPluginExts().startsWith(QStringLiteral("*.mpc;*.mp+;*.mpp;*.tta;")));
     Settings writer(ini.path());
     ASSERT_TRUE(list.StoreInputPlugins(writer));
     EXPECT_EQ(ini.readInteger(QStringLiteral("INPUT PLG"), QStringLiteral("Count"), -1), 2);
@@ -170,29 +170,36 @@ TEST_F(InputPluginsTest, FirstStartRestoresTheTemplatesPlugins)
     EXPECT_EQ(list.item(0).FileName, QStringLiteral("in_ffmpeg.so"));
 }
 
-TEST_F(InputPluginsTest, FlacPlaysBitExactAndKnowsItsLength)
+// The example plugin adds formats: none it claims has a row of the player's own table, which
+// a plugin asked first would take from the engine's road.
+TEST_F(InputPluginsTest, ShippedPluginClaimsNoFormatOfTheTable)
 {
-    if (!test::haveTool(QStringLiteral("flac")) || !test::haveTool(QStringLiteral("ffmpeg")))
-        GTEST_SKIP() << "needs flac and ffmpeg";
-    const QString flac = makeFlac(QStringLiteral("noise"), 3.3);
-    ASSERT_FALSE(flac.isEmpty());
-    const QString ref = g_media + QStringLiteral("/ref.wav");
-    ASSERT_EQ(
-        test::runProgram(QStringLiteral("flac"), {QStringLiteral("-d"), QStringLiteral("-s"),
-                                                  QStringLiteral("-f"), QStringLiteral("-o"), ref, flac}),
-        0);
-    QByteArray samplesText;
-    ASSERT_EQ(test::runProgram(QStringLiteral("metaflac"), {QStringLiteral("--show-total-samples"), flac},
-                               &samplesText),
-              0);
-    const qint64 totalSamples = samplesText.trimmed().toLongLong();
-    ASSERT_GT(totalSamples, 0);
+    const QString exts = host().GetPluginExts();
+    ASSERT_FALSE(exts.isEmpty());
+    for (const QString &pattern : exts.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        ASSERT_TRUE(pattern.startsWith(QStringLiteral("*."))) << pattern.toStdString();
+        const QByteArray ext = pattern.mid(1).toUtf8();
+        EXPECT_EQ(FindFormat(std::string_view(ext.constData(), size_t(ext.size()))), nullptr)
+            << ext.constData();
+    }
+}
+
+TEST_F(InputPluginsTest, TtaPlaysBitExactAndKnowsItsLength)
+{
+    if (!test::haveTool(QStringLiteral("ffmpeg")))
+        GTEST_SKIP() << "needs ffmpeg";
+    const QString tta = makeTta(QStringLiteral("noise"), 3.3);
+    ASSERT_FALSE(tta.isEmpty());
+    const QString ref = g_media + QStringLiteral("/noise.wav");
+    const test::Pcm expected = test::readWav(ref);
+    const qint64 totalSamples = qint64(expected.frames());
+    ASSERT_EQ(totalSamples, 145530); // 3.3 s at 44.1 kHz
 
     // The length the playlist shows.
     TStreamInfo info;
     FileInfoContext ctx;
     ctx.plugins = &host();
-    ASSERT_TRUE(orva3::GetFileInfo(flac, info, false, ctx));
+    ASSERT_TRUE(orva3::GetFileInfo(tta, info, false, ctx));
     EXPECT_EQ(info.AudioCodec, QStringLiteral("PlugIn"));
     EXPECT_EQ(qint64(info.Duration), (totalSamples * 1000 + 22050) / 44100);
     EXPECT_EQ(info.Title, QStringLiteral("noise")) << "no tags: the file's name";
@@ -205,7 +212,7 @@ TEST_F(InputPluginsTest, FlacPlaysBitExactAndKnowsItsLength)
     spec.realTime = false;
     Engine &e = Engine::instance();
     ASSERT_TRUE(e.init(1, 44100, spec));
-    const Handle h = host().StreamCreate(flac, 0);
+    const Handle h = host().StreamCreate(tta, 0);
     ASSERT_NE(h, 0u) << lastError();
     EXPECT_NEAR(double(e.streamGetLength(h)) / 4, double(totalSamples), 44.1);
     std::mutex m;
@@ -224,8 +231,6 @@ TEST_F(InputPluginsTest, FlacPlaysBitExactAndKnowsItsLength)
     e.streamFree(h);
     e.free();
     const test::Pcm played = test::readWav(out);
-    const test::Pcm expected = test::readWav(ref);
-    ASSERT_EQ(expected.frames(), size_t(totalSamples));
     ASSERT_EQ(played.frames(), expected.frames());
     size_t differing = 0;
     for (size_t i = 0; i < played.samples.size(); ++i)
@@ -241,11 +246,14 @@ TEST_F(InputPluginsTest, OtherFormatsDecode)
         const char *file;
         QStringList codec;
     } cases[] = {
-        {"tone.opus", {QStringLiteral("-c:a"), QStringLiteral("libopus")}},
-        {"tone.m4a", {QStringLiteral("-c:a"), QStringLiteral("aac")}},
-        {"alac.m4a", {QStringLiteral("-c:a"), QStringLiteral("alac")}},
-        {"tone.wv", {QStringLiteral("-c:a"), QStringLiteral("wavpack")}},
-        {"tone.aiff", {QStringLiteral("-c:a"), QStringLiteral("pcm_s16be")}},
+        {"tone.ac3",
+         {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("ac3")}},
+        // Six channels, mixed down to two by the plugin.
+        {"surround.ac3",
+         {QStringLiteral("-ac"), QStringLiteral("6"), QStringLiteral("-c:a"), QStringLiteral("ac3")}},
+        {"tone.dts",
+         {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("dca"),
+          QStringLiteral("-strict"), QStringLiteral("-2")}},
     };
     OutputSpec spec;
     spec.kind = OutputSpec::Null;
@@ -254,9 +262,8 @@ TEST_F(InputPluginsTest, OtherFormatsDecode)
     ASSERT_TRUE(e.init(0, 44100, spec));
     for (const auto &c : cases) {
         const QString path = g_media + QLatin1Char('/') + QString::fromLatin1(c.file);
-        QStringList args{QStringLiteral("-f"),  QStringLiteral("lavfi"),
-                         QStringLiteral("-i"),  QStringLiteral("sine=f=440:d=2"),
-                         QStringLiteral("-ac"), QStringLiteral("2")};
+        QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("sine=f=440:d=2")};
         args << c.codec;
         if (test::ffmpegMake(path, args).isEmpty()) {
             ADD_FAILURE() << "ffmpeg could not make " << c.file;
@@ -286,10 +293,10 @@ TEST_F(InputPluginsTest, OtherFormatsDecode)
 
 TEST_F(InputPluginsTest, ScanThreadAndPlayerUseThePluginAtOnce)
 {
-    if (!test::haveTool(QStringLiteral("flac")) || !test::haveTool(QStringLiteral("ffmpeg")))
-        GTEST_SKIP() << "needs flac and ffmpeg";
-    const QString flac = makeFlac(QStringLiteral("noise"), 3.3);
-    ASSERT_FALSE(flac.isEmpty());
+    if (!test::haveTool(QStringLiteral("ffmpeg")))
+        GTEST_SKIP() << "needs ffmpeg";
+    const QString tta = makeTta(QStringLiteral("noise"), 3.3);
+    ASSERT_FALSE(tta.isEmpty());
     OutputSpec spec;
     spec.kind = OutputSpec::Null;
     spec.realTime = false;
@@ -298,14 +305,14 @@ TEST_F(InputPluginsTest, ScanThreadAndPlayerUseThePluginAtOnce)
 
     int expectedLength = 0;
     QString expectedTitle;
-    ASSERT_TRUE(host().GetFileInfo(flac, &expectedTitle, &expectedLength));
+    ASSERT_TRUE(host().GetFileInfo(tta, &expectedTitle, &expectedLength));
     std::atomic<bool> stop{false};
     std::atomic<int> reads{0}, wrong{0};
     std::thread scan([&] {
         while (!stop) {
             QString title;
             int length = 0;
-            if (!host().GetFileInfo(flac, &title, &length) || length != expectedLength ||
+            if (!host().GetFileInfo(tta, &title, &length) || length != expectedLength ||
                 title != expectedTitle)
                 ++wrong;
             ++reads;
@@ -313,7 +320,7 @@ TEST_F(InputPluginsTest, ScanThreadAndPlayerUseThePluginAtOnce)
     });
     // Meanwhile the player opens, seeks, decodes and frees channels of the same module.
     for (int round = 0; round < 6; ++round) {
-        const Handle h = host().StreamCreate(flac, kFlagDecode | kFlagFloat);
+        const Handle h = host().StreamCreate(tta, kFlagDecode | kFlagFloat);
         ASSERT_NE(h, 0u);
         std::vector<float> buffer(4096);
         for (int i = 0; i < 20; ++i)

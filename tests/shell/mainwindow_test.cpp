@@ -99,6 +99,21 @@ protected:
     {
         return test::makeTone(dir + QLatin1Char('/') + name, seconds, 440, rate, channels);
     }
+    // The example input plugin as an install ships it, listed as the settings template lists it
+    // and asked first, as a first start leaves the options.
+    void installShippedInputPlugin()
+    {
+        const QString plugins = paths::pluginsFolder();
+        QDir().mkpath(plugins + QStringLiteral("/in_ffmpeg"));
+        for (const char *file : {"in_ffmpeg.so", "in_ffmpeg/in_ffmpeg_codec.so"}) {
+            const QString name = QString::fromLatin1(file);
+            QFile::remove(plugins + QLatin1Char('/') + name);
+            ASSERT_TRUE(QFile::copy(QStringLiteral(ORVA3_EXAMPLE_PLUGIN_DIR "/") + name,
+                                    plugins + QLatin1Char('/') + name))
+                << file;
+        }
+        writeSettings("[INPUT PLG]\r\nCount=1\r\nFile1=in_ffmpeg.so\r\n");
+    }
     void addToDefault(const QStringList &files)
     {
         CommandTarget &t = window->commandTarget();
@@ -964,41 +979,64 @@ TEST_F(MainWindowTest, PluginsWindowAddonsAndOneWriteBackRule)
 
 // The input plugin a first start restores, put ahead of the built-in modules, plays a FLAC and
 // an M4A dropped on the playlist: they show their lengths and play.
-TEST_F(MainWindowTest, ShippedInputPluginPlaysFlacAndM4a)
+// The example plugin plays what the player has no road of its own for.
+TEST_F(MainWindowTest, ShippedInputPluginPlaysTtaAndAc3)
 {
-    const QString plugins = paths::pluginsFolder();
-    QDir().mkpath(plugins + QStringLiteral("/in_ffmpeg"));
-    for (const char *file : {"in_ffmpeg.so", "in_ffmpeg/in_ffmpeg_codec.so"}) {
-        const QString name = QString::fromLatin1(file);
-        QFile::remove(plugins + QLatin1Char('/') + name);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ORVA3_EXAMPLE_PLUGIN_DIR "/") + name,
-                                plugins + QLatin1Char('/') + name))
-            << file;
-    }
-    const QString flac = test::ffmpegMake(
-        dir + QStringLiteral("/a.flac"),
-        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("sine=frequency=440:duration=3"), QStringLiteral("-ac"), QStringLiteral("2")});
-    const QString m4a = test::ffmpegMake(dir + QStringLiteral("/b.m4a"),
+    const QString tta =
+        test::ffmpegMake(dir + QStringLiteral("/a.tta"),
+                         {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                          QStringLiteral("sine=frequency=440:duration=3"), QStringLiteral("-ac"),
+                          QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("tta")});
+    const QString ac3 = test::ffmpegMake(dir + QStringLiteral("/b.ac3"),
                                          {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                                           QStringLiteral("sine=frequency=660:duration=2"),
-                                          QStringLiteral("-c:a"), QStringLiteral("aac")});
-    ASSERT_FALSE(flac.isEmpty());
-    ASSERT_FALSE(m4a.isEmpty());
-    // What the settings template lists.
-    writeSettings("[INPUT PLG]\r\nCount=1\r\nFile1=in_ffmpeg.so\r\n");
+                                          QStringLiteral("-c:a"), QStringLiteral("ac3")});
+    ASSERT_FALSE(tta.isEmpty());
+    ASSERT_FALSE(ac3.isEmpty());
+    installShippedInputPlugin();
     MainWindow &w = start();
-    options().pluginFirst = true; // else the engine's own road serves both
-    addToDefault({flac, m4a});
+    options().pluginFirst = true;
+    addToDefault({tta, ac3});
     ASSERT_TRUE(test::waitFor([&] { return w.playlist().TotalDuration() >= 4900; }))
         << w.playlist().TotalDuration();
     EXPECT_LE(w.playlist().TotalDuration(), 5100u);
     ASSERT_TRUE(test::waitFor([&] { return w.player().Mode() == plmPlaying; }));
-    EXPECT_TRUE(playing(w).endsWith(QStringLiteral("a.flac")));
+    EXPECT_TRUE(playing(w).endsWith(QStringLiteral("a.tta")));
     EXPECT_NEAR(double(w.player().GetLength()), 3000, 30);
     w.NextClick();
-    ASSERT_TRUE(test::waitFor([&] { return playing(w).endsWith(QStringLiteral("b.m4a")); }));
+    ASSERT_TRUE(test::waitFor([&] { return playing(w).endsWith(QStringLiteral("b.ac3")); }));
     EXPECT_EQ(w.player().Mode(), plmPlaying);
+}
+
+// The shipped plugin asked first takes no format of the player's own: a FLAC still plays
+// through the engine's road, with its rate and tags.
+TEST_F(MainWindowTest, ShippedInputPluginLeavesFlacToTheEngine)
+{
+    const QString title = QStringLiteral("Флак заголовок");
+    const QString flac = test::ffmpegMake(
+        dir + QStringLiteral("/a.flac"),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("sine=frequency=440:duration=3:sample_rate=48000"), QStringLiteral("-ac"),
+         QStringLiteral("2"), QStringLiteral("-metadata"), QStringLiteral("title=") + title,
+         QStringLiteral("-metadata"), QStringLiteral("artist=Артист"), QStringLiteral("-metadata"),
+         QStringLiteral("album=Альбом")});
+    ASSERT_FALSE(flac.isEmpty());
+    installShippedInputPlugin();
+    MainWindow &w = start();
+    options().pluginFirst = true;
+    addToDefault({flac});
+    ASSERT_TRUE(test::waitFor([&] { return w.player().Mode() == plmPlaying; }));
+    EXPECT_TRUE(playing(w).endsWith(QStringLiteral("a.flac")));
+    const TStreamInfo &info = w.player().StreamInfo();
+    EXPECT_NE(info.AudioCodec, QStringLiteral("PlugIn"));
+    EXPECT_EQ(info.SampleRate, 48000);
+    EXPECT_EQ(info.Artist, QStringLiteral("Артист"));
+    EXPECT_EQ(info.Album, QStringLiteral("Альбом"));
+    EXPECT_EQ(w.form()->SampleRate->text(), QStringLiteral("48.0 KHz"));
+    EXPECT_TRUE(w.form()->InfoLabel->toolTip().contains(title))
+        << w.form()->InfoLabel->toolTip().toStdString();
+    ASSERT_TRUE(test::waitFor([&] { return w.playlist().rows().at(0).text.contains(title); }))
+        << w.playlist().rows().at(0).text.toStdString();
 }
 
 // With no input plugin, FLAC and Opus play through the engine's own road: the playlist shows

@@ -1,5 +1,7 @@
-/* in_ffmpeg: an input plugin (include/orva3/input_plugin.h) that plays FLAC, Opus, M4A/AAC,
- * ALAC, APE, WavPack and AIFF files through FFmpeg. The FFmpeg half is a helper library,
+/* in_ffmpeg: an input plugin (include/orva3/input_plugin.h) that plays Musepack, TTA, AC-3,
+ * DTS, Shorten and TAK files through FFmpeg: formats the player has no row of its own for, so
+ * the plugin adds to what it plays and never takes a format from the player's own road (a
+ * plugin is asked first). The FFmpeg half is a helper library,
  * in_ffmpeg/in_ffmpeg_codec.so beside this file, loaded on the first file the plugin reads, so
  * a player that lists the plugin but plays none of these files never maps FFmpeg. */
 #define _GNU_SOURCE
@@ -229,9 +231,9 @@ static void eqSet(int32_t on, char data[10], int32_t preamp)
 
 static ORVA3_InModule g_module = {
     .version = ORVA3_IN_VERSION,
-    .description = "FFmpeg input (FLAC, Opus, M4A, APE, WavPack, AIFF)",
-    .FileExtensions = "flac;fla\0FLAC audio\0opus\0Opus audio\0m4a;m4b;aac;alac\0MPEG-4 audio (AAC, ALAC)\0"
-                      "ape\0Monkey's Audio\0wv\0WavPack\0aif;aiff;aifc\0AIFF audio\0",
+    .description = "FFmpeg input (Musepack, TTA, AC-3, DTS, Shorten, TAK)",
+    .FileExtensions = "mpc;mp+;mpp\0Musepack audio\0tta\0True Audio\0ac3\0Dolby Digital (AC-3)\0"
+                      "dts\0DTS audio\0shn\0Shorten audio\0tak\0TAK audio\0",
     .is_seekable = 1,
     .UsesOutputPlug = 1,
     .Config = NULL, /* nothing to set: the host says so */

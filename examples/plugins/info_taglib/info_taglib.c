@@ -1,9 +1,9 @@
 /* info_taglib: a tag plugin (include/orva3/info_plugin.h) that reads and writes the tags of
- * FLAC, Opus and M4A files through TagLib, for the tag editor and the playlists. The TagLib
- * half is a helper library, info_taglib/info_taglib_impl.so beside this file, loaded on the
- * first call that needs it, so a player that lists the plugin but never edits such a file never
- * maps TagLib. Only those three kinds are accepted: MP3, Ogg Vorbis and WMA stay with the
- * program's own plugin. */
+ * Musepack, TrueAudio and Speex files through TagLib, for the tag editor and the playlists. The
+ * TagLib half is a helper library, info_taglib/info_taglib_impl.so beside this file, loaded on
+ * the first call that needs it, so a player that lists the plugin but never edits such a file
+ * never maps TagLib. Only those three kinds are accepted: the formats of the player's own table
+ * stay with the program's own plugin. */
 #define _GNU_SOURCE
 #include "orva3/info_plugin.h"
 
@@ -49,7 +49,7 @@ static int ours(const char *file)
     const char *dot = file ? strrchr(file, '.') : NULL;
     if (!dot || strchr(dot, '/'))
         return 0;
-    return !strcasecmp(dot, ".flac") || !strcasecmp(dot, ".opus") || !strcasecmp(dot, ".m4a");
+    return !strcasecmp(dot, ".mpc") || !strcasecmp(dot, ".tta") || !strcasecmp(dot, ".spx");
 }
 
 static const char *GetAuthor(void)
@@ -59,7 +59,7 @@ static const char *GetAuthor(void)
 
 static const char *GetName(void)
 {
-    return "TagLib tags (FLAC, Opus, M4A)";
+    return "TagLib tags (Musepack, TrueAudio, Speex)";
 }
 
 static int32_t CanWrite(const char *file)

@@ -4,7 +4,6 @@
 #include "orva3/info_plugin.h"
 
 #include <taglib/fileref.h>
-#include <taglib/mp4file.h>
 #include <taglib/tag.h>
 #include <taglib/tpropertymap.h>
 
@@ -163,14 +162,12 @@ static int32_t GetFullInfo(const char *file, TFullInfo *full)
     full->DiskSize = int64_t(st.st_size);
     full->Compression = full->DecodedSize > 0 ? int32_t(100 - full->DiskSize * 100 / full->DecodedSize) : 0;
     const std::string ext = lowerExtension(file);
-    if (ext == ".flac")
-        g_encoder = "FLAC";
-    else if (ext == ".opus")
-        g_encoder = "Opus";
-    else if (const auto *mp4 = dynamic_cast<const TagLib::MP4::Properties *>(p))
-        g_encoder = mp4->codec() == TagLib::MP4::Properties::ALAC ? "ALAC" : "AAC";
+    if (ext == ".mpc")
+        g_encoder = "Musepack";
+    else if (ext == ".tta")
+        g_encoder = "TrueAudio";
     else
-        g_encoder = "AAC";
+        g_encoder = "Speex";
     full->Encoder = g_encoder.c_str();
     TORVA3Info tags{};
     if (ReadTags(file, &tags))
