@@ -56,13 +56,10 @@ public:
 
     std::optional<QString> value(const QString &group, const QString &key) const
     {
-        const int header = findGroup(group);
-        if (header < 0)
+        const QList<int> at = keyLines(group, key);
+        if (at.isEmpty())
             return std::nullopt;
-        const int at = findKey(header, key);
-        if (at < 0)
-            return std::nullopt;
-        const QString &line = m_lines[at];
+        const QString &line = m_lines[at.first()];
         return line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
     }
     QStringList keys(const QString &group) const
@@ -91,9 +88,13 @@ public:
             m_lines << QLatin1Char('[') + group + QLatin1Char(']') << line;
             return;
         }
-        const int at = findKey(header, key);
-        if (at >= 0) {
-            m_lines[at] = line;
+        // A key repeated (in its group or a repeat of the group) is set once: another reader may
+        // take the last line, and a stale repeat would undo the edit.
+        const QList<int> at = keyLines(group, key);
+        if (!at.isEmpty()) {
+            m_lines[at.first()] = line;
+            for (int i = int(at.size()) - 1; i > 0; --i)
+                m_lines.removeAt(at[i]);
             return;
         }
         // After the group's last non-blank line, so a blank line between groups stays.
@@ -104,12 +105,9 @@ public:
     }
     void removeKey(const QString &group, const QString &key)
     {
-        const int header = findGroup(group);
-        if (header < 0)
-            return;
-        const int at = findKey(header, key);
-        if (at >= 0)
-            m_lines.removeAt(at);
+        const QList<int> at = keyLines(group, key);
+        for (int i = int(at.size()) - 1; i >= 0; --i)
+            m_lines.removeAt(at[i]);
     }
 
 private:
@@ -128,15 +126,23 @@ private:
                 return i;
         return int(m_lines.size());
     }
-    int findKey(int header, const QString &key) const
+    // Every line of the key, in each group of that name, in file order.
+    QList<int> keyLines(const QString &group, const QString &key) const
     {
-        for (int i = header + 1; i < groupEnd(header); ++i) {
+        const QString header = QLatin1Char('[') + group + QLatin1Char(']');
+        QList<int> out;
+        bool inGroup = false;
+        for (int i = 0; i < m_lines.size(); ++i) {
             const QString &line = m_lines[i];
-            const int eq = line.indexOf(QLatin1Char('='));
-            if (eq > 0 && line.left(eq).trimmed() == key)
-                return i;
+            if (line.trimmed().startsWith(QLatin1Char('['))) {
+                inGroup = line.trimmed() == header;
+                continue;
+            }
+            const int eq = int(line.indexOf(QLatin1Char('=')));
+            if (inGroup && eq > 0 && line.left(eq).trimmed() == key)
+                out << i;
         }
-        return -1;
+        return out;
     }
 
     QStringList m_lines;
@@ -356,6 +362,16 @@ QString findDesktopEntry(const QString &id)
     return {};
 }
 
+// A list of a desktop entry, each item escaped: an item read from another file (an unescaped
+// line break) must not become a line of its own.
+static QString escapedList(const QStringList &items)
+{
+    QStringList escaped;
+    for (const QString &item : items)
+        escaped << escapeValue(item);
+    return joinList(escaped);
+}
+
 bool writeDesktopEntry(const QString &path, const DesktopEntry &entry)
 {
     QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.4\n");
@@ -367,9 +383,9 @@ bool writeDesktopEntry(const QString &path, const DesktopEntry &entry)
     text += QStringLiteral("Exec=") + escapeValue(entry.exec) + QLatin1Char('\n');
     text += QStringLiteral("Terminal=false\n");
     if (!entry.mimeTypes.isEmpty())
-        text += QStringLiteral("MimeType=") + joinList(entry.mimeTypes) + QLatin1Char('\n');
+        text += QStringLiteral("MimeType=") + escapedList(entry.mimeTypes) + QLatin1Char('\n');
     if (!entry.categories.isEmpty())
-        text += QStringLiteral("Categories=") + joinList(entry.categories) + QLatin1Char('\n');
+        text += QStringLiteral("Categories=") + escapedList(entry.categories) + QLatin1Char('\n');
     if (entry.noDisplay)
         text += QStringLiteral("NoDisplay=true\n");
     if (!entry.actions.isEmpty()) {

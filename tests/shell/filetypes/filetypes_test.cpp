@@ -159,6 +159,27 @@ TEST(DesktopEntryQuoting, ArgumentsSurviveQuotingAndEscaping)
               QStringLiteral(" lead\ttab\nline\\"));
 }
 
+// The MIME types of an entry already there are carried into the rewritten entry. An escaped line
+// break in one of them stays escaped, so it cannot add a line (a second Exec) to the new file.
+TEST_F(DesktopTest, ListItemsReadBackStayEscaped)
+{
+    const QString path = root + QStringLiteral("/old.desktop");
+    test::writeFile(path, "[Desktop Entry]\nType=Application\nExec=orva3 %f\n"
+                          "MimeType=audio/mpeg;audio/x\\nExec=evil;\nCategories=Audio\\tX;\n");
+    const auto old = xdg::readDesktopEntry(path);
+    ASSERT_TRUE(old);
+    ASSERT_EQ(old->mimeTypes,
+              QStringList({QStringLiteral("audio/mpeg"), QStringLiteral("audio/x\nExec=evil")}));
+    const QString again = root + QStringLiteral("/again.desktop");
+    ASSERT_TRUE(xdg::writeDesktopEntry(again, *old));
+    EXPECT_FALSE(test::readFile(again).contains("\nExec=evil"));
+    const auto reread = xdg::readDesktopEntry(again);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->exec, QStringLiteral("orva3 %f"));
+    EXPECT_EQ(reread->mimeTypes, old->mimeTypes);
+    EXPECT_EQ(reread->categories, QStringList{QStringLiteral("Audio\tX")});
+}
+
 // A program in a folder with every awkward character still gives a valid entry that gio reads.
 TEST_F(DesktopTest, EntryOfAnAwkwardProgramPathValidates)
 {
@@ -201,6 +222,31 @@ TEST_F(DesktopTest, MimeAppsEditsKeepTheRestOfTheFile)
                              "audio/mpeg=orva3-play.desktop;other.desktop;\n"));
     ASSERT_TRUE(xdg::removeApplication(QStringLiteral("audio/mpeg"), QStringLiteral("orva3-play.desktop")));
     EXPECT_EQ(test::readFile(xdg::userMimeAppsPath()), original);
+}
+
+// A hand-edited file may repeat a key or a group. An edit leaves one line of the key, so
+// no stale repeat names an application the user has just removed (or hides the new default
+// from a reader that takes the last line).
+TEST_F(DesktopTest, MimeAppsEditsDropRepeatedKeys)
+{
+    test::writeFile(xdg::userMimeAppsPath(), "[Default Applications]\n"
+                                             "audio/mpeg=a.desktop;\n"
+                                             "audio/mpeg=other.desktop;orva3-play.desktop;\n"
+                                             "[Added Associations]\n"
+                                             "audio/mpeg=orva3-play.desktop;\n"
+                                             "[Default Applications]\n"
+                                             "audio/mpeg=orva3-play.desktop;\n"
+                                             "video/mp4=b.desktop;\n");
+    const QString type = QStringLiteral("audio/mpeg");
+    const QString ours = QStringLiteral("orva3-play.desktop");
+    ASSERT_TRUE(xdg::setDefaultApplication(type, ours));
+    EXPECT_EQ(xdg::userDefaultApplications(type), QStringList{ours});
+    ASSERT_TRUE(xdg::removeApplication(type, ours));
+    EXPECT_TRUE(xdg::userDefaultApplications(type).isEmpty());
+    EXPECT_EQ(test::readFile(xdg::userMimeAppsPath()), QByteArray("[Default Applications]\n"
+                                                                  "[Added Associations]\n"
+                                                                  "[Default Applications]\n"
+                                                                  "video/mp4=b.desktop;\n"));
 }
 
 // Associating: our entries validate, gio sees us as the default, and the backup holds what each
