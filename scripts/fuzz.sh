@@ -13,9 +13,17 @@ if [[ ! -f build-fuzz/build.ninja ]]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DORVA3_FUZZ=ON -DORVA3_BUILD_TESTS=OFF -DORVA3_BUILD_BENCH=OFF
 fi
-cmake --build build-fuzz
+if [[ -n "$filter" ]]; then
+  # Only the targets the filter names: a whole fuzz build takes long.
+  mapfile -t wanted < <(ninja -C build-fuzz -t targets all |
+    sed -nE 's/^(fuzz_[A-Za-z0-9_]+): phony$/\1/p' | grep -F -- "$filter" | sort -u)
+  [[ ${#wanted[@]} -gt 0 ]] && cmake --build build-fuzz --target "${wanted[@]}"
+else
+  cmake --build build-fuzz
+fi
 mkdir -p build-fuzz/crashes
 status=0
+table=()
 while IFS= read -r bin; do
   name=$(basename "$bin")
   [[ -n "$filter" && "$name" != *"$filter"* ]] && continue
@@ -30,5 +38,11 @@ while IFS= read -r bin; do
     status=1
   fi
   grep -E '^#[0-9]+.*(DONE|pulse)' "build-fuzz/$name.log" | tail -1 || true
+  # "Done N runs in S second(s)" at a normal end; the last status line's count after a crash.
+  runs=$(sed -nE 's/^Done ([0-9]+) runs in ([0-9]+) second.*/\1 \2/p' "build-fuzz/$name.log" | tail -1)
+  [[ -z "$runs" ]] && runs="$(grep -oE '^#[0-9]+' "build-fuzz/$name.log" | tail -1 | tr -d '#') ?"
+  table+=("$(printf '%-28s %12s executions in %s s' "$name" ${runs:-0 ?})")
 done < <(find build-fuzz/tests/fuzz -type f -name 'fuzz_*' -perm -u+x | sort)
+echo "== executions per target"
+printf '%s\n' "${table[@]}"
 exit $status
