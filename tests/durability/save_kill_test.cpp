@@ -107,10 +107,9 @@ QStringList leftovers(const SaveCase &c)
     return names;
 }
 
+// Puts the old content back; what earlier kills left beside it stays for the next save to clean.
 void restore(const SaveCase &c)
 {
-    for (const QString &left : leftovers(c))
-        QFile::remove(QFileInfo(c.target).absolutePath() + u'/' + left);
     test::writeFile(c.target, c.oldBytes);
 }
 
@@ -133,7 +132,7 @@ void killDuringSave(const SaveCase &c, int kills)
     std::mt19937 random(27);
     std::uniform_int_distribution<qint64> delay(0, wholeUs + wholeUs / 4);
     int sawOld = 0, sawNew = 0;
-    QStringList leftoverNames;
+    std::set<QString> leftoverNames;
     for (int i = 0; i < kills; ++i) {
         restore(c);
         const pid_t pid = spawnTool(c.args, errFile);
@@ -144,12 +143,18 @@ void killDuringSave(const SaveCase &c, int kills)
         ASSERT_TRUE(now == oldHash || now == newHash)
             << c.name.toStdString() << ": the target is neither the old nor the new content after kill " << i;
         (now == oldHash ? sawOld : sawNew)++;
-        leftoverNames += leftovers(c);
+        for (const QString &name : leftovers(c))
+            leftoverNames.insert(name);
     }
-    std::printf("%s: %d kills over %lld us, old %d, new %d, leftover temporary files %lld%s%s\n",
+    // What the kills left is cleaned by the next save.
+    const bool lastKillLeftSome = !leftovers(c).isEmpty();
+    ASSERT_EQ(waitExit(spawnTool(c.args, errFile)), 0) << c.name.toStdString();
+    EXPECT_EQ(hashOf(c.target), newHash) << c.name.toStdString();
+    EXPECT_EQ(leftovers(c), QStringList()) << c.name.toStdString() << ": the next save left these";
+    std::printf("%s: %d kills over %lld us, old %d, new %d, distinct leftover temporary files %lld%s\n",
                 qPrintable(c.name), kills, static_cast<long long>(wholeUs), sawOld, sawNew,
-                static_cast<long long>(leftoverNames.size()), leftoverNames.isEmpty() ? "" : ", e.g. ",
-                leftoverNames.isEmpty() ? "" : qPrintable(leftoverNames.first()));
+                static_cast<long long>(leftoverNames.size()),
+                lastKillLeftSome ? ", cleaned by the next save" : "");
 }
 
 // On a full disk the save fails with a message and a non-zero exit, and the old file stays.
