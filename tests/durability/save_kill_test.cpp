@@ -258,7 +258,36 @@ SaveCase mp3Case()
             "song.mp3"};
 }
 
+// A FLAC file of noise (about 5 MB), made by ffmpeg; its tags are written through TagLib.
+SaveCase flacCase()
+{
+    const QString folder = test::makeTempDir(QStringLiteral("flac"));
+    const QString made = test::makeTempDir(QStringLiteral("made")) + QStringLiteral("/noise.flac");
+    test::runProgram(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                      QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("anoisesrc=d=30:a=0.3"),
+                      QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-metadata"),
+                      QStringLiteral("title=Old"), made});
+    const QString target = folder + QStringLiteral("/noise.flac");
+    return {QStringLiteral("FLAC tags"),
+            target,
+            test::readFile(made),
+            {QStringLiteral("tags"), QStringLiteral("--set"), QStringLiteral("title=New title"), target},
+            1024 * 1024,
+            "noise.flac"};
+}
+
 } // namespace
+
+TEST(Durability, FlacTagsKilled)
+{
+    if (!test::haveTool(QStringLiteral("ffmpeg")))
+        GTEST_SKIP() << "ffmpeg makes the FLAC file";
+    const SaveCase c = flacCase();
+    ASSERT_GT(c.oldBytes.size(), 1024 * 1024);
+    killDuringSave(c, 40);
+    fullDiskSave(c);
+}
 
 TEST(Durability, TagRebuildKilled)
 {
