@@ -1,11 +1,12 @@
 #include "inifile.h"
 
+#include "base/logging.h"
+#include "base/savefile.h"
 #include "base/textcodec.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cmath>
 #include <limits>
@@ -93,11 +94,11 @@ bool IniFile::save(const IniDocument &doc) const
     const QFileInfo info(m_path);
     if (!QDir().mkpath(info.absolutePath()))
         return false;
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(doc.toText().toUtf8());
-    return f.commit();
+    QString error;
+    if (saveFileWhole(m_path, doc.toText().toUtf8(), &error))
+        return true;
+    qCWarning(lcBase, "cannot save %s: %s", qPrintable(m_path), qPrintable(error));
+    return false;
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &def) const

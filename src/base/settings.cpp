@@ -2,6 +2,7 @@
 
 #include "base/apppaths.h"
 #include "base/logging.h"
+#include "base/savefile.h"
 
 #include <QFile>
 
@@ -137,9 +138,10 @@ bool Settings::createIfMissing(const QByteArray &bytes)
 {
     if (exists())
         return true;
-    QFile out(path());
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
-        qCWarning(lcBase, "cannot write the settings file %s", qPrintable(path()));
+    // Whole or not at all: a first start killed here must not leave half a settings file.
+    QString error;
+    if (!saveFileWhole(path(), bytes, &error)) {
+        qCWarning(lcBase, "cannot write the settings file %s: %s", qPrintable(path()), qPrintable(error));
         return false;
     }
     return true;

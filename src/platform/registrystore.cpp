@@ -1,4 +1,5 @@
 #include "registrystore.h"
+#include "base/savefile.h"
 
 #include "base/inidocument.h"
 #include "base/textcodec.h"
@@ -6,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -122,11 +122,7 @@ IniDocument loadStore(const QString &path)
 
 bool saveStore(const QString &path, const IniDocument &doc)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(doc.toText().toUtf8());
-    return f.commit();
+    return saveFileWhole(path, doc.toText().toUtf8());
 }
 
 class LockedKey final : public RegistryKey {

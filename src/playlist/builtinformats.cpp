@@ -1,4 +1,5 @@
 #include "playlist/builtinformats.h"
+#include "base/savefile.h"
 
 #include "base/apppaths.h"
 #include "base/inifile.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 #include <climits>
 #include <map>
@@ -422,11 +422,7 @@ bool BuiltinPlaylistFormats::Write(const QString &fileName, const std::function<
         }
     }
     // Whole or not at all: written beside the file and renamed over it.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(text.toUtf8());
-    return file.commit();
+    return saveFileWhole(path, text.toUtf8());
 }
 
 } // namespace orva3

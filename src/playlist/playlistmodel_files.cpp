@@ -1,5 +1,6 @@
 // Playlist files of the playlist set: opening, saving, the automatic save and restore, and the
 // HTML report.
+#include "base/savefile.h"
 #include "playlist/playlistmodel.h"
 
 #include "base/apppaths.h"
@@ -12,7 +13,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace orva3 {
 
@@ -167,11 +167,7 @@ bool TPlaylistModel::WriteHtmlReport(const QString &path)
     // Texts and totals as they are now; the scan started here does not reach this page.
     const QStringList lines = HtmlReportLines();
     StartScan();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
-    if (!file.commit())
+    if (!saveFileWhole(path, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8()))
         return false;
     Q_EMIT htmlReportWritten(path);
     return true;

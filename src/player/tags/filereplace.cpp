@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +54,57 @@ bool resolveRegular(const std::string &givenPath, std::string &path, struct stat
     path = resolved;
     std::free(resolved);
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// When this process started (near enough: when the library was loaded); temporary files last
+// written before it can belong to no writer of ours still running.
+const struct timespec kProcessStart = [] {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}();
+
+// True for prefix + six mkstemp characters + suffix.
+bool isOurTemporaryName(const std::string &name, const std::string &prefix, const std::string &suffix)
+{
+    if (name.size() != prefix.size() + 6 + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < prefix.size() + 6; ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// Removes what an earlier writer killed mid-save left beside path: only our temporary names for
+// this very file, only regular files of ours last written before this process started.
+void removeStaleTemporaries(const std::string &path)
+{
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto dot = name.rfind('.');
+    const std::string stem = dot != std::string::npos && dot > 0 ? name.substr(0, dot) : name;
+    const std::string ext = dot != std::string::npos && dot > 0 ? name.substr(dot) : std::string();
+    DIR *dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string candidate = entry->d_name;
+        if (!isOurTemporaryName(candidate, name + "~", "") && !isOurTemporaryName(candidate, stem + "~", ext))
+            continue;
+        struct stat st {};
+        const std::string full = folder + '/' + candidate;
+        if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        const bool older = st.st_mtim.tv_sec < kProcessStart.tv_sec ||
+                           (st.st_mtim.tv_sec == kProcessStart.tv_sec && st.st_mtim.tv_nsec < kProcessStart.tv_nsec);
+        if (older)
+            ::unlink(full.c_str());
+    }
+    ::closedir(dir);
 }
 
 // A new temporary file beside path, "name.ext~XXXXXX", or "name~XXXXXX.ext" when it must keep
@@ -108,6 +161,7 @@ bool replaceBeside(
     const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
+    removeStaleTemporaries(path);
     std::string temp;
     const int out = createBeside(path, keepExtension, temp);
     if (out < 0) {

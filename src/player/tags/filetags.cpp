@@ -403,7 +403,14 @@ bool writeTags(const std::string &fileName, const std::map<std::string, std::str
             v2.Track = static_cast<uint16_t>(trackNumber);
             v1.SetTrack(static_cast<uint8_t>(trackNumber <= 255 ? trackNumber : 0));
         }
-        ok = v2.SaveToFile(fileName) && (!v1.Exists || v1.SaveToFile(fileName));
+        // Both tags in one rewrite: a kill between two would leave one new and one old.
+        int64_t keepUntil = -1;
+        std::string endBytes;
+        if (v1.Exists && !v1.endOfFile(fileName, keepUntil, endBytes)) {
+            error = "cannot read the file";
+            return false;
+        }
+        ok = v2.SaveToFile(fileName, keepUntil, endBytes);
         break;
     }
     case TagFormat::Ogg: {

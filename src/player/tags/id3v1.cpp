@@ -265,25 +265,28 @@ bool TID3v1::RemoveFromFile(const std::string &fileName, bool rewriteID3v1Only)
     return replaceFile(fileName, pieces);
 }
 
+bool TID3v1::endOfFile(const std::string &fileName, int64_t &keepUntil, std::string &endBytes) const
+{
+    TID3v1 present;
+    FileSource source(fileName);
+    if (!source.isOpen() || !present.readTags(source, false))
+        return false;
+    keepUntil = source.size() - present.TotalSize();
+    endBytes = lyrics3Block() + tagBlock();
+    return true;
+}
+
 bool TID3v1::SaveToFile(const std::string &fileName)
 {
     if (!canRewrite(fileName))
         return false;
-    TID3v1 present;
-    int64_t size = 0;
-    {
-        FileSource source(fileName);
-        if (!source.isOpen() || !present.readTags(source, false))
-            return false;
-        size = source.size();
-    }
-    const std::string lyrics = lyrics3Block();
-    std::vector<FilePiece> pieces{FilePiece::original(0, size - present.TotalSize())};
-    if (!lyrics.empty())
-        pieces.push_back(FilePiece::literal(lyrics));
-    pieces.push_back(FilePiece::literal(tagBlock()));
-    if (!replaceFile(fileName, pieces))
+    int64_t keepUntil = 0;
+    std::string endBytes;
+    if (!endOfFile(fileName, keepUntil, endBytes))
         return false;
+    if (!replaceFile(fileName, {FilePiece::original(0, keepUntil), FilePiece::literal(endBytes)}))
+        return false;
+    const std::string lyrics = lyrics3Block();
     Exists = true;
     Lyrics3Size = lyrics.empty() ? 0 : static_cast<int64_t>(lyrics.size()) - 15;
     Lyrics3Exists = Lyrics3Size > 0;

@@ -18,6 +18,8 @@ public:
     bool ReadFromSource(const ByteSource &source);
     // Removes the old tag and Lyrics3 block, then writes the tag with a Lyrics3 block when needed.
     bool SaveToFile(const std::string &fileName);
+    // What SaveToFile writes: the file is kept up to keepUntil and endBytes follow.
+    bool endOfFile(const std::string &fileName, int64_t &keepUntil, std::string &endBytes) const;
     // Removes the tag and the Lyrics3 block; with rewriteID3v1Only the 128-byte tag is written again.
     bool RemoveFromFile(const std::string &fileName, bool rewriteID3v1Only);
 

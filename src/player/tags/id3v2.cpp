@@ -397,6 +397,11 @@ void TID3v2::fillFields()
 
 bool TID3v2::SaveToFile(const std::string &fileName)
 {
+    return SaveToFile(fileName, -1, std::string());
+}
+
+bool TID3v2::SaveToFile(const std::string &fileName, int64_t endFrom, const std::string &endBytes)
+{
     if (!canRewrite(fileName))
         return false;
     int64_t fileSize = 0;
@@ -480,7 +485,17 @@ bool TID3v2::SaveToFile(const std::string &fileName)
     if (padding > 0)
         tag += std::string(static_cast<size_t>(padding), '\0');
 
-    if (!replaceFile(fileName, {FilePiece::literal(tag), FilePiece::original(oldSize, fileSize)}))
+    std::vector<FilePiece> pieces{FilePiece::literal(tag)};
+    if (endFrom < 0) {
+        pieces.push_back(FilePiece::original(oldSize, fileSize));
+    } else {
+        if (endFrom < oldSize || endFrom > fileSize)
+            return false;
+        pieces.push_back(FilePiece::original(oldSize, endFrom));
+        if (!endBytes.empty())
+            pieces.push_back(FilePiece::literal(endBytes));
+    }
+    if (!replaceFile(fileName, pieces))
         return false;
     TagInfo.NeedRewrite = rebuild;
     TagInfo.PaddingSize = padding > 0 ? padding : 0;

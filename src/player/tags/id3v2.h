@@ -29,6 +29,9 @@ public:
     bool ReadFromFile(const std::string &fileName);
     bool ReadFromSource(const ByteSource &source);
     bool SaveToFile(const std::string &fileName);
+    // The same, with the file's end from endFrom on replaced by endBytes in the one rewrite (an
+    // ID3v1 tag saved with this one, so no kill leaves one new and the other old).
+    bool SaveToFile(const std::string &fileName, int64_t endFrom, const std::string &endBytes);
     bool RemoveFromFile(const std::string &fileName);
 
     void SetTitle(const std::string &text);
