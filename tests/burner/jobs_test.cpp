@@ -93,7 +93,7 @@ TEST(BurnerJobs, DataImageReadBackByOtherTools)
     const QString other = writeFile(src + QStringLiteral("/other/readme.txt"), "second readme\n");
     QByteArray large(300000, '\0');
     for (int i = 0; i < large.size(); ++i)
-        large[i] = char((i * 7919) >> 3);
+        large[i] = char((qint64(i) * 7919) >> 3);
     writeFile(src + QStringLiteral("/Музыка/large.dat"), large);
 
     Compilation c(DiscKind::Data);

@@ -129,8 +129,12 @@ ok "MIME package"
 # ---------------------------------------------------------------- running the unpacked program
 mkdir -p "$work/home" "$work/data" "$work/config" "$work/run"
 chmod 700 "$work/run"
+# A sanitizer build (scripts/sanitize.sh) keeps its options in the clean environment, without
+# leak detection: LeakSanitizer cannot run under strace (ptrace), and is off when no options came.
+sanitizer_env=("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")
+[[ -n "${UBSAN_OPTIONS:-}" ]] && sanitizer_env+=("UBSAN_OPTIONS=$UBSAN_OPTIONS")
 run() {
-  env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_DATA_HOME="$work/data" \
+  env -i PATH=/usr/bin:/bin "${sanitizer_env[@]}" HOME="$work/home" XDG_DATA_HOME="$work/data" \
     XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen \
     LANG=C.UTF-8 "$@"
 }

@@ -257,6 +257,12 @@ void TORVA3MicroForm::PositionRelease(int x)
 
 bool TORVA3MicroForm::eventFilter(QObject *watched, QEvent *event)
 {
+    // Only mouse events are handled here; any other event (polish, paint, show) passes through
+    // before it could be taken for a mouse event.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove)
+        return false;
     const auto *mouse = static_cast<QMouseEvent *>(event);
     if (watched == Label1) {
         switch (event->type()) {
