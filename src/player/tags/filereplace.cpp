@@ -99,8 +99,9 @@ void removeStaleTemporaries(const std::string &path)
         const std::string full = folder + '/' + candidate;
         if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
             continue;
-        const bool older = st.st_mtim.tv_sec < kProcessStart.tv_sec ||
-                           (st.st_mtim.tv_sec == kProcessStart.tv_sec && st.st_mtim.tv_nsec < kProcessStart.tv_nsec);
+        const bool older =
+            st.st_mtim.tv_sec < kProcessStart.tv_sec ||
+            (st.st_mtim.tv_sec == kProcessStart.tv_sec && st.st_mtim.tv_nsec < kProcessStart.tv_nsec);
         if (older)
             ::unlink(full.c_str());
     }
