@@ -172,18 +172,24 @@ int runBurn(const QStringList &args, ToolIo &io)
     DiscBurner burner;
     QEventLoop loop;
     bool success = false;
+    // One line per percent; the job's last figures (its average speed, nothing left) come after
+    // the last poll, often at the same percent, and are shown once the job has ended.
     int lastPercent = -1;
+    QString lastShown, lastFigures;
     QObject::connect(&burner, &DiscBurner::logLine,
                      [&](const QString &time, const QString &text, bool error) {
                          io.err << time << (error ? " ! " : "   ") << text << '\n';
                          io.err.flush();
                      });
     QObject::connect(&burner, &DiscBurner::OnProgress, [&](const ProgressTexts &t, int buffer) {
+        lastFigures = QString::number(t.percent) + QStringLiteral("%  ") + t.data + QStringLiteral("  ") +
+                      t.speed + QStringLiteral("  ") + t.elapsed + QStringLiteral(" / ") + t.remaining +
+                      QStringLiteral("  buffer ") + QString::number(buffer) + QLatin1Char('%');
         if (t.percent == lastPercent)
             return;
         lastPercent = t.percent;
-        io.err << t.percent << "%  " << t.data << "  " << t.speed << "  " << t.elapsed << " / " << t.remaining
-               << "  buffer " << buffer << "%\n";
+        lastShown = lastFigures;
+        io.err << lastShown << '\n';
         io.err.flush();
     });
     QObject::connect(&burner, &DiscBurner::decodeProgress, [&](int bar, int file) {
@@ -208,6 +214,8 @@ int runBurn(const QStringList &args, ToolIo &io)
     if (!started)
         return 1;
     loop.exec();
+    if (lastFigures != lastShown)
+        io.err << lastFigures << '\n';
     return success ? 0 : 1;
 }
 

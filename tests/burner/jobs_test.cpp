@@ -593,6 +593,39 @@ TEST(BurnerJobs, ToolTakesTheOptionsDiscTitle)
     qputenv("ORVA3_HOME", home);
 }
 
+// A write of a few seconds' worth at the drive's pace ends within a second: its last polls show
+// 100 % with no speed and nothing known of what is left, and the tool's last line must be the
+// finished job's figures instead (it printed one line per percent and dropped them).
+TEST(BurnerJobs, ToolEndsWithTheFinishedJobsFigures)
+{
+    const QString tool = binaryDir() + QStringLiteral("/src/tool/orva3-tool");
+    const QString dir = makeTempDir(QStringLiteral("figures"));
+    QDir().mkpath(dir + QStringLiteral("/src"));
+    QFile big(dir + QStringLiteral("/src/zeros.bin"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(64 << 20)); // sparse: quick to read
+    big.close();
+    const QString image = dir + QStringLiteral("/disc.iso");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QFile::remove(image);
+        int code = -1;
+        const QByteArray log =
+            run(tool,
+                {QStringLiteral("burn"), QStringLiteral("--drive"), QStringLiteral("stdio:") + image,
+                 QStringLiteral("--data"), dir + QStringLiteral("/src")},
+                &code);
+        ASSERT_EQ(code, 0) << log.constData();
+        QString last;
+        for (const QString &line : QString::fromUtf8(log).split(QLatin1Char('\n')))
+            if (line.contains(QStringLiteral("%  ")))
+                last = line;
+        EXPECT_TRUE(last.startsWith(QStringLiteral("100%  "))) << log.constData();
+        EXPECT_TRUE(last.contains(QStringLiteral(" / 00:00:00  "))) << log.constData();
+        EXPECT_FALSE(last.contains(QStringLiteral("  0 b/s"))) << log.constData();
+    }
+    QFile::remove(image);
+}
+
 TEST(BurnerJobs, ToolListsPseudoDrives)
 {
     const QString tool = binaryDir() + QStringLiteral("/src/tool/orva3-tool");
