@@ -624,6 +624,7 @@ TEST(BurnerJobs, ToolEndsWithTheFinishedJobsFigures)
         EXPECT_FALSE(last.contains(QStringLiteral("  0 b/s"))) << log.constData();
     }
     QFile::remove(image);
+    big.remove();
 }
 
 TEST(BurnerJobs, ToolListsPseudoDrives)
