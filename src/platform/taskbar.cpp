@@ -43,6 +43,14 @@ struct Connection {
         std::free(r);
         return a;
     }
+    bool hasProperty(xcb_window_t w, xcb_atom_t property) const
+    {
+        xcb_get_property_reply_t *r = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr);
+        const bool has = r && r->type != XCB_ATOM_NONE;
+        std::free(r);
+        return has;
+    }
     std::vector<xcb_atom_t> atoms(xcb_window_t w, xcb_atom_t property) const
     {
         std::vector<xcb_atom_t> out;
@@ -67,9 +75,13 @@ bool setSkipTaskbar(uint32_t window, bool skip)
     const xcb_atom_t state = x.atom("_NET_WM_STATE");
     const xcb_atom_t skipTaskbar = x.atom("_NET_WM_STATE_SKIP_TASKBAR");
     const xcb_atom_t skipPager = x.atom("_NET_WM_STATE_SKIP_PAGER");
-    const bool managed = !x.atoms(x.root, x.atom("_NET_SUPPORTED")).empty();
+    // The window manager owns the state of a window it manages (it has set WM_STATE): ask it. A
+    // window it has not taken yet (just shown, the map request still on its way) carries the
+    // state in its property, which the manager reads when it takes the window; a message would
+    // be dropped.
+    const bool managed =
+        !x.atoms(x.root, x.atom("_NET_SUPPORTED")).empty() && x.hasProperty(window, x.atom("WM_STATE"));
     if (managed) {
-        // The window manager owns the state of a mapped window: ask it.
         xcb_client_message_event_t ev{};
         ev.response_type = XCB_CLIENT_MESSAGE;
         ev.format = 32;

@@ -1,7 +1,8 @@
 #pragma once
 // The task-bar button of a top-level window: asks the window manager to leave the window out of
 // the task bar (and the pager) or to show it again (_NET_WM_STATE_SKIP_TASKBAR). Without a window
-// manager the window's own state property is written, which a manager started later reads.
+// manager, or before it has taken the window, the window's own state property is written, which
+// the manager reads when it takes the window.
 
 #include <cstdint>
 

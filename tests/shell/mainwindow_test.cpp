@@ -659,7 +659,20 @@ TEST_F(MainWindowTest, ScriptPathsReachTheWindowsOfEverySubsystem)
     EXPECT_FALSE(eq->isVisible());
     EXPECT_EQ(eq->findChild<QWidget *>(QStringLiteral("EQCheck"))->toolTip(),
               QStringLiteral("from the skin"));
-    encoder->close();
+
+    // Window commands reach a companion window not made yet, as paths do; a tool window's
+    // commands act only while it exists.
+    skins::script::WindowCommandRegistry &commands = script.windowCommands();
+    ASSERT_EQ(registry.find(QStringLiteral("MediaLibForm")), nullptr);
+    EXPECT_TRUE(commands.run(u"MEDIALIBFORM", u"STOPCLICK"));
+    EXPECT_NE(registry.find(QStringLiteral("MediaLibForm")), nullptr) << "made for the command";
+    EXPECT_TRUE(commands.run(u"EncoderForm", u"N11CLICK")) << "the open converter's Close";
+    EXPECT_TRUE(test::waitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return registry.find(QStringLiteral("EncoderForm")) == nullptr;
+    }));
+    EXPECT_FALSE(commands.run(u"ENCODERFORM", u"N11CLICK"));
+    EXPECT_EQ(registry.find(QStringLiteral("EncoderForm")), nullptr) << "a command opens no tool window";
     tags->close();
 }
 

@@ -19,6 +19,10 @@
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <optional>
 
 using namespace orva3;
 
@@ -399,60 +403,95 @@ TEST(Processes, TermEndsTheLoopWhenAWindowRefusesToClose)
     EXPECT_EQ(QCoreApplication::exec(), 0);
 }
 
+// A private X display with a window manager and no notification area: Xvfb and openbox.
+struct ManagedDisplay {
+    QProcess xvfb, wm;
+    QProcessEnvironment env;
+
+    ~ManagedDisplay()
+    {
+        for (QProcess *p : {&wm, &xvfb})
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                p->waitForFinished(3000);
+            }
+    }
+    // Starts both and points box's players at the display; false (with the reason) when a tool
+    // is missing or does not start.
+    bool start(Sandbox &box, QString *why)
+    {
+        for (const char *tool : {"Xvfb", "openbox", "xdotool", "xprop"})
+            if (!test::haveTool(QString::fromLatin1(tool))) {
+                *why = QString::fromLatin1(tool) + QStringLiteral(" missing");
+                return false;
+            }
+        xvfb.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                    QStringLiteral("0"), QStringLiteral("1280x800x24")});
+        if (!xvfb.waitForReadyRead(10000)) {
+            *why = QStringLiteral("Xvfb did not start");
+            return false;
+        }
+        const QString display =
+            QLatin1Char(':') + QString::fromLatin1(xvfb.readAllStandardOutput().trimmed());
+        box.env.insert(QStringLiteral("DISPLAY"), display);
+        box.env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env = box.env;
+        wm.setProcessEnvironment(env);
+        wm.start(QStringLiteral("openbox"), {});
+        if (!wm.waitForStarted(5000)) {
+            *why = QStringLiteral("openbox did not start");
+            return false;
+        }
+        QThread::msleep(800);
+        return true;
+    }
+    // Runs an X tool on the display; its output, trimmed.
+    QString run(const QString &tool, const QStringList &args) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(tool, args);
+        p.waitForFinished(5000);
+        return QString::fromLatin1(p.readAllStandardOutput().trimmed());
+    }
+    QString xdotool(const QStringList &args) const { return run(QStringLiteral("xdotool"), args); }
+    // The first visible window whose title matches the pattern; empty when none.
+    QString visibleWindow(const QString &title) const
+    {
+        return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                        title})
+            .section(QLatin1Char('\n'), 0, 0);
+    }
+};
+
 // Under a window manager the converter comes back where its frame was, title bar on the screen:
 // the client's place used to be saved, so each reopen crept a title bar's height upwards.
 TEST(Processes, ToolWindowKeepsItsPlaceUnderAWindowManager)
 {
-    for (const char *tool : {"Xvfb", "openbox", "xdotool"})
-        if (!test::haveTool(QString::fromLatin1(tool)))
-            GTEST_SKIP() << tool << " missing";
     Sandbox box;
     test::writeFile(box.home + QStringLiteral("/orva3.ini"),
                     "[SYSTEM]\r\nFIRST=0\r\nLOGO=0\r\n[ENCODER]\r\nLEFT=0\r\nTOP=0\r\n");
     const QString file = test::makeTone(box.root + QStringLiteral("/a.wav"), 1, 440);
-    QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"),
-               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                QStringLiteral("0"), QStringLiteral("1280x800x24")});
-    ASSERT_TRUE(xvfb.waitForReadyRead(10000));
-    const QString display = QLatin1Char(':') + QString::fromLatin1(xvfb.readAllStandardOutput().trimmed());
-    box.env.insert(QStringLiteral("DISPLAY"), display);
-    box.env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    QProcess wm;
-    wm.setProcessEnvironment(box.env);
-    wm.start(QStringLiteral("openbox"), {});
-    ASSERT_TRUE(wm.waitForStarted(5000));
-    QThread::msleep(800);
-    auto xdotool = [&](const QStringList &args) {
-        QProcess p;
-        p.setProcessEnvironment(box.env);
-        p.start(QStringLiteral("xdotool"), args);
-        p.waitForFinished(5000);
-        return QString::fromLatin1(p.readAllStandardOutput().trimmed());
-    };
+    ManagedDisplay display;
+    if (QString why; !display.start(box, &why))
+        GTEST_SKIP() << why.toStdString();
     for (int round = 0; round < 2; ++round) {
         QProcess player;
         box.start(player, {QStringLiteral("E"), file});
         QString converter;
         ASSERT_TRUE(box.waitFor(
             [&] {
-                converter = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                     QStringLiteral("--name"), QStringLiteral("Multicoder")})
-                                .section(QLatin1Char('\n'), 0, 0);
+                converter = display.visibleWindow(QStringLiteral("Multicoder"));
                 return !converter.isEmpty();
             },
             10000))
             << "round " << round;
         QThread::msleep(1500); // framed and placed
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), converter});
-        xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")}); // the window manager's close
-        ASSERT_TRUE(box.waitFor(
-            [&] {
-                return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                QStringLiteral("--name"), QStringLiteral("Multicoder")})
-                    .isEmpty();
-            },
-            5000))
+        display.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), converter});
+        display.xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")}); // the window manager's close
+        ASSERT_TRUE(
+            box.waitFor([&] { return display.visibleWindow(QStringLiteral("Multicoder")).isEmpty(); }, 5000))
             << "round " << round;
         QThread::msleep(500); // freed, its place saved
         EXPECT_TRUE(endsWithinOnTerm(player, 5000));
@@ -462,8 +501,79 @@ TEST(Processes, ToolWindowKeepsItsPlaceUnderAWindowManager)
         EXPECT_EQ(ini.readInteger(QStringLiteral("ENCODER"), QStringLiteral("TOP"), -99), 0)
             << "round " << round;
     }
-    wm.terminate();
-    wm.waitForFinished(3000);
-    xvfb.terminate();
-    xvfb.waitForFinished(3000);
+}
+
+// Owns the notification area's selection on a display, so programs there see a system tray.
+class NotificationArea {
+public:
+    explicit NotificationArea(const QString &display)
+    {
+        int screen = 0;
+        m_c = xcb_connect(display.toLatin1().constData(), &screen);
+        if (xcb_connection_has_error(m_c))
+            return;
+        const xcb_screen_t *root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        const xcb_window_t window = xcb_generate_id(m_c);
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, window, root->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(screen);
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            m_c, xcb_intern_atom(m_c, 0, uint16_t(name.size()), name.constData()), nullptr);
+        if (atom)
+            xcb_set_selection_owner(m_c, window, atom->atom, XCB_CURRENT_TIME);
+        std::free(atom);
+        xcb_flush(m_c);
+    }
+    ~NotificationArea() { xcb_disconnect(m_c); }
+    NotificationArea(const NotificationArea &) = delete;
+    NotificationArea &operator=(const NotificationArea &) = delete;
+
+private:
+    xcb_connection_t *m_c = nullptr;
+};
+
+// "Не показывать в списке задач" takes the task-bar button away, as the tray icon brings the
+// player back; with no notification area the task bar is the only way back from a minimise, so
+// the button stays there, and a minimised player comes back from it.
+TEST(Processes, TheTaskBarButtonGoesOnlyWithANotificationArea)
+{
+    for (const bool tray : {true, false}) {
+        SCOPED_TRACE(tray ? "with a notification area" : "without a notification area");
+        Sandbox box;
+        test::writeFile(box.home + QStringLiteral("/orva3.ini"),
+                        "[SYSTEM]\r\nFIRST=0\r\nLOGO=0\r\nSYSTEM=1\r\n");
+        ManagedDisplay display;
+        if (QString why; !display.start(box, &why))
+            GTEST_SKIP() << why.toStdString();
+        std::optional<NotificationArea> area;
+        if (tray)
+            area.emplace(box.env.value(QStringLiteral("DISPLAY")));
+        QProcess player;
+        box.start(player, {});
+        const QString title = QStringLiteral("^O\\.R\\.V\\.A\\. 3$");
+        QString main;
+        ASSERT_TRUE(box.waitFor(
+            [&] {
+                main = display.visibleWindow(title);
+                return !main.isEmpty();
+            },
+            10000));
+        const auto skipsTaskbar = [&] {
+            return display
+                .run(QStringLiteral("xprop"), {QStringLiteral("-id"), main, QStringLiteral("_NET_WM_STATE")})
+                .contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"));
+        };
+        if (tray) {
+            EXPECT_TRUE(box.waitFor(skipsTaskbar, 5000));
+        } else {
+            QThread::msleep(2000); // the desktop services have started
+            EXPECT_FALSE(skipsTaskbar());
+            display.xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), main});
+            ASSERT_TRUE(box.waitFor([&] { return display.visibleWindow(title).isEmpty(); }));
+            EXPECT_FALSE(skipsTaskbar());
+            display.xdotool({QStringLiteral("windowactivate"), main}); // a click on the button
+            EXPECT_TRUE(box.waitFor([&] { return !display.visibleWindow(title).isEmpty(); }));
+        }
+        EXPECT_TRUE(endsWithinOnTerm(player, 5000));
+    }
 }

@@ -135,7 +135,9 @@ void MainWindow::applyTaskbarButtons()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
-    const bool hide = options().hideFromTaskbar;
+    // Without a notification area the task bar is the only way back to a minimised player: the
+    // buttons stay.
+    const bool hide = options().hideFromTaskbar && trayAvailable();
     QList<QWidget *> windows{static_cast<QWidget *>(m_form)};
     for (skins::TSkinnedForm *companion : companions())
         windows << companion;

@@ -1,5 +1,7 @@
 #include "skins/script/windowcommands.h"
 
+#include "skins/script/componentowner.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -20,7 +22,13 @@ const CommandTable *WindowCommandRegistry::find(QStringView windowName) const
         if (w->objectName().compare(windowName, Qt::CaseInsensitive) == 0)
             if (const CommandTable *table = offeredCommandTable(w))
                 return table;
-    return nullptr;
+    // A companion window made on its first request (the equalizer, the media library) takes its
+    // commands before then, as it takes a script path: the application's forms are asked, and a
+    // form not made yet is made. Tool windows are never made here.
+    if (windowName.isEmpty() || windowName.contains(u'.'))
+        return nullptr;
+    const QObject *form = ownership::findComponent(windowName);
+    return form && ownership::isApplicationComponent(form) ? offeredCommandTable(form) : nullptr;
 }
 
 bool WindowCommandRegistry::run(QStringView windowName, QStringView commandName) const

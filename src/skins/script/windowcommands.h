@@ -1,9 +1,10 @@
 #pragma once
 // Window commands that skins invoke ("QELMFORM.PLAYCLICK"), run by the windows' command tables
 // as if that control had been clicked. A window is found by its object name among the top-level
-// windows when it offers its table (offerCommandTable), so a tool window's commands act only
-// while the window exists; a name may also be registered with a table (tests, a window whose
-// script name differs from its object name).
+// windows when it offers its table (offerCommandTable), else among the application's forms,
+// where a companion window not made yet is made (as for a script path); a tool window's
+// commands act only while the window exists. A name may also be registered with a table (tests,
+// a window whose script name differs from its object name).
 
 #include "base/commandtable.h"
 
