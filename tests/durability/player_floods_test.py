@@ -456,12 +456,18 @@ def part_corrupt(session):
     # Files of a burst only join the playlist (and its scan reads them); the user then steps
     # through it with Next, so that every damaged row is opened for playing too. The call's
     # answer waits for a box the walk shows, so it is sent without waiting for one.
-    t_walk, walk_boxes = time.monotonic(), 0
+    # One pass: the walk ends when the row playing comes before the one that played last.
+    t_walk, walk_boxes, presses, last_row = time.monotonic(), 0, 0, -1
     player = session.bus.get_object(MPRIS_NAME, MPRIS_PATH, introspect=False)
-    for n in range(len(damaged)):
+    while presses < len(damaged):
+        presses += 1
         player.Next(dbus_interface=PLAYER_IFACE, ignore_reply=True)
-        walk_boxes += len(session.settle(f"after Next number {n + 1} over the damaged files"))
-    log(f"ok - Next pressed {len(damaged)} times over them in {time.monotonic() - t_walk:.0f} s; "
+        walk_boxes += len(session.settle(f"after Next number {presses} over the damaged files"))
+        row = re.search(r"/d(\d+)\.\w+$", str(session.mpris("Metadata").get("xesam:url", "")))
+        if row and int(row.group(1)) < last_row:
+            break
+        last_row = int(row.group(1)) if row else last_row
+    log(f"ok - Next pressed {presses} times, once through them, in {time.monotonic() - t_walk:.0f} s; "
         f"{walk_boxes} message boxes closed")
 
     # The good file, after the burst rule's gap so that it plays at once.
