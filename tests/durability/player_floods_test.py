@@ -470,6 +470,31 @@ def part_corrupt(session):
     log(f"ok - Next pressed {presses} times, once through them, in {time.monotonic() - t_walk:.0f} s; "
         f"{walk_boxes} message boxes closed")
 
+    # A box left open a while: the player answers meanwhile, and the files handed over behind it
+    # are not lost; they run, in their order, once the box is closed.
+    blocker = os.path.join(media, "blocker.mp3")
+    with open(sources["mp3"], "rb") as f, open(blocker, "wb") as out:
+        out.write(f.read()[:32])
+    behind = []
+    for k in range(3):
+        behind.append(os.path.join(media, f"behind {k}.mp3"))
+        shutil.copyfile(sources["mp3"], behind[-1])
+    time.sleep(BURST_GAP_S)
+    session.messenger(["F", blocker])
+    deadline = time.monotonic() + 10
+    while not session.boxes():
+        session.probe("waiting for the box of a file that does not open")
+        if time.monotonic() > deadline:
+            raise Failure(f"no message box for {blocker}, a file that cannot open")
+        time.sleep(0.05)
+    for path in behind:
+        session.messenger(["F", path])
+        session.probe(f"with a box open, after handing over {os.path.basename(path)}")
+    waiting = session.queued()
+    session.settle("after closing the box")
+    log(f"ok - with a box open the player answered; {waiting} of the {len(behind)} files handed over "
+        f"behind it waited in the queue until it closed")
+
     # The good file, after the burst rule's gap so that it plays at once.
     time.sleep(BURST_GAP_S)
     session.messenger(["F", good])
@@ -492,6 +517,18 @@ def part_corrupt(session):
         raise Failure(f"the sound after the good file is {freq:.1f} Hz at RMS {rms:.3f}, not its 440 Hz tone")
     log(f"ok - the good file plays after them: {freq:.1f} Hz at RMS {rms:.2f}")
     session.check_alive("at the end")
+
+    # "Default" holds every file handed over, once and in order; or, when the walk took longer
+    # than its reuse time (8.64 s), only those handed over after the walk.
+    rc = session.end_with_sigterm()
+    last = [os.path.normpath(p) for p in [blocker, *behind, good]]
+    everything = [os.path.normpath(p) for p, _ in damaged] + last
+    holding = [entries for entries in session.saved_playlists().values() if last[0] in entries]
+    if holding not in ([everything], [last]):
+        raise Failure(f"the saved playlists hold {holding}, not the {len(everything)} or the last "
+                      f"{len(last)} files handed over")
+    log(f"ok - the player ended with {rc} on SIGTERM; its saved playlist holds the "
+        f"{len(holding[0])} files handed over since \"Default\" was last emptied, in order")
 
 
 def part_flood(session):
