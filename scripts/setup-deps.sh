@@ -38,6 +38,8 @@ PACKAGES=(
   dunst dbus
   # the desktop tests: an MPRIS2 client, another program holding a key, a mock portal
   playerctl xbindkeys python3-dbusmock
+  # the durability tests talk to the running player over a private session bus
+  python3-dbus
   # the context-menu tests: GLib's key-file reader and the desktop-entry checker
   libglib2.0-dev desktop-file-utils
   # the desktop integration: the MIME database tool, gio to read defaults back, SVG icons in Qt

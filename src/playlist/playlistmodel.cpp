@@ -14,6 +14,7 @@
 
 #include <random>
 #include <tuple>
+#include <utility>
 
 namespace orva3 {
 
@@ -137,11 +138,13 @@ bool TPlaylistModel::CreatePlaylist(const QString &proposed, bool ask)
             return false;
         name = *answer;
     }
+    const int left = std::exchange(m_listLeft, -1);
     if (!ask && name == QLatin1String("Default")) {
         const int d = findDefault();
         if (d >= 0) {
             const qint64 t = now();
-            if (m_lastDefaultUse != 0 && t - m_lastDefaultUse > kDefaultReuseMs) {
+            const bool emptied = m_lastDefaultUse != 0 && t - m_lastDefaultUse > kDefaultReuseMs;
+            if (emptied) {
                 m_lists[size_t(d)]->rows.clear();
                 if (d == m_currentList) {
                     m_currentEntry = -1;
@@ -149,6 +152,14 @@ bool TPlaylistModel::CreatePlaylist(const QString &proposed, bool ask)
                 }
             }
             m_lastDefaultUse = t;
+            // Files handed over one by one while "Default" is the playlist in use join it where
+            // it stands. Switching to it again would close what plays and walk it from its first
+            // row for every file handed over: the first file restarted each time, and a box for
+            // every damaged row before a playable one, again with each file.
+            if (!emptied && m_currentList == -1 && d == left) {
+                m_currentList = d;
+                return true;
+            }
             m_currentList = -1;
             SelectPlaylist(d);
             return true;
@@ -172,6 +183,7 @@ void TPlaylistModel::selectPlaylist(int index, bool playOnSwitch)
 {
     if (index == m_currentList)
         return;
+    m_listLeft = -1;
     Save2Restore();
     if (index >= playlistCount())
         return;

@@ -56,8 +56,13 @@ public:
     QStringList playlistNames() const;
     int CurrentList() const { return m_currentList; }
     // The index alone, without showing or playing anything: how a caller makes "no playlist
-    // current" while a new one is made, and puts the old index back when none was.
-    void setCurrentListIndex(int index) { m_currentList = index; }
+    // current" while a new one is made, and puts the old index back when none was. The playlist
+    // left for none is remembered for CreatePlaylist's reuse of "Default".
+    void setCurrentListIndex(int index)
+    {
+        m_listLeft = index == -1 ? m_currentList : -1;
+        m_currentList = index;
+    }
     int CurrentEntry() const { return m_currentEntry; }
     void setCurrentEntry(int i) { m_currentEntry = i; }
     // Rows of the current playlist (empty when none).
@@ -227,6 +232,7 @@ private:
 
     std::vector<PlaylistPtr> m_lists;
     int m_currentList = -1;
+    int m_listLeft = -1; // the playlist setCurrentListIndex(-1) left, until the next switch
     int m_currentEntry = -1;
     int m_selectedRow = -1;
     quint32 m_totalDuration = 0;

@@ -203,6 +203,7 @@ void TPlaylistModel::DeletePlaylist(int index)
 {
     if (index < 0 || index >= playlistCount())
         return;
+    m_listLeft = -1; // the indexes move
     if (index == m_currentList) {
         m_player.Close();
         m_currentList = -1;

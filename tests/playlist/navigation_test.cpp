@@ -285,6 +285,34 @@ TEST_F(NavigationTest, DefaultPilesUpWithinSecondsAndIsEmptiedLater)
     EXPECT_EQ(model.LastDefaultUse(), clockMs);
 }
 
+// What the shell's "F" does with AddInNew on: no playlist current, then "Default" made sure of.
+// While "Default" is the playlist in use, a file handed over joins it where it stands: nothing
+// restarts from its first row, and a row that failed is not opened (and reported) again.
+TEST_F(NavigationTest, FilesHandedOverJoinDefaultInUseWithoutRestartingIt)
+{
+    const QString bad = file("bad.mp3"), b = file("b.mp3"), c = file("c.mp3");
+    player.refuse = {bad};
+    auto handOver = [this](const QString &f) {
+        model.setCurrentListIndex(-1);
+        ASSERT_TRUE(model.EnsurePlaylist(false));
+        model.AddFiles(QStringList{f});
+    };
+    handOver(bad);
+    EXPECT_EQ(player.opened, QStringList{bad});
+    for (const QString &next : {b, c}) {
+        clockMs += 1000;
+        player.opened.clear();
+        handOver(next);
+        EXPECT_EQ(player.opened, QStringList{next}) << "only the new file opens";
+    }
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.CurrentEntry(), 2);
+    // A batch arriving later still empties "Default" first.
+    clockMs += 20000;
+    handOver(b);
+    EXPECT_EQ(model.rowCount(), 1);
+}
+
 TEST_F(NavigationTest, DefaultIsFoundByContainedName)
 {
     addList(QStringLiteral("Rock"), {});
