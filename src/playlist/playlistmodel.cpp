@@ -310,7 +310,8 @@ bool TPlaylistModel::PlayEntry(int index)
     TPlaylistRows *list = currentRows();
     if (!list || index < 0 || index >= list->size())
         return false;
-    TMaxInfo &e = *(*list)[index].entry;
+    const EntryPtr &entry = (*list)[index].entry;
+    TMaxInfo &e = *entry;
     if (!EntryPresent(e.Micro.FileName)) {
         e.Micro.Active = false;
         Q_EMIT rowChanged(index);
@@ -320,7 +321,7 @@ bool TPlaylistModel::PlayEntry(int index)
         return false;
     const bool opened = m_player.Open(e.Micro.FileName);
     if (!opened)
-        m_failedThisPass.insert(&e);
+        m_failedThisPass.insert(entry);
     if (opened) {
         m_openedAt = now();
         m_player.Play();
@@ -343,7 +344,7 @@ bool TPlaylistModel::PlayNextAfterEnd()
     // not open; one that played a while starts a new pass.
     const TPlaylistRows &shown = rows();
     if (now() - m_openedAt < kPlayedEnoughMs && m_currentEntry >= 0 && m_currentEntry < shown.size())
-        m_failedThisPass.insert(shown[m_currentEntry].entry.get());
+        m_failedThisPass.insert(shown[m_currentEntry].entry);
     else
         m_failedThisPass.clear();
     return advance(false);
@@ -366,7 +367,7 @@ QString TPlaylistModel::PeekNextAfterEnd()
     if (list != m_currentList || entry < 0 || entry >= shown.size())
         return {};
     const TMaxInfo &e = *shown[entry].entry;
-    if (!e.Micro.Active || m_failedThisPass.contains(&e) || !EntryPresent(e.Micro.FileName))
+    if (!e.Micro.Active || m_failedThisPass.contains(shown[entry].entry) || !EntryPresent(e.Micro.FileName))
         return {};
     return e.Micro.FileName;
 }
@@ -393,7 +394,7 @@ bool TPlaylistModel::advance(bool backward)
             return false;
         ++attempts;
         const TPlaylistRows &shown = rows();
-        if (entry >= 0 && entry < shown.size() && m_failedThisPass.contains(shown[entry].entry.get())) {
+        if (entry >= 0 && entry < shown.size() && m_failedThisPass.contains(shown[entry].entry)) {
             m_currentEntry = entry;
             continue;
         }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace orva3 {
@@ -247,8 +248,9 @@ private:
     std::shared_ptr<std::atomic<bool>> m_scanAbort;
     std::vector<std::unique_ptr<ScanWorker>> m_workers;          // the newest last; older ones are stopping
     std::deque<std::unique_ptr<PendingFolderAdd>> m_folderWalks; // in the order they began
-    // Entries that failed in the current pass (compared by address only, never dereferenced).
-    QSet<const TMaxInfo *> m_failedThisPass;
+    // Entries that failed in the current pass. Held, not just their addresses: a row removed
+    // meanwhile must not lend its address to a new row that was never tried.
+    std::unordered_set<EntryPtr> m_failedThisPass;
     qint64 m_openedAt = 0; // model time of the last successful open
     bool m_scanPosted = false;
     bool m_scanApplyPosted = false;

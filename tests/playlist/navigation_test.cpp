@@ -96,6 +96,26 @@ TEST_F(NavigationTest, DisabledEntryIsSkipped)
     EXPECT_EQ(player.opened, QStringList{c});
 }
 
+// A row that failed and was then removed must not pass its failure on to a row added later
+// (the allocator readily gives the new row the old one's memory).
+TEST_F(NavigationTest, ARowAddedAfterAFailedOneWasRemovedIsTried)
+{
+    const QString a = file("a.mp3"), b = file("b.mp3"), d = file("d.mp3");
+    player.refuse = {b};
+    addList(QStringLiteral("A"), {a, b});
+    place(0, 0);
+    clockMs += 5000;
+    ASSERT_TRUE(model.PlayNextAfterEnd()); // b fails, a plays again
+    model.RemoveRows(TPlaylistModel::RemoveKind::Selected, {1});
+    model.AddFiles(QStringList{d});
+    ASSERT_EQ(model.rowCount(), 2);
+    place(0, 0);
+    player.opened.clear();
+    EXPECT_EQ(model.PeekNextAfterEnd(), d);
+    ASSERT_TRUE(model.PlayNextAfterEnd()); // a ended at once: the pass goes on
+    EXPECT_EQ(player.opened.value(0), d) << "the new row is tried, not taken for the removed one";
+}
+
 TEST_F(NavigationTest, NoPlayableEntryGivesUpAfterOneAttemptPerRow)
 {
     const QString a = file("a.mp3"), b = file("b.mp3"), c = file("c.mp3");
