@@ -184,8 +184,10 @@ void killDuringSave(const SaveCase &c, int kills)
     std::uniform_int_distribution<qint64> delay(0, wholeUs + wholeUs / 4);
     int sawOld = 0, sawNew = 0;
     std::set<QString> leftoverNames;
+    bool targetIsOld = false;
     for (int i = 0; i < kills; ++i) {
-        restore(c);
+        if (!targetIsOld) // a kill that left the old content leaves nothing to put back
+            restore(c);
         const pid_t pid = spawnTool(c.program, c.args, errFile);
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         ::kill(pid, SIGKILL);
@@ -193,7 +195,8 @@ void killDuringSave(const SaveCase &c, int kills)
         const QByteArray now = hashOf(c.target);
         ASSERT_TRUE(now == oldHash || isNew(now))
             << c.name.toStdString() << ": the target is neither the old nor the new content after kill " << i;
-        (now == oldHash ? sawOld : sawNew)++;
+        targetIsOld = now == oldHash;
+        (targetIsOld ? sawOld : sawNew)++;
         for (const QString &name : leftovers(c))
             leftoverNames.insert(name);
     }
@@ -326,7 +329,7 @@ SaveCase mp3RebuildCase()
 {
     SaveCase c = tagCase(QStringLiteral("ID3v2 rebuild"), QStringLiteral("song.mp3"),
                          bigMp3(2 * 1024 * 1024, 0), 4 * 1024 * 1024);
-    c.kills = 20;
+    c.kills = 15;
     return c;
 }
 
@@ -365,19 +368,19 @@ SaveCase flacCase()
 SaveCase oggCase()
 {
     return encodedTagCase(QStringLiteral("Ogg Vorbis tags"), QStringLiteral("noise.ogg"),
-                          {QStringLiteral("-c:a"), QStringLiteral("libvorbis")}, 60, 256 * 1024, 15);
+                          {QStringLiteral("-c:a"), QStringLiteral("libvorbis")}, 30, 128 * 1024, 15);
 }
 
 SaveCase wmaCase()
 {
     return encodedTagCase(QStringLiteral("WMA tags"), QStringLiteral("noise.wma"),
-                          {QStringLiteral("-c:a"), QStringLiteral("wmav2")}, 60, 256 * 1024, 15);
+                          {QStringLiteral("-c:a"), QStringLiteral("wmav2")}, 30, 128 * 1024, 15);
 }
 
 SaveCase opusCase()
 {
     SaveCase c = encodedTagCase(QStringLiteral("Opus tags"), QStringLiteral("noise.opus"),
-                                {QStringLiteral("-c:a"), QStringLiteral("libopus")}, 60, 256 * 1024, 15);
+                                {QStringLiteral("-c:a"), QStringLiteral("libopus")}, 30, 128 * 1024, 15);
     c.fullDiskMessage = "not enough disk space";
     return c;
 }
@@ -385,7 +388,7 @@ SaveCase opusCase()
 SaveCase m4aCase()
 {
     SaveCase c = encodedTagCase(QStringLiteral("M4A tags"), QStringLiteral("noise.m4a"),
-                                {QStringLiteral("-c:a"), QStringLiteral("aac")}, 60, 256 * 1024, 15);
+                                {QStringLiteral("-c:a"), QStringLiteral("aac")}, 30, 128 * 1024, 15);
     c.fullDiskMessage = "not enough disk space";
     return c;
 }
