@@ -4,8 +4,10 @@
 #include "base/logging.h"
 #include "base/tempbeside.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstdio>
@@ -116,7 +118,18 @@ bool saveFileWhole(const QString &path, const QByteArray &bytes, QString *error)
 
 int removeStaleSaveFiles(const QString &folder)
 {
-    return tempbeside::removeStaleTemporariesIn(QFile::encodeName(folder).toStdString());
+    // Beyond the pattern, the file it was to become must be one of ours: one that is there, or a
+    // kind the program saves in its folders (a first save leaves no file of that name yet).
+    static const QStringList kinds{QStringLiteral("ini"), QStringLiteral("pla"),  QStringLiteral("pls"),
+                                   QStringLiteral("m3u"), QStringLiteral("m3u8"), QStringLiteral("~s~"),
+                                   QStringLiteral("eq3"), QStringLiteral("eqf"),  QStringLiteral("lng")};
+    const QDir dir(folder);
+    return tempbeside::removeStaleTemporariesIn(
+        QFile::encodeName(folder).toStdString(), [&](const std::string &target) {
+            const QString name = QFile::decodeName(QByteArray::fromStdString(target));
+            return QFileInfo::exists(dir.filePath(name)) ||
+                   kinds.contains(QFileInfo(name).suffix().toLower());
+        });
 }
 
 } // namespace orva3

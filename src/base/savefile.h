@@ -21,7 +21,8 @@ QString saveErrorText(const QString &path, int code);
 bool isDiskFullError(int code);
 
 // Removes the temporary files killed saves left in folder (see base/tempbeside.h for which ones
-// count as left: never one a live process is writing). Returns how many were removed.
+// count as left: never one a live process is writing), when the file each was to become is
+// there or of a kind the program saves (settings, playlists, presets). Returns how many.
 int removeStaleSaveFiles(const QString &folder);
 
 } // namespace orva3

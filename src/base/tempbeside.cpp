@@ -147,14 +147,6 @@ bool isTemporaryName(const std::string &candidate, const std::string &prefix, co
            candidate.compare(prefix.size() + 7, suffix.size(), suffix) == 0;
 }
 
-bool isAnyTemporaryName(const std::string &candidate)
-{
-    for (size_t at = candidate.find('~', 1); at != std::string::npos; at = candidate.find('~', at + 1))
-        if (markerAt(candidate, at) && (candidate.size() == at + 7 || candidate[at + 7] == '.'))
-            return true;
-    return false;
-}
-
 void removeStaleTemporaries(const std::string &path)
 {
     std::string folder, name;
@@ -179,9 +171,13 @@ void removeStaleTemporariesOf(const std::string &folder, const std::string &pref
     });
 }
 
-int removeStaleTemporariesIn(const std::string &folder)
+int removeStaleTemporariesIn(const std::string &folder,
+                             const std::function<bool(const std::string &target)> &acceptTarget)
 {
-    return removeMatching(folder, [](const std::string &candidate) { return isAnyTemporaryName(candidate); });
+    return removeMatching(folder, [&](const std::string &candidate) {
+        const size_t end = holderEnd(candidate);
+        return end != std::string::npos && acceptTarget(std::string(candidate).erase(end - 7, 7));
+    });
 }
 
 } // namespace orva3::tempbeside

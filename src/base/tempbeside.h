@@ -13,6 +13,7 @@
 // The lock is what keeps a second player or orva3-tool saving right now safe; the age rule
 // covers the moment between a writer's mkstemp and its flock.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,6 @@ int lockExisting(const std::string &path);
 // True when `candidate` (a bare file name) is prefix + "~" + six mkstemp characters + suffix.
 bool isTemporaryName(const std::string &candidate, const std::string &prefix, const std::string &suffix);
 
-// True for any name of our temporary pattern: something + "~" + six mkstemp characters, then
-// nothing or an extension.
-bool isAnyTemporaryName(const std::string &candidate);
-
 // Removes the stale temporary files of `path` ("name~XXXXXX", "stem~XXXXXX.ext") beside it.
 void removeStaleTemporaries(const std::string &path);
 
@@ -39,8 +36,9 @@ void removeStaleTemporaries(const std::string &path);
 void removeStaleTemporariesOf(const std::string &folder, const std::string &prefix,
                               const std::vector<std::string> &suffixes);
 
-// Removes every stale temporary file of our pattern in folder (not in its subfolders); returns
-// how many were removed.
-int removeStaleTemporariesIn(const std::string &folder);
+// Removes every stale temporary file of our pattern in folder (not in its subfolders) whose
+// target (its name without "~XXXXXX") `acceptTarget` takes; returns how many were removed.
+int removeStaleTemporariesIn(const std::string &folder,
+                             const std::function<bool(const std::string &target)> &acceptTarget);
 
 } // namespace orva3::tempbeside

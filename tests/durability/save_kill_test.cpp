@@ -669,9 +669,11 @@ TEST(StaleSaveFiles, GoAtThePlayersNextStartButNotALiveWritersOrOthers)
     // made long ago.
     const auto [live, liveFd] = leftover(home + QStringLiteral("/Config/Live.pla"));
     ASSERT_EQ(::flock(liveFd, LOCK_EX), 0);
-    const QStringList others{home + QStringLiteral("/Config/notes~1.txt"),
-                             home + QStringLiteral("/Config/mix~"),
-                             home + QStringLiteral("/Config/Big.pla.bak")};
+    // Not ours: names of other patterns, and one of our pattern for a file of a kind the player
+    // does not save there (its target absent).
+    const QStringList others{
+        home + QStringLiteral("/Config/notes~1.txt"), home + QStringLiteral("/Config/mix~"),
+        home + QStringLiteral("/Config/Big.pla.bak"), home + QStringLiteral("/Config/draft.txt~Ab12Cd")};
     for (const QString &other : others)
         test::writeFile(other, "the user's");
     const struct timeval longAgo[2] = {{1700000000, 0}, {1700000000, 0}};
