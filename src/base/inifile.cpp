@@ -94,11 +94,7 @@ bool IniFile::save(const IniDocument &doc) const
     const QFileInfo info(m_path);
     if (!QDir().mkpath(info.absolutePath()))
         return false;
-    QString error;
-    if (saveFileWhole(m_path, doc.toText().toUtf8(), &error))
-        return true;
-    qCWarning(lcBase, "cannot save %s: %s", qPrintable(m_path), qPrintable(error));
-    return false;
+    return saveFileWhole(m_path, doc.toText().toUtf8()); // says why when it fails
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &def) const

@@ -139,12 +139,7 @@ bool Settings::createIfMissing(const QByteArray &bytes)
     if (exists())
         return true;
     // Whole or not at all: a first start killed here must not leave half a settings file.
-    QString error;
-    if (!saveFileWhole(path(), bytes, &error)) {
-        qCWarning(lcBase, "cannot write the settings file %s: %s", qPrintable(path()), qPrintable(error));
-        return false;
-    }
-    return true;
+    return saveFileWhole(path(), bytes); // says why when it fails
 }
 
 bool Settings::remove()

@@ -362,6 +362,50 @@ void DiscBurner::cancel()
 
 // The write of a prepared session, up to the end of the job: success only from the drive's own
 // flag (a failed write logs its reason and does not eject).
+namespace {
+
+// The staged image on the disk before it takes the target's name, so that a power cut after
+// the rename finds the whole image there and not a file of the right size with holes.
+// After a failed write of a staged image: whether the disk (or a size limit, or a quota) is what
+// stopped it. The write engine reports only that a write failed; one more byte written past
+// the end of the staged file tells the reason, and is taken back.
+bool stoppedByFullDisk(const QString &part)
+{
+    const int fd = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool full = false;
+    if (::fstat(fd, &st) == 0) {
+        const ssize_t n = ::pwrite(fd, "", 1, st.st_size);
+        full = n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT);
+        if (n == 1 && ::ftruncate(fd, st.st_size) != 0) {
+            // The staged file is removed next anyway.
+        }
+    }
+    ::close(fd);
+    return full;
+}
+
+QString diskFullText(const QString &target)
+{
+    return Msg(743, QStringLiteral("Образ %1 не записан: на диске нет места, начатый образ удалён"))
+        .arg(target);
+}
+
+bool syncToDisk(const QString &path, QString *why)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const bool ok = fd >= 0 && (::fsync(fd) == 0 || errno == EINVAL);
+    if (!ok)
+        *why = path + QStringLiteral(": ") + systemError(errno);
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
+}
+
+} // namespace
+
 void DiscBurner::writePrepared(const std::shared_ptr<DiscDrive> &drive, const BurnerSettings &settings,
                                const QString &part, const QString &target)
 {
@@ -381,6 +425,9 @@ void DiscBurner::writePrepared(const std::shared_ptr<DiscDrive> &drive, const Bu
         drive->release(false); // closes the staged file before it takes the target's name
         if (ok && m_job == Job::Data)
             ok = SetPrimaryVolumeId(part, settings.title, &why);
+        ok = ok && syncToDisk(part, &why);
+        if (!ok && !m_cancel && stoppedByFullDisk(part))
+            why = diskFullText(target);
         if (ok && ::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
             ok = false;
             why = target + QStringLiteral(": ") + systemError(errno);
@@ -559,8 +606,11 @@ void DiscBurner::imageJobRun(std::vector<ImageNode> nodes, QString target, Burne
     const QString error = drive->lastError();
     drive->release(false);
     QString why = error;
+    if (!ok && !m_cancel && stoppedByFullDisk(part))
+        why = diskFullText(target);
     if (ok)
         ok = SetPrimaryVolumeId(part, settings.title, &why);
+    ok = ok && syncToDisk(part, &why);
     if (ok) {
         // rename() replaces an old image in one step; it stays as it was when the rename fails.
         ok = ::rename(partName.constData(), QFile::encodeName(target).constData()) == 0;

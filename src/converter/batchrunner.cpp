@@ -295,7 +295,7 @@ FileReport BatchRunner::convertOne(const ConversionJob &job, int index, int numb
         return finish(FileOutcome::EncoderFailed,
                       text + QStringLiteral(" (") + output.errorText() + QLatin1Char(')'));
     }
-    report.output = output.path();
+    report.output = output.finalPath();
 
     Q_EMIT statusChanged(texts.encoding + fileName);
     std::vector<uint8_t> buffer(kBufferSize);
@@ -347,7 +347,7 @@ FileReport BatchRunner::convertOne(const ConversionJob &job, int index, int numb
         }
         if (n > 0 && (filter.convert(buffer.data(), n, false, pcm) < 0 ||
                       (!pcm.empty() && !output.write(pcm.data(), uint32_t(pcm.size()))))) {
-            outcome = FileOutcome::WriteFailed;
+            outcome = output.diskFull() ? FileOutcome::DiskFull : FileOutcome::WriteFailed;
             message = output.errorText().isEmpty() ? QStringLiteral("%1: conversion failed").arg(fileName)
                                                    : output.errorText();
             break;
@@ -371,17 +371,32 @@ FileReport BatchRunner::convertOne(const ConversionJob &job, int index, int numb
     Q_EMIT statusChanged(texts.fileDone);
     const bool closed = output.close();
     if (!closed && (outcome == FileOutcome::Done || outcome == FileOutcome::Stopped)) {
-        outcome = FileOutcome::WriteFailed;
+        outcome = output.diskFull() ? FileOutcome::DiskFull : FileOutcome::WriteFailed;
         message = output.errorText();
     }
     if (outcome == FileOutcome::Done) {
         progress.filePercent = 100;
         QString why;
+        // Tagged under the temporary name (it keeps the extension), so the final name only ever
+        // holds the finished, tagged file.
         if (!offer.taken() && !writeCarriedTags(output.path(), tags, why)) {
             // The sound is all there: the file counts as converted, with a warning.
-            message = texts.tagsNotCarried.arg(QFileInfo(output.path()).fileName(), why);
+            message = texts.tagsNotCarried.arg(QFileInfo(output.finalPath()).fileName(), why);
             Q_EMIT warning(message);
         }
+    }
+    // What a full disk cut short is removed, and the file of that name, if any, stays as it was.
+    // Every other output takes its final name as before: a finished file, a stopped one and the
+    // part a damaged source or a failing encoder gave (a WAV stopped at its size limit is whole).
+    if (outcome == FileOutcome::DiskFull) {
+        output.discard();
+        message = texts.diskFull + QStringLiteral(" ") +
+                  Msg(742, QStringLiteral("%1 не записан: на диске нет места, начатый файл удалён"))
+                      .arg(output.finalPath());
+    } else if (!output.commit()) {
+        if (outcome == FileOutcome::Done || outcome == FileOutcome::Stopped)
+            outcome = output.diskFull() ? FileOutcome::DiskFull : FileOutcome::WriteFailed;
+        message = output.errorText();
     }
     publish();
     input.close();

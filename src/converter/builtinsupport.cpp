@@ -33,6 +33,17 @@ bool OutFile::create(const char *path)
     return !m_failed;
 }
 
+namespace {
+thread_local int t_writeError = 0;
+} // namespace
+
+int takeWriteError()
+{
+    const int code = t_writeError;
+    t_writeError = 0;
+    return code;
+}
+
 bool OutFile::write(const void *data, size_t bytes)
 {
     if (m_failed || m_fd < 0)
@@ -43,6 +54,7 @@ bool OutFile::write(const void *data, size_t bytes)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
+            t_writeError = n < 0 ? errno : ENOSPC;
             m_failed = true;
             return false;
         }
@@ -58,8 +70,10 @@ bool OutFile::writeAt(uint64_t offset, const void *data, size_t bytes)
     if (m_failed || m_fd < 0)
         return false;
     const ssize_t n = ::pwrite(m_fd, data, bytes, off_t(offset));
-    if (n != ssize_t(bytes))
+    if (n != ssize_t(bytes)) {
+        t_writeError = n < 0 ? errno : ENOSPC;
         m_failed = true;
+    }
     return !m_failed;
 }
 
@@ -67,8 +81,10 @@ bool OutFile::close()
 {
     if (m_fd < 0)
         return false;
-    if (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS)
+    if (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS) {
+        t_writeError = errno;
         m_failed = true;
+    }
     if (::close(m_fd) != 0)
         m_failed = true;
     m_fd = -1;

@@ -20,6 +20,10 @@ namespace orva3::converter::builtins {
 // Appends ext to the routine's zero-terminated path buffer; false when it does not fit.
 bool appendExtension(char *fileName, const char *ext);
 
+// The errno of the last failed write of an OutFile on this thread (0 when none), cleared by the
+// call: the stream tells a full disk from other encoder failures by it.
+int takeWriteError();
+
 // An output file written with plain system calls, so every error (a full disk, the file size
 // limit) shows at the call that met it.
 class OutFile {

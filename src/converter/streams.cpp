@@ -1,11 +1,16 @@
 #include "streams.h"
 
+#include "base/savefile.h"
+#include "base/tempbeside.h"
+#include "converter/builtinsupport.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,7 +57,27 @@ TORVA3WriteStream::TORVA3WriteStream(EncPluginPtr encoder, const QString &pathWi
     }
     m_format.Codec = &m_encoder->Header;
     m_format.Instance = nullptr;
-    m_name = pathBuffer(pathWithoutExt);
+    builtins::takeWriteError(); // a failure of an earlier file is not this one's
+    // What a conversion to this output killed earlier left beside it goes first.
+    const QFileInfo base(pathWithoutExt);
+    std::vector<std::string> suffixes{std::string()};
+    for (const QString &ext : m_encoder->outputExtensions()) {
+        suffixes.push_back(QFile::encodeName(ext).toStdString());
+        suffixes.push_back(QFile::encodeName(ext.toUpper()).toStdString());
+    }
+    tempbeside::removeStaleTemporariesOf(QFile::encodeName(base.absolutePath()).toStdString(),
+                                         QFile::encodeName(base.fileName()).toStdString(), suffixes);
+    std::string holder;
+    m_holderFd = tempbeside::createBeside(QFile::encodeName(pathWithoutExt).toStdString(), false, holder);
+    if (m_holderFd < 0) {
+        const int code = errno;
+        m_diskFull = isDiskFullError(code);
+        fail(QStringLiteral("cannot create %1: %2")
+                 .arg(pathWithoutExt, QString::fromLocal8Bit(std::strerror(code))));
+        return;
+    }
+    m_holder = QFile::decodeName(QByteArray::fromStdString(holder));
+    m_name = pathBuffer(m_holder);
     if (m_name.empty()) {
         fail(QStringLiteral("output path too long: %1").arg(pathWithoutExt));
         return;
@@ -65,6 +90,16 @@ TORVA3WriteStream::TORVA3WriteStream(EncPluginPtr encoder, const QString &pathWi
                                                  &m_outPtr, &scratch, &m_hostWrites, &capacity) != 0;
     m_name.back() = '\0'; // whatever the routine did, the text ends inside the buffer
     m_path = bufferText(m_name);
+    // The final name: the encoder's, with the temporary part taken out. An encoder that chose a
+    // name of its own writes there directly.
+    m_finalPath = m_path.startsWith(m_holder) ? pathWithoutExt + m_path.mid(m_holder.size()) : m_path;
+    m_ownsPath = opened || m_path.startsWith(m_holder);
+    if (m_finalPath == m_path && m_path != m_holder) {
+        ::close(m_holderFd);
+        m_holderFd = -1;
+        QFile::remove(m_holder);
+        m_holder.clear();
+    }
     if (!opened) {
         fail(QStringLiteral("the encoder did not open %1").arg(m_path));
         return;
@@ -73,6 +108,8 @@ TORVA3WriteStream::TORVA3WriteStream(EncPluginPtr encoder, const QString &pathWi
     if (m_hostWrites) {
         const QByteArray name = QFile::encodeName(m_path);
         m_fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_EX); // against cleaners, as the temporary files of every save
         if (m_fd < 0) {
             fail(QStringLiteral("cannot create %1: %2")
                      .arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
@@ -85,12 +122,60 @@ TORVA3WriteStream::TORVA3WriteStream(EncPluginPtr encoder, const QString &pathWi
         }
         m_out.assign(kBufferSize, 0);
         m_outPtr = m_out.data();
+    } else if (m_path != m_holder) {
+        m_lockFd = tempbeside::lockExisting(QFile::encodeName(m_path).toStdString());
     }
 }
 
 TORVA3WriteStream::~TORVA3WriteStream()
 {
     close();
+    if (!m_committed)
+        discard();
+}
+
+bool TORVA3WriteStream::commit()
+{
+    if (!m_closed || m_committed || m_path.isEmpty())
+        return false;
+    if (m_path != m_finalPath &&
+        ::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(m_finalPath).constData()) != 0) {
+        const int code = errno;
+        m_diskFull = isDiskFullError(code);
+        m_failed = false; // the message is the rename's
+        fail(QStringLiteral("cannot rename %1 to %2: %3")
+                 .arg(m_path, m_finalPath, QString::fromLocal8Bit(std::strerror(code))));
+        return false;
+    }
+    m_committed = true;
+    m_path = m_finalPath;
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+    m_lockFd = -1;
+    if (!m_holder.isEmpty() && m_holder != m_finalPath)
+        QFile::remove(m_holder);
+    if (m_holderFd >= 0)
+        ::close(m_holderFd);
+    m_holderFd = -1;
+    return true;
+}
+
+void TORVA3WriteStream::discard()
+{
+    if (m_committed)
+        return;
+    // Removed while the locks are held; a file the encoder named itself is its final one, and
+    // half of it goes too.
+    if (m_ownsPath && !m_path.isEmpty() && m_path != m_holder)
+        QFile::remove(m_path);
+    if (!m_holder.isEmpty())
+        QFile::remove(m_holder);
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+    if (m_holderFd >= 0)
+        ::close(m_holderFd);
+    m_lockFd = m_holderFd = -1;
+    m_committed = true; // nothing left to commit or remove
 }
 
 void TORVA3WriteStream::fail(const QString &why)
@@ -108,8 +193,10 @@ bool TORVA3WriteStream::writeOut(uint32_t bytes)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
+            const int code = n < 0 ? errno : ENOSPC;
+            m_diskFull = isDiskFullError(code);
             fail(QStringLiteral("write error on %1: %2")
-                     .arg(m_path, QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC))));
+                     .arg(m_path, QString::fromLocal8Bit(std::strerror(code))));
             return false;
         }
         p += n;
@@ -128,6 +215,8 @@ bool TORVA3WriteStream::call(uint8_t mode, const void *data, uint32_t count)
     const bool ok = m_encoder->Header.Encode(mode, m_name.data(), &m_format, data, count, &m_outPtr,
                                              &produced, &m_hostWrites, &capacity) != 0;
     if (!ok) {
+        // An encoder that writes its own file reports no reason; the built-in ones leave theirs.
+        m_diskFull = m_diskFull || isDiskFullError(builtins::takeWriteError());
         fail(mode == ORVA3_ENC_CLOSE ? QStringLiteral("the encoder failed to finish %1").arg(m_path)
                                      : QStringLiteral("the encoder failed on %1").arg(m_path));
         return false;
@@ -165,9 +254,12 @@ bool TORVA3WriteStream::close()
     // The routine frees its state even after a failed block.
     call(ORVA3_ENC_CLOSE, nullptr, 0);
     if (m_fd >= 0) {
-        if (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS)
+        if (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS) {
+            const int code = errno;
+            m_diskFull = m_diskFull || isDiskFullError(code);
             fail(QStringLiteral("write error on %1: %2")
-                     .arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
+                     .arg(m_path, QString::fromLocal8Bit(std::strerror(code))));
+        }
         if (::close(m_fd) != 0)
             fail(QStringLiteral("close failed on %1: %2")
                      .arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));

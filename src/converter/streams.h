@@ -20,8 +20,14 @@ public:
 
     // Opens the encoder on pathWithoutExt (it appends its extension). format: the PCM to come
     // and the chosen format index; its Codec is set to the encoder.
+    //
+    // The encoder writes under a temporary name beside the output ("name~XXXXXX.ext", with an
+    // empty "name~XXXXXX" holding the name), and only commit() gives the file its final name: a
+    // conversion killed at any point never leaves half a file under the final name, and a
+    // stale temporary file of the same output is removed by the next conversion to it (or at
+    // the player's next start when the output folder is one of its own).
     TORVA3WriteStream(EncPluginPtr encoder, const QString &pathWithoutExt, const ORVA3_EncFormat &format);
-    ~TORVA3WriteStream(); // closes, when close() was not called
+    ~TORVA3WriteStream(); // closes, and removes the output unless it was committed
     TORVA3WriteStream(const TORVA3WriteStream &) = delete;
     TORVA3WriteStream &operator=(const TORVA3WriteStream &) = delete;
 
@@ -34,9 +40,18 @@ public:
     // cleanly. A second call returns the first's result.
     bool close();
 
-    QString path() const { return m_path; } // with the encoder's extension
+    // Gives the closed output its final name (replacing a file of that name); false, with the
+    // reason in errorText(), when the rename fails.
+    bool commit();
+    // Removes the output written so far.
+    void discard();
+
+    QString path() const { return m_path; }           // where the bytes are now, with the encoder's extension
+    QString finalPath() const { return m_finalPath; } // where commit() puts them
     int64_t outputBytes() const { return m_outputBytes; }
     QString errorText() const { return m_error; }
+    // The last failure was a full disk (or a file size limit, or a quota).
+    bool diskFull() const { return m_diskFull; }
 
 private:
     bool call(uint8_t mode, const void *data, uint32_t count);
@@ -50,7 +65,14 @@ private:
     uint8_t *m_outPtr = nullptr; // what the encoder sees through argument 6
     uint8_t m_hostWrites = 0;
     int m_fd = -1;
+    int m_lockFd = -1;   // the encoder's own output, locked against cleaners while it is written
+    int m_holderFd = -1; // the empty "name~XXXXXX" that holds the temporary name
+    QString m_holder;
     QString m_path;
+    QString m_finalPath;
+    bool m_diskFull = false;
+    bool m_committed = false;
+    bool m_ownsPath = false; // m_path is the encoder's output of this run, not a file found there
     QString m_error;
     int64_t m_outputBytes = 0;
     bool m_ready = false;

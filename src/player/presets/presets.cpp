@@ -3,12 +3,12 @@
 #include "base/apppaths.h"
 #include "base/inidocument.h"
 #include "base/inifile.h"
+#include "base/savefile.h"
 #include "base/settings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -40,14 +40,7 @@ QString threeDigitText(int value)
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return saveFileWhole(path, bytes);
 }
 
 QString sectionName(int number)

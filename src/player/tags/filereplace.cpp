@@ -1,10 +1,11 @@
 #include "player/tags/filereplace.h"
 
+#include "base/tempbeside.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <dirent.h>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,14 +14,27 @@ namespace orva3::tags {
 
 namespace {
 
+thread_local int t_lastError = 0;
+
+// Keeps the first failing call's errno of the running replacement.
+void noteError()
+{
+    if (t_lastError == 0)
+        t_lastError = errno ? errno : EIO;
+}
+
 bool writeAll(int fd, const char *data, size_t n)
 {
     while (n > 0) {
         const ssize_t done = ::write(fd, data, n);
         if (done < 0 && errno == EINTR)
             continue;
-        if (done <= 0)
+        if (done <= 0) {
+            if (done == 0)
+                errno = ENOSPC;
+            noteError();
             return false;
+        }
         data += done;
         n -= static_cast<size_t>(done);
     }
@@ -56,85 +70,26 @@ bool resolveRegular(const std::string &givenPath, std::string &path, struct stat
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// When this process started (near enough: when the library was loaded); temporary files last
-// written before it can belong to no writer of ours still running.
-const struct timespec kProcessStart = [] {
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return now;
-}();
-
-// True for prefix + six mkstemp characters + suffix.
-bool isOurTemporaryName(const std::string &name, const std::string &prefix, const std::string &suffix)
-{
-    if (name.size() != prefix.size() + 6 + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-        return false;
-    for (size_t i = prefix.size(); i < prefix.size() + 6; ++i) {
-        const char c = name[i];
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
-            return false;
-    }
-    return true;
-}
-
-// Removes what an earlier writer killed mid-save left beside path: only our temporary names for
-// this very file, only regular files of ours last written before this process started.
-void removeStaleTemporaries(const std::string &path)
-{
-    const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const auto dot = name.rfind('.');
-    const std::string stem = dot != std::string::npos && dot > 0 ? name.substr(0, dot) : name;
-    const std::string ext = dot != std::string::npos && dot > 0 ? name.substr(dot) : std::string();
-    DIR *dir = ::opendir(folder.c_str());
-    if (!dir)
-        return;
-    while (const dirent *entry = ::readdir(dir)) {
-        const std::string candidate = entry->d_name;
-        if (!isOurTemporaryName(candidate, name + "~", "") && !isOurTemporaryName(candidate, stem + "~", ext))
-            continue;
-        struct stat st {};
-        const std::string full = folder + '/' + candidate;
-        if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
-            continue;
-        const bool older =
-            st.st_mtim.tv_sec < kProcessStart.tv_sec ||
-            (st.st_mtim.tv_sec == kProcessStart.tv_sec && st.st_mtim.tv_nsec < kProcessStart.tv_nsec);
-        if (older)
-            ::unlink(full.c_str());
-    }
-    ::closedir(dir);
-}
-
-// A new temporary file beside path, "name.ext~XXXXXX", or "name~XXXXXX.ext" when it must keep
-// the extension (that name shows in a folder listing as a file of the type while it exists, so
-// only editors that need it use it); -1 when none can be made.
-int createBeside(const std::string &path, bool keepExtension, std::string &temp)
-{
-    const auto slash = path.rfind('/');
-    const auto dot = path.rfind('.');
-    const bool hasExt =
-        keepExtension && dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-    const std::string ext = hasExt ? path.substr(dot) : std::string();
-    temp = path.substr(0, path.size() - ext.size()) + "~XXXXXX" + ext;
-    return ::mkstemps(temp.data(), int(ext.size()));
-}
-
-// Gives the temporary file the original's owner and mode (plus owner write), flushes and closes
-// it, and renames it over the original; removes it on any failure.
+// Gives the temporary file the original's owner and mode (plus owner write), flushes it, renames
+// it over the original and closes it; removes it on any failure.
 bool commitBeside(int out, const std::string &temp, const std::string &path, const struct stat &st, bool ok)
 {
     if (ok && ::fchown(out, st.st_uid, st.st_gid) != 0) {
         // Only the owner's own files can be handed to another owner; keeping ours is fine.
     }
-    ok = ok && ::fchmod(out, (st.st_mode & 07777) | S_IWUSR) == 0;
-    ok = ok && ::fsync(out) == 0;
-    ok = (::close(out) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (ok && (::fchmod(out, (st.st_mode & 07777) | S_IWUSR) != 0 || ::fsync(out) != 0)) {
+        noteError();
+        ok = false;
+    }
+    // Renamed while the descriptor (and with it the lock) is still held: no cleaner can take the
+    // finished file for a stale one in between.
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        noteError();
+        ok = false;
+    }
     if (!ok)
         ::unlink(temp.c_str());
+    ::close(out);
     return ok;
 }
 
@@ -155,6 +110,7 @@ bool replaceBeside(
     const std::string &givenPath, bool keepExtension,
     const std::function<bool(int in, int out, const std::string &temp, const struct stat &st)> &fill)
 {
+    t_lastError = 0;
     std::string path;
     struct stat st {};
     if (!resolveRegular(givenPath, path, st))
@@ -162,10 +118,11 @@ bool replaceBeside(
     const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
-    removeStaleTemporaries(path);
+    tempbeside::removeStaleTemporaries(path);
     std::string temp;
-    const int out = createBeside(path, keepExtension, temp);
+    const int out = tempbeside::createBeside(path, keepExtension, temp);
     if (out < 0) {
+        noteError();
         ::close(in);
         return false;
     }
@@ -175,6 +132,16 @@ bool replaceBeside(
 }
 
 } // namespace
+
+std::string lastReplaceError()
+{
+    const int code = t_lastError;
+    if (code == 0)
+        return {};
+    if (code == ENOSPC || code == EFBIG || code == EDQUOT)
+        return "not enough disk space; the file is unchanged";
+    return std::strerror(code);
+}
 
 bool replaceFile(const std::string &givenPath, const std::vector<FilePiece> &pieces)
 {

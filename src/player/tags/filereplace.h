@@ -33,4 +33,9 @@ bool replaceFile(const std::string &path, const std::vector<FilePiece> &pieces);
 // False (the original untouched, the copy gone) when any step or `edit` fails.
 bool replaceFileByEditing(const std::string &path, const std::function<bool(const std::string &copy)> &edit);
 
+// Why the last replaceFile or replaceFileByEditing on this thread failed, as a short text: a full
+// disk (or a file size limit, or a quota) says so; "" when the last one succeeded or no system
+// call failed (an editor's own refusal).
+std::string lastReplaceError();
+
 } // namespace orva3::tags

@@ -1,4 +1,5 @@
 #include "player/tags/filetags.h"
+#include "player/tags/filereplace.h"
 
 #include "player/tags/bytesource.h"
 #include "player/tags/cdafile.h"
@@ -459,8 +460,10 @@ bool writeTags(const std::string &fileName, const std::map<std::string, std::str
         error = "this file format has no tag writer";
         return false;
     }
-    if (!ok)
-        error = "writing the tag failed";
+    if (!ok) {
+        const std::string why = lastReplaceError();
+        error = why.empty() ? std::string("writing the tag failed") : "writing the tag failed: " + why;
+    }
     return ok;
 }
 

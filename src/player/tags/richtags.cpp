@@ -85,8 +85,12 @@ bool writeRichTags(const std::string &fileName, const std::map<std::string, std:
     std::string editError;
     const bool ok = replaceFileByEditing(
         fileName, [&](const std::string &copy) { return b->write(copy, fields, editError); });
-    if (!ok)
-        error = editError.empty() ? std::string("cannot rewrite the file") : editError;
+    if (!ok) {
+        const std::string why = lastReplaceError();
+        error = !why.empty()        ? "cannot rewrite the file: " + why
+                : editError.empty() ? std::string("cannot rewrite the file")
+                                    : editError;
+    }
     return ok;
 }
 

@@ -5,6 +5,7 @@
 #include "base/language.h"
 #include "base/logging.h"
 #include "base/options.h"
+#include "base/savefile.h"
 #include "base/settings.h"
 #include "platform/instancechannel.h"
 #include "platform/quitsignals.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <QTimer>
 
@@ -49,6 +51,18 @@ void InitialiseModules()
     if (paths::runWriteTest())
         QDir().mkpath(paths::configFolder());
     Language::current().open(paths::configFolder(), readOption(settings, &Options::langFile));
+}
+
+void RemoveStaleSaveFiles()
+{
+    QStringList folders{QFileInfo(Settings::instance().path()).absolutePath(), paths::configFolder(),
+                        QFileInfo(platform::RegistryStore::currentUser().path()).absolutePath()};
+    folders.removeDuplicates();
+    int removed = 0;
+    for (const QString &folder : std::as_const(folders))
+        removed += removeStaleSaveFiles(folder);
+    if (removed > 0)
+        qCInfo(lcShell, "removed %d temporary files that saves killed mid-write had left", removed);
 }
 
 namespace {
@@ -143,6 +157,8 @@ int runPlayer(const QStringList &commandLines, const StartupSeams &seams, int ar
     const platform::RegistryStore store = platform::RegistryStore::currentUser();
     for (const QString &line : commandLines)
         PassCommandLine(line, store);
+
+    RemoveStaleSaveFiles();
 
     // Step 6: the first run shows the about box; the flag is written back false in any case.
     Settings &settings = Settings::instance();

@@ -23,6 +23,13 @@ ProcessRole DecideRole(const QStringList &arguments, const std::function<bool()>
 // missing, the write test, the interface language.
 void InitialiseModules();
 
+// Removes the temporary files that saves killed mid-write left beside the settings file, the
+// playlists and presets of the Config folder and the per-user registry store: only names of
+// our temporary pattern ("name~XXXXXX"), only files no live process (a second start,
+// orva3-tool) holds locked and last written before this process started (base/tempbeside.h).
+// The player runs it once it is sure to be the player.
+void RemoveStaleSaveFiles();
+
 // Seams the later windows fill. Each has a working default.
 struct StartupSeams {
     // Whether the audio engine can start (the default starts it: on a device, else on SDL's
