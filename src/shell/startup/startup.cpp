@@ -1,18 +1,18 @@
 #include "startup.h"
 
-#include "base/apppaths.h"
 #include "base/dialogs.h"
-#include "base/language.h"
 #include "base/logging.h"
 #include "base/options.h"
 #include "base/settings.h"
 #include "platform/instancechannel.h"
+#include "platform/instanceserver.h"
 #include "platform/quitsignals.h"
 #include "platform/registrystore.h"
 #include "player/player.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/startup/commandline.h"
 #include "shell/startup/handover.h"
+#include "shell/startup/messenger.h"
 #include "shell/ui/aboutbox.h"
 #include "shell/ui/appicon.h"
 #include "shell/ui/splash.h"
@@ -21,7 +21,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QThread>
 #include <QTimer>
 
@@ -34,21 +33,6 @@ ProcessRole DecideRole(const QStringList &arguments, const std::function<bool()>
     if (!probe() && !arguments.isEmpty() && arguments.first() == QLatin1String("AGENT"))
         return ProcessRole::Agent;
     return probe() ? ProcessRole::Messenger : ProcessRole::Player;
-}
-
-void InitialiseModules()
-{
-    Settings &settings = Settings::instance();
-    if (!settings.exists()) {
-        QFile templ(QStringLiteral(":/orva3/settings/orva3.ini.template"));
-        if (templ.open(QIODevice::ReadOnly))
-            settings.createIfMissing(templ.readAll()); // the template's bytes, unchanged
-    }
-    // The per-user base gets the "Config" folder an installation ships with: the user preset,
-    // the preset library and association backups are written only where it exists.
-    if (paths::runWriteTest())
-        QDir().mkpath(paths::configFolder());
-    Language::current().open(paths::configFolder(), readOption(settings, &Options::langFile));
 }
 
 namespace {
@@ -214,9 +198,7 @@ int runPlayer(const QStringList &commandLines, const StartupSeams &seams, int ar
 
 int RunProgram(int argc, char **argv, const StartupSeams &seams)
 {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    const QStringList arguments = ProgramArguments(argc, argv);
     const QStringList commandLines = CommandLinesForArguments(arguments, QDir::currentPath());
 
     InitialiseModules();
