@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "audio/media_backend.h"
 #include "base/dialogs.h"
 #include "base/logging.h"
 #include "base/options.h"
@@ -24,7 +25,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <thread>
 
 namespace orva3::shell {
 
@@ -75,8 +79,39 @@ void QuitOnSignal()
 
 namespace {
 
+// Work the start can do beside the windows, on a thread of its own; joined when the player ends,
+// so a quick end never leaves it half done.
+class BackgroundStep {
+public:
+    BackgroundStep() = default;
+    BackgroundStep(const BackgroundStep &) = delete;
+    BackgroundStep &operator=(const BackgroundStep &) = delete;
+    ~BackgroundStep()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void start(std::function<void()> work) { m_thread = std::thread(std::move(work)); }
+
+private:
+    std::thread m_thread;
+};
+
+// A start that names a file to play needs the media module (FFmpeg and its libraries) as soon as
+// its windows are up: it loads meanwhile, so the first sound does not wait for it after them.
+bool namesFileToPlay(const QStringList &commandLines)
+{
+    return std::any_of(commandLines.begin(), commandLines.end(), [](const QString &line) {
+        const std::optional<ParsedCommand> command = ParseCommandLine(line);
+        return command && command->letter == QLatin1Char('F');
+    });
+}
+
 int runPlayer(const QStringList &commandLines, const StartupSeams &seams, int argc, char **argv)
 {
+    BackgroundStep mediaPreload;
+    if (namesFileToPlay(commandLines))
+        mediaPreload.start([] { audio::mediaBackend(); });
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orva3"));
     // Desktops match the windows to the installed launcher (its icon and name) by this id.
