@@ -21,6 +21,7 @@
 #include "shell/ui/widgetdialogs.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QThread>
 #include <QTimer>
@@ -107,12 +108,25 @@ bool namesFileToPlay(const QStringList &commandLines)
     });
 }
 
+// The main window's tray icon asks the session bus whether a tray host is there, and Qt connects
+// to the bus for that (without DBUS_SESSION_BUS_ADDRESS through the bus's autolaunch, a process
+// start). On the desktop platforms that ask, the connection is made beside the windows instead,
+// so the main window finds it made.
+bool platformAsksTheSessionBus()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
+}
+
 int runPlayer(const QStringList &commandLines, const StartupSeams &seams, int argc, char **argv)
 {
     BackgroundStep mediaPreload;
     if (namesFileToPlay(commandLines))
         mediaPreload.start([] { audio::mediaBackend(); });
     QApplication app(argc, argv);
+    BackgroundStep busConnection; // joined before the application ends
+    if (platformAsksTheSessionBus())
+        busConnection.start([] { QDBusConnection::sessionBus(); });
     QApplication::setApplicationName(QStringLiteral("orva3"));
     // Desktops match the windows to the installed launcher (its icon and name) by this id.
     QGuiApplication::setDesktopFileName(QStringLiteral("orva3"));
