@@ -1,6 +1,5 @@
 #include "startup.h"
 
-#include "audio/media_backend.h"
 #include "base/dialogs.h"
 #include "base/logging.h"
 #include "base/options.h"
@@ -26,9 +25,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include <algorithm>
 #include <memory>
-#include <optional>
 #include <thread>
 
 namespace orva3::shell {
@@ -98,16 +95,6 @@ private:
     std::thread m_thread;
 };
 
-// A start that names a file to play needs the media module (FFmpeg and its libraries) as soon as
-// its windows are up: it loads meanwhile, so the first sound does not wait for it after them.
-bool namesFileToPlay(const QStringList &commandLines)
-{
-    return std::any_of(commandLines.begin(), commandLines.end(), [](const QString &line) {
-        const std::optional<ParsedCommand> command = ParseCommandLine(line);
-        return command && command->letter == QLatin1Char('F');
-    });
-}
-
 // The main window's tray icon asks the session bus whether a tray host is there, and Qt connects
 // to the bus for that (without DBUS_SESSION_BUS_ADDRESS through the bus's autolaunch, a process
 // start). On the desktop platforms that ask, the connection is made beside the windows instead,
@@ -120,9 +107,6 @@ bool platformAsksTheSessionBus()
 
 int runPlayer(const QStringList &commandLines, const StartupSeams &seams, int argc, char **argv)
 {
-    BackgroundStep mediaPreload;
-    if (namesFileToPlay(commandLines))
-        mediaPreload.start([] { audio::mediaBackend(); });
     QApplication app(argc, argv);
     BackgroundStep busConnection; // joined before the application ends
     if (platformAsksTheSessionBus())
