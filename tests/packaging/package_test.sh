@@ -64,7 +64,7 @@ ok "apt-get install --simulate resolves the package"
 root="$work/root"
 dpkg -x "$deb" "$root"
 usr="$root/usr"
-for f in bin/orva3 bin/orva3-tool lib/orva3/liborva3_media.so lib/orva3/liborva3_video.so \
+for f in bin/orva3 bin/orva3-tool lib/orva3/liborva3_app.so lib/orva3/liborva3_media.so lib/orva3/liborva3_video.so \
          lib/orva3/liborva3_burn.so lib/orva3/Plugins/vis_peaks.so lib/orva3/Plugins/scope.svp \
          lib/orva3/Plugins/in_ffmpeg.so lib/orva3/Plugins/in_ffmpeg/in_ffmpeg_codec.so \
          share/orva3/Config/English.lng share/orva3/skins/default.o3sp share/orva3/skins/Aurora.o3sp \

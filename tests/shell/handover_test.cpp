@@ -1,4 +1,4 @@
-#include "platform/instancechannel.h"
+#include "platform/instanceserver.h"
 #include "platform/registrystore.h"
 #include "shell/startup/handover.h"
 

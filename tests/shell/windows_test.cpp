@@ -3,6 +3,7 @@
 #include "base/inifile.h"
 #include "base/language.h"
 #include "platform/instancechannel.h"
+#include "platform/instanceserver.h"
 #include "player/effects/window/equaform.h"
 #include "playlist/medialib/window/medialibform.h"
 #include "playlist/window/playlistform.h"

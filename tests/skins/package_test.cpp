@@ -142,6 +142,20 @@ TEST(SkinPackage, CountsAndMagic)
         TO3SPackage ps;
         EXPECT_EQ(ps.OpenPackage(seq), c.ok) << c.what << " (sequential)";
         EXPECT_EQ(ps.EntryCount(), c.entries) << c.what << " (sequential)";
+        // In place (the built-in package): the same answers and reasons, entries inside the bytes.
+        TO3SPackage pi;
+        QString whyInPlace;
+        EXPECT_EQ(pi.OpenPackageInPlace(c.bytes, &whyInPlace), c.ok) << c.what << " (in place)";
+        EXPECT_EQ(whyInPlace, why) << c.what << " (in place)";
+        EXPECT_EQ(pi.EntryCount(), c.entries) << c.what << " (in place)";
+        EXPECT_EQ(c.ok ? pi.isCompressed() : false, c.compressed) << c.what << " (in place)";
+        if (c.entries) {
+            const QByteArray entry = pi.entryBytes(0);
+            EXPECT_EQ(entry, QByteArray("x")) << c.what << " (in place)";
+            EXPECT_TRUE(entry.constData() > c.bytes.constData() &&
+                        entry.constData() < c.bytes.constData() + c.bytes.size())
+                << c.what;
+        }
     }
 }
 

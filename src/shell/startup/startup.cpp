@@ -2,18 +2,19 @@
 
 #include "base/apppaths.h"
 #include "base/dialogs.h"
-#include "base/language.h"
 #include "base/logging.h"
 #include "base/options.h"
 #include "base/savefile.h"
 #include "base/settings.h"
 #include "platform/instancechannel.h"
+#include "platform/instanceserver.h"
 #include "platform/quitsignals.h"
 #include "platform/registrystore.h"
 #include "player/player.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/startup/commandline.h"
 #include "shell/startup/handover.h"
+#include "shell/startup/messenger.h"
 #include "shell/ui/aboutbox.h"
 #include "shell/ui/appicon.h"
 #include "shell/ui/splash.h"
@@ -21,13 +22,14 @@
 #include "shell/ui/widgetdialogs.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <QTimer>
 
 #include <memory>
+#include <thread>
 
 namespace orva3::shell {
 
@@ -36,21 +38,6 @@ ProcessRole DecideRole(const QStringList &arguments, const std::function<bool()>
     if (!probe() && !arguments.isEmpty() && arguments.first() == QLatin1String("AGENT"))
         return ProcessRole::Agent;
     return probe() ? ProcessRole::Messenger : ProcessRole::Player;
-}
-
-void InitialiseModules()
-{
-    Settings &settings = Settings::instance();
-    if (!settings.exists()) {
-        QFile templ(QStringLiteral(":/orva3/settings/orva3.ini.template"));
-        if (templ.open(QIODevice::ReadOnly))
-            settings.createIfMissing(templ.readAll()); // the template's bytes, unchanged
-    }
-    // The per-user base gets the "Config" folder an installation ships with: the user preset,
-    // the preset library and association backups are written only where it exists.
-    if (paths::runWriteTest())
-        QDir().mkpath(paths::configFolder());
-    Language::current().open(paths::configFolder(), readOption(settings, &Options::langFile));
 }
 
 void RemoveStaleSaveFiles()
@@ -105,9 +92,40 @@ void QuitOnSignal()
 
 namespace {
 
+// Work the start can do beside the windows, on a thread of its own; joined when the player ends,
+// so a quick end never leaves it half done.
+class BackgroundStep {
+public:
+    BackgroundStep() = default;
+    BackgroundStep(const BackgroundStep &) = delete;
+    BackgroundStep &operator=(const BackgroundStep &) = delete;
+    ~BackgroundStep()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void start(std::function<void()> work) { m_thread = std::thread(std::move(work)); }
+
+private:
+    std::thread m_thread;
+};
+
+// The main window's tray icon asks the session bus whether a tray host is there, and Qt connects
+// to the bus for that (without DBUS_SESSION_BUS_ADDRESS through the bus's autolaunch, a process
+// start). On the desktop platforms that ask, the connection is made beside the windows instead,
+// so the main window finds it made.
+bool platformAsksTheSessionBus()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
+}
+
 int runPlayer(const QStringList &commandLines, const StartupSeams &seams, int argc, char **argv)
 {
     QApplication app(argc, argv);
+    BackgroundStep busConnection; // joined before the application ends
+    if (platformAsksTheSessionBus())
+        busConnection.start([] { QDBusConnection::sessionBus(); });
     QApplication::setApplicationName(QStringLiteral("orva3"));
     // Desktops match the windows to the installed launcher (its icon and name) by this id.
     QGuiApplication::setDesktopFileName(QStringLiteral("orva3"));
@@ -230,9 +248,7 @@ int runPlayer(const QStringList &commandLines, const StartupSeams &seams, int ar
 
 int RunProgram(int argc, char **argv, const StartupSeams &seams)
 {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    const QStringList arguments = ProgramArguments(argc, argv);
     const QStringList commandLines = CommandLinesForArguments(arguments, QDir::currentPath());
 
     InitialiseModules();

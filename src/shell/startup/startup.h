@@ -1,7 +1,10 @@
 #pragma once
 // The program's entry: decides within its first milliseconds whether this process becomes the
 // player (first instance), a messenger that hands its command line to a running player, or the
-// tray agent, and brings the player up in a fixed order.
+// tray agent, and brings the player up in a fixed order. The program's own executable runs the
+// messenger's part first (messenger.h) and loads this code only for the player and the agent.
+
+#include "shell/startup/messenger.h"
 
 #include <QStringList>
 
@@ -18,10 +21,6 @@ enum class ProcessRole { Player, Messenger, Agent };
 // Steps 2 and 3 of the start: "AGENT" as the only first argument with no instance running makes
 // the agent; a running instance makes a messenger; otherwise the player.
 ProcessRole DecideRole(const QStringList &arguments, const std::function<bool()> &probe);
-
-// Module initialisation before any window: the settings template when the settings file is
-// missing, the write test, the interface language.
-void InitialiseModules();
 
 // Removes the temporary files that saves killed mid-write left beside the settings file, the
 // playlists and presets of the Config folder and the per-user registry store: only names of

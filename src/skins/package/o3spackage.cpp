@@ -161,21 +161,43 @@ bool TO3SPackage::OpenPackage(QIODevice &stream, QString *error)
 
 bool TO3SPackage::OpenPackageInPlace(const QByteArray &bytes, QString *error)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    if (!OpenPackage(buffer, error))
+    // OpenPackage's reading, entry for entry, with each entry's data a view into bytes: nothing
+    // is copied, and only the pages of the entries used are ever touched.
+    m_files.clear();
+    m_compressed = false;
+    auto fail = [&](const QString &why) {
+        m_files.clear();
+        m_compressed = false;
+        if (error)
+            *error = why;
         return false;
-    // The layout is fixed: an 8-byte head, then each entry's header and data in turn.
+    };
+    if (bytes.size() < 8)
+        return fail(QStringLiteral("stream ends inside the package header"));
+    const QByteArrayView magic(bytes.constData(), 4);
+    if (magic != "O3SP" && magic != "O3SN")
+        return true; // unknown magic: a package without entries
+    const bool compressed = magic == "O3SP";
+    const qint32 count = qFromLittleEndian<qint32>(bytes.constData() + 4);
+    QList<TO3SPFile> files;
     qsizetype at = 8;
-    for (TO3SPFile &file : m_files) {
+    for (qint32 i = 0; i < count; ++i) {
+        if (bytes.size() - at < kHeaderSize)
+            return fail(QStringLiteral("stream ends inside the header of entry %1").arg(i));
+        TO3SPFile file;
+        const char *header = bytes.constData() + at;
+        std::memcpy(file.header.nameField.data(), header, kNameSize);
+        file.header.storedLength = qFromLittleEndian<quint32>(header + 32);
+        file.header.secondLength = qFromLittleEndian<quint32>(header + 36);
         at += kHeaderSize;
-        const qsizetype length = file.data.size();
-        if (at + length > bytes.size())
-            return true; // cannot happen after a successful read; keep the copies then
-        file.data = QByteArray::fromRawData(bytes.constData() + at, length);
-        at += length;
+        if (bytes.size() - at < qsizetype(file.header.storedLength))
+            return fail(QStringLiteral("stream ends inside the data of entry %1").arg(i));
+        file.data = QByteArray::fromRawData(bytes.constData() + at, qsizetype(file.header.storedLength));
+        at += qsizetype(file.header.storedLength);
+        files.append(std::move(file));
     }
+    m_files = std::move(files);
+    m_compressed = compressed;
     return true;
 }
 
