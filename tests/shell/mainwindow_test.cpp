@@ -697,9 +697,13 @@ TEST_F(MainWindowTest, TheDisplayDrawsNothingMinimisedAndSettlesWhenNothingPlays
     ASSERT_FALSE(title.isEmpty());
     EXPECT_TRUE(f->InfoLabel->text().startsWith(title)) << "the whole line from its start";
     EXPECT_FALSE(f->Image->isVisible()) << "the held picture stays on the display";
+    EXPECT_GE(w.timer(1).interval(), 500) << "held, the display's timers only look for a change";
+    EXPECT_GE(w.timer(3).interval(), 500);
 
     w.PlayClick();
     ASSERT_EQ(w.player().Mode(), plmPlaying);
+    EXPECT_EQ(w.timer(1).interval(), 10) << "back at once";
+    EXPECT_EQ(w.timer(3).interval(), 10);
     video.count = line.count = 0;
     pump(300);
     EXPECT_GT(video.count, 5) << "playing again, the picture moves";

@@ -308,7 +308,14 @@ private:
     };
     VisTarget m_visTarget;
     int m_visStillFrames = 0; // frames drawn for m_visTarget while nothing plays
-    qint64 m_noteUntil = 0;   // m_clock time until which a note holds the running line
+    // The configured intervals of Timer1 (VISINT) and Timer3 (RUNINTERVAL). While the display
+    // holds still the two only look for a change twice a second (holdTimer); wakeDisplay puts
+    // them back at once when the player starts, pauses or stops.
+    int m_visInterval = 50;
+    int m_scrollInterval = 100;
+    void holdTimer(int index, bool held);
+    void wakeDisplay();
+    qint64 m_noteUntil = 0; // m_clock time until which a note holds the running line
     QPointer<QWidget> m_fullScreen;
     QList<QWidget *> m_showWithMain; // the windows the settings show, until the main one shows
     QImage m_fullScreenFrame;

@@ -106,7 +106,9 @@ void MainWindow::scrollTick()
         return;
     }
     // Stopped or paused, the line comes to rest once its text stands whole from its start.
-    if ((mode == plmStopped || mode == plmPaused) && m_line.atRest())
+    const bool rest = (mode == plmStopped || mode == plmPaused) && m_line.atRest();
+    holdTimer(2, rest);
+    if (rest)
         return;
     const QFontMetrics metrics(m_form->InfoLabel->font());
     m_form->InfoLabel->setText(m_line.tick(
@@ -132,8 +134,24 @@ bool MainWindow::renderVisualisation(QImage &target)
 
 void MainWindow::visualisationClicked(const QPoint &at)
 {
-    m_visStillFrames = 0; // what the click changes shows
+    wakeDisplay(); // what the click changes shows
     m_player->Vis().Clicked(at);
+}
+
+void MainWindow::holdTimer(int index, bool held)
+{
+    constexpr int kHeldPollMs = 500;
+    const int configured = index == 0 ? m_visInterval : m_scrollInterval;
+    const int want = held ? std::max(kHeldPollMs, configured) : configured;
+    if (m_timers[index]->interval() != want)
+        m_timers[index]->setInterval(want);
+}
+
+void MainWindow::wakeDisplay()
+{
+    m_visStillFrames = 0;
+    holdTimer(0, false);
+    holdTimer(2, false);
 }
 
 void MainWindow::onVisualTick()
@@ -151,8 +169,10 @@ void MainWindow::onVisualTick()
         m_visTarget = target;
         m_visStillFrames = 0;
     } else if (m_visStillFrames >= kSettleFrames) {
+        holdTimer(0, true);
         return;
     }
+    holdTimer(0, false);
     ++m_visStillFrames;
     drawMicroWindow();
     const bool visible = target.mainShown || m_fullScreen;
