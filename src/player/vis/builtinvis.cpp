@@ -38,7 +38,8 @@ void copyInto(const QImage &from, QImage &to)
 // One output pixel from its corner, edge and centre neighbours. The filter is a template
 // argument, so the weights and the divisor are constants the compiler folds in.
 template <Filter3x3 F>
-inline QRgb filterPixel(QRgb c0, QRgb c1, QRgb c2, QRgb c3, QRgb e0, QRgb e1, QRgb e2, QRgb e3, QRgb centre)
+[[gnu::always_inline]] inline QRgb filterPixel(QRgb c0, QRgb c1, QRgb c2, QRgb c3, QRgb e0, QRgb e1, QRgb e2,
+                                               QRgb e3, QRgb centre)
 {
     constexpr int divisor =
         F.divisor < 0 ? (-F.divisor > 1 ? -F.divisor : 1) : (F.divisor > 1 ? F.divisor : 1);
@@ -65,14 +66,16 @@ template <Filter3x3 F> void applyFilter(QImage &image, QImage &src)
         const auto *mid = reinterpret_cast<const QRgb *>(src.constScanLine(y));
         const auto *down = reinterpret_cast<const QRgb *>(src.constScanLine(std::min(y + 1, h - 1)));
         auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
-        const auto at = [&](int x, int l, int r) {
-            out[x] = filterPixel<F>(up[l], up[r], down[l], down[r], up[x], down[x], mid[l], mid[r], mid[x]);
-        };
-        at(0, 0, std::min(1, w - 1));
+        const int r0 = std::min(1, w - 1);
+        out[0] = filterPixel<F>(up[0], up[r0], down[0], down[r0], up[0], down[0], mid[0], mid[r0], mid[0]);
         for (int x = 1; x < w - 1; ++x)
-            at(x, x - 1, x + 1);
-        if (w > 1)
-            at(w - 1, w - 2, w - 1);
+            out[x] = filterPixel<F>(up[x - 1], up[x + 1], down[x - 1], down[x + 1], up[x], down[x],
+                                    mid[x - 1], mid[x + 1], mid[x]);
+        if (w > 1) {
+            const int x = w - 1;
+            out[x] = filterPixel<F>(up[x - 1], up[x], down[x - 1], down[x], up[x], down[x], mid[x - 1],
+                                    mid[x], mid[x]);
+        }
     }
 }
 
