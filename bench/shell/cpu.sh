@@ -112,11 +112,13 @@ fresh_home() {
 }
 # orva3: the settings a first start makes from the shipped template (the built-in visualisation
 # on), past the first-start window; orva3-novis: only the first-start flags, as window.sh writes
-# them (no visualisation chosen).
+# them (no visualisation chosen). Both with AutoTrack off: the player otherwise starts its
+# one-entry list over at the end (the peers stop there), and the stopped phase would play.
 setup_orva3() {
-  { cat "$root/resources/settings/orva3.ini.template"; printf '\r\n[SYSTEM]\r\nFIRST=0\r\nLOGO=0\r\n'; } > "$1/orva3/orva3.ini"
+  { sed 's/^\[MAIN\]\r\{0,1\}$/[MAIN]\r\nAutoTrack=0\r/' "$root/resources/settings/orva3.ini.template"
+    printf '\r\n[SYSTEM]\r\nFIRST=0\r\nLOGO=0\r\n'; } > "$1/orva3/orva3.ini"
 }
-setup_orva3_novis() { printf '[SYSTEM]\r\nFIRST=0\r\nLOGO=0\r\n' > "$1/orva3/orva3.ini"; }
+setup_orva3_novis() { printf '[MAIN]\r\nAutoTrack=0\r\n[SYSTEM]\r\nFIRST=0\r\nLOGO=0\r\n' > "$1/orva3/orva3.ini"; }
 setup_audacious() {
   mkdir -p "$1/config/audacious"
   printf 'format 11\noutput /usr/lib/x86_64-linux-gnu/audacious/Output/pulse_audio.so\nstamp 1\nversion 48\nflags 0\nname PulseAudio Output\ndomain audacious-plugins\npriority 8\nabout 1\nconfig 0\nenabled 1\n' \
