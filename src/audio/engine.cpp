@@ -15,6 +15,10 @@
 #include <map>
 #include <thread>
 
+#ifdef __linux__
+#include <pthread.h>
+#endif
+
 namespace orva3::audio {
 
 namespace {
@@ -128,6 +132,17 @@ struct Engine::Impl {
     // Guards the channel table, the output and the mixer's run state.
     mutable std::mutex tableMutex;
     std::condition_variable wake; // with tableMutex: something may play now
+    // Wakes the mixer after a channel's state became kPlaying. The state is set under the
+    // channel's lock, not tableMutex, so the notify goes out after tableMutex was taken once:
+    // a mixer between its look at the table and its wait holds tableMutex, so the notify cannot
+    // fall into that gap and be lost (the idle mixer waits without a time-out).
+    void wakeMixer()
+    {
+        {
+            std::lock_guard lock(tableMutex);
+        }
+        wake.notify_all();
+    }
     std::map<Handle, std::shared_ptr<Channel>> channels;
     std::unique_ptr<Output> output;
     std::thread mixer;
@@ -507,7 +522,7 @@ bool Engine::channelPlay(Handle h, bool restart)
         return true;
     });
     if (played)
-        d->wake.notify_all();
+        d->wakeMixer();
     return played;
 }
 
@@ -530,7 +545,7 @@ bool Engine::channelResume(Handle h)
         return true;
     });
     if (resumed)
-        d->wake.notify_all();
+        d->wakeMixer();
     return resumed;
 }
 
@@ -1070,6 +1085,9 @@ std::shared_ptr<Channel> Engine::Impl::takeFollower(Handle next)
 void Engine::Impl::mixerLoop()
 {
     t_onMixer = true;
+#ifdef __linux__
+    pthread_setname_np(pthread_self(), "orva3-mixer"); // how profilers and /proc name it
+#endif
     std::array<std::shared_ptr<Channel>, kMaxMixed> active;
     // What happened in a block, in order: ends and hand-overs, announced after it is out.
     struct Announcement {
@@ -1082,16 +1100,32 @@ void Engine::Impl::mixerLoop()
     std::unique_lock lock(tableMutex);
     Output *out = output.get();
     const int rate = out->rate();
+    // Nothing plays: the output's idle() is due (at once when playing stopped), or the time
+    // it asked for. The sleep ends early when a channel plays (wakeMixer) or the engine goes.
+    bool idleDue = true;
+    std::chrono::milliseconds idleWait = Output::kIdleUntilPlay;
     while (!quit) {
         int n = 0;
         for (const auto &[h, c] : channels)
             if (n < kMaxMixed && c->state == kPlaying && !c->isDecoder())
                 active[size_t(n++)] = c;
         if (n == 0) {
-            out->idle();
-            wake.wait_for(lock, std::chrono::milliseconds(100));
+            if (idleDue) {
+                // Without the lock: a device output may close its device here.
+                lock.unlock();
+                idleWait = out->idle();
+                lock.lock();
+                idleDue = false;
+                continue; // the table again, under the lock, before sleeping
+            }
+            if (idleWait == Output::kIdleUntilPlay)
+                wake.wait(lock);
+            else
+                wake.wait_for(lock, idleWait);
+            idleDue = true;
             continue;
         }
+        idleDue = true;
         lock.unlock();
 
         std::fill(mix.begin(), mix.end(), 0.0f);

@@ -23,7 +23,11 @@ public:
         if (m_realTime)
             m_pacer.pace(count);
     }
-    void idle() override { m_pacer.reset(); }
+    std::chrono::milliseconds idle() override
+    {
+        m_pacer.reset();
+        return kIdleUntilPlay;
+    }
 
 private:
     int m_rate;
@@ -83,7 +87,11 @@ public:
         if (m_realTime)
             m_pacer.pace(count);
     }
-    void idle() override { m_pacer.reset(); }
+    std::chrono::milliseconds idle() override
+    {
+        m_pacer.reset();
+        return kIdleUntilPlay;
+    }
     void flush() override
     {
         if (m_file.isOpen()) {

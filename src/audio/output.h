@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 
 namespace orva3::audio {
@@ -21,8 +22,14 @@ public:
     virtual void write(const float *frames, int count) = 0;
     // Frames written but not heard yet (queued, and in the device's hands). Any thread may ask.
     virtual int latencyFrames() const { return 0; }
-    // Nothing is playing: the next write starts a new pacing period.
-    virtual void idle() {}
+    // How long an output that has nothing more to do lets the mixer sleep: until something plays.
+    static constexpr std::chrono::milliseconds kIdleUntilPlay = std::chrono::milliseconds::max();
+    // Nothing is playing: the next write starts a new pacing period. Called by the mixer thread
+    // without the engine's table lock, when playing stops and again when the time it returns has
+    // passed with nothing playing (kIdleUntilPlay: not before something played again). A device
+    // output lets go of the device here once what it holds has been heard and nothing has played
+    // for a while, and takes it again at the next write.
+    virtual std::chrono::milliseconds idle() { return kIdleUntilPlay; }
     // Makes everything written so far visible (the WAV header of the file output).
     virtual void flush() {}
 };

@@ -10,6 +10,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace orva3::audio {
@@ -25,7 +27,8 @@ public:
     {
         if (m_device)
             SDL_CloseAudioDevice(m_device);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (m_subsystem)
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
     bool open(const QString &deviceName, int rate)
@@ -35,24 +38,36 @@ public:
         SDL_SetHint(SDL_HINT_AUDIO_INCLUDE_MONITORS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return false;
+        m_subsystem = true;
         m_ring.assign(size_t(kRingFrames) * 2, 0.0f);
-        SDL_AudioSpec want{};
-        want.freq = rate;
-        want.format = AUDIO_F32SYS;
-        want.channels = 2;
-        want.samples = kDeviceFrames;
-        want.callback = &SdlOutput::callback;
-        want.userdata = this;
-        SDL_AudioSpec have{};
-        const QByteArray name = deviceName.toUtf8();
-        m_device = SDL_OpenAudioDevice(name.isEmpty() ? nullptr : name.constData(), 0, &want, &have, 0);
-        if (!m_device)
-            return false;
+        m_name = deviceName.toUtf8();
         m_rate = rate;
-        m_deviceFrames = have.samples;
+        if (!openDevice())
+            return false;
         m_driver = QString::fromUtf8(SDL_GetCurrentAudioDriver());
-        SDL_PauseAudioDevice(m_device, 0);
         return true;
+    }
+
+    std::chrono::milliseconds idle() override
+    {
+        // SDL's thread goes on feeding the device silence while nothing plays (a paused SDL
+        // device does too): once what the ring held has been heard and nothing has played for a
+        // while, the device is closed, and the next block opens it again.
+        using namespace std::chrono;
+        if (!m_device)
+            return kIdleUntilPlay;
+        const auto now = steady_clock::now();
+        const bool drained =
+            m_written.load(std::memory_order_acquire) == m_read.load(std::memory_order_acquire);
+        if (!drained || !m_idleSince)
+            m_idleSince = now;
+        const auto still = duration_cast<milliseconds>(now - *m_idleSince);
+        if (drained && still >= kCloseAfter) {
+            SDL_CloseAudioDevice(m_device);
+            m_device = 0;
+            return kIdleUntilPlay;
+        }
+        return drained ? kCloseAfter - still : milliseconds(100);
     }
 
     int rate() const override { return m_rate; }
@@ -61,11 +76,14 @@ public:
     {
         // The ring's content plus one device period, which SDL took in its last callback.
         return int(m_written.load(std::memory_order_acquire) - m_read.load(std::memory_order_acquire)) +
-               m_deviceFrames;
+               m_deviceFrames.load(std::memory_order_acquire);
     }
 
     void write(const float *frames, int count) override
     {
+        m_idleSince.reset();
+        if (!m_device && !reopen(count))
+            return;
         count = std::min(count, kRingFrames);
         // Wait until the whole block fits, so the mixer wakes once per block rather than
         // once per device period.
@@ -93,6 +111,42 @@ public:
     }
 
 private:
+    static constexpr std::chrono::milliseconds kCloseAfter{2000};
+
+    bool openDevice()
+    {
+        SDL_AudioSpec want{};
+        want.freq = m_rate;
+        want.format = AUDIO_F32SYS;
+        want.channels = 2;
+        want.samples = kDeviceFrames;
+        want.callback = &SdlOutput::callback;
+        want.userdata = this;
+        SDL_AudioSpec have{};
+        m_device = SDL_OpenAudioDevice(m_name.isEmpty() ? nullptr : m_name.constData(), 0, &want, &have, 0);
+        if (!m_device)
+            return false;
+        m_deviceFrames.store(have.samples, std::memory_order_release);
+        SDL_PauseAudioDevice(m_device, 0);
+        return true;
+    }
+
+    // The device again, for a block of count frames after an idle close. When it does not open
+    // (unplugged meanwhile), the block is dropped in real time, so the mixer keeps its pace, and
+    // the next try comes a second later.
+    bool reopen(int count)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= m_nextOpen) {
+            if (openDevice())
+                return true;
+            m_nextOpen = now + std::chrono::seconds(1);
+        }
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(int64_t(count) * 1'000'000 / std::max(m_rate, 1)));
+        return false;
+    }
+
     static void SDLCALL callback(void *user, Uint8 *stream, int len)
     {
         auto *self = static_cast<SdlOutput *>(user);
@@ -116,10 +170,16 @@ private:
         }
     }
 
-    SDL_AudioDeviceID m_device = 0;
+    SDL_AudioDeviceID m_device = 0; // 0 while closed for idleness (or never opened)
+    bool m_subsystem = false;
+    QByteArray m_name;
     int m_rate = 44100;
-    int m_deviceFrames = 0;
+    std::atomic<int> m_deviceFrames{0};
     QString m_driver;
+    // Mixer thread only: since when nothing was written with the ring empty; when to try to
+    // open a device that did not open again.
+    std::optional<std::chrono::steady_clock::time_point> m_idleSince;
+    std::chrono::steady_clock::time_point m_nextOpen;
     // The ring: written by the mixer thread, read by SDL's thread; the two counters order it
     // (no lock).
     std::vector<float> m_ring;

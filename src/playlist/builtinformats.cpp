@@ -17,6 +17,7 @@
 #include <climits>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace orva3 {
 
@@ -80,6 +81,20 @@ bool fitsOnLine(const QString &path)
     return !path.contains(u'\r') && !path.contains(u'\n');
 }
 
+// cue::isSheetName on the path as it is, without making a UTF-8 copy of every entry's path:
+// ".cue" in any letter case (ASCII, as it compares bytes) after at least one more character.
+bool isSheetName(const QString &fileName)
+{
+    const qsizetype n = fileName.size();
+    if (n <= 4)
+        return false;
+    const auto lower = [&](qsizetype i) {
+        const char16_t c = fileName[i].unicode();
+        return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    };
+    return lower(n - 4) == u'.' && lower(n - 3) == u'c' && lower(n - 2) == u'u' && lower(n - 1) == u'e';
+}
+
 class EntrySink {
 public:
     EntrySink(const QString &playlistPath, const std::function<QString(const QString &)> &rootOf,
@@ -115,11 +130,18 @@ public:
         const qsizetype slash = relative.indexOf(u'/');
         bool tryRoot = true;
         if (slash > 0) {
-            const QString first = relative.left(slash);
-            auto known = m_rootFolders.constFind(first);
-            if (known == m_rootFolders.constEnd())
-                known = m_rootFolders.insert(first, QFileInfo(*m_root + first).isDir());
-            tryRoot = *known;
+            // Most entries share the first folder of the entry before: that one is checked
+            // without a look-up.
+            const QStringView first = QStringView(relative).left(slash);
+            if (first != m_lastFirst) {
+                const QString key = first.toString();
+                auto known = m_rootFolders.constFind(key);
+                if (known == m_rootFolders.constEnd())
+                    known = m_rootFolders.insert(key, QFileInfo(*m_root + key).isDir());
+                m_lastFirst = key;
+                m_lastFirstUnderRoot = *known;
+            }
+            tryRoot = m_lastFirstUnderRoot;
         }
         if (tryRoot) {
             QString underRoot = *m_root + relative;
@@ -142,7 +164,7 @@ public:
             m_add(micro);
             return true;
         }
-        if (!IsInternetAddress(micro.FileName) && cue::isSheetName(micro.FileName.toStdString())) {
+        if (!IsInternetAddress(micro.FileName) && isSheetName(micro.FileName)) {
             const CueSheetEntries sheet = ReadCueSheetEntries(micro.FileName);
             for (const TMicroInfo &track : sheet.entries) {
                 if (m_added >= BuiltinPlaylistFormats::kMaxEntries)
@@ -171,6 +193,8 @@ private:
     std::optional<QString> m_root;
     QString m_folder;
     QHash<QString, bool> m_rootFolders; // first folder of relative entries -> exists under the root
+    QString m_lastFirst;                // the first folder looked up last, and its answer
+    bool m_lastFirstUnderRoot = false;
     FileProbe m_probe;
     CueRefCache m_cues;
     int m_added = 0;
@@ -233,26 +257,74 @@ std::optional<qint64> keyIndex(QStringView key, QLatin1String prefix)
     return n;
 }
 
-// The keys of one entry n of a .pls file: File<n>, title<n>, length<n>, active<n>.
+// The keys of one entry n of a .pls file: File<n>, title<n>, length<n>, active<n>, as parts
+// of the file's text (unquoted), turned into strings only when the entry is made.
 struct PlsRow {
-    std::optional<QString> file, title, length, active, cue;
+    std::optional<QStringView> file, title, length, active, cue;
 };
 
-void setOnce(std::optional<QString> &slot, QStringView value)
+// ini::unquote on a part of the text.
+QStringView unquoted(QStringView value)
+{
+    if (value.size() >= 2) {
+        const QChar first = value.front();
+        if ((first == QLatin1Char('"') || first == QLatin1Char('\'')) && value.back() == first)
+            return value.mid(1, value.size() - 2);
+    }
+    return value;
+}
+
+void setOnce(std::optional<QStringView> &slot, QStringView value)
 {
     if (!slot) // the first spelling of a key wins, as profile lookups behave
-        slot = ini::unquote(value.toString());
+        slot = unquoted(value);
 }
+
+// The rows by number, in number order. Numbers up to the count of lines (what a written list
+// has) go straight into a table; any larger number goes into a map, so a file naming huge
+// numbers costs no memory for the ones it skips.
+class PlsRows {
+public:
+    explicit PlsRows(qsizetype lines) : m_limit(std::max<qsizetype>(lines, 0)) {}
+    PlsRow &operator[](qint64 n)
+    {
+        if (n < 0 || n > m_limit)
+            return m_sparse[n];
+        if (size_t(n) >= m_dense.size()) {
+            m_dense.resize(size_t(n) + 1);
+            m_present.resize(size_t(n) + 1);
+        }
+        m_present[size_t(n)] = true;
+        return m_dense[size_t(n)];
+    }
+    // fn(n, row) for every number that was met, in ascending order (the map holds only
+    // numbers above the table's).
+    template <typename Fn> void forEach(Fn &&fn) const
+    {
+        for (size_t n = 0; n < m_dense.size(); ++n)
+            if (m_present[n])
+                fn(qint64(n), m_dense[n]);
+        for (const auto &[n, row] : m_sparse)
+            fn(n, row);
+    }
+
+private:
+    qsizetype m_limit;
+    std::vector<PlsRow> m_dense;
+    std::vector<bool> m_present;
+    std::map<qint64, PlsRow> m_sparse;
+};
 
 void parsePls(QStringView text, EntrySink &sink)
 {
     // Only the first [playlist] section counts. Keys are sorted into rows by their number as
     // they are met, so a long list reads in n log n whatever order the keys come in.
-    std::map<qint64, PlsRow> rows;
-    std::optional<QString> countText;
+    const QList<QStringView> lines = splitLines(text);
+    PlsRows rows(lines.size());
+    std::optional<QStringView> countText;
     bool inSection = false, seenSection = false;
     static const QLatin1String kFile("file"), kTitle("title"), kLength("length"), kActive("active");
-    for (QStringView raw : splitLines(text)) {
+    for (QStringView raw : lines) {
         const QStringView line = raw.trimmed();
         if (line.startsWith(u'[')) {
             const qsizetype close = line.indexOf(u']');
@@ -281,31 +353,31 @@ void parsePls(QStringView text, EntrySink &sink)
         else if (key.compare(QLatin1String("NumberOfEntries"), Qt::CaseInsensitive) == 0)
             setOnce(countText, value);
     }
-    const int count = ini::parseInteger(countText.value_or(QString())).value_or(0);
+    const int count = ini::parseInteger(countText.value_or(QStringView())).value_or(0);
     // Only indices 1 .. count that have a File key can give an entry (a missing File key reads
     // as an empty path, which is dropped), so walking the keys present bounds the work by the
     // file's size whatever count claims.
-    for (const auto &[n, row] : rows) {
+    rows.forEach([&](qint64 n, const PlsRow &row) {
         if (n < 1 || n > count || !row.file)
-            continue;
+            return;
         TMicroInfo m;
-        m.Title = row.title.value_or(QString());
-        const int seconds = ini::parseInteger(row.length.value_or(QString())).value_or(0);
+        m.Title = row.title.value_or(QStringView()).toString();
+        const int seconds = ini::parseInteger(row.length.value_or(QStringView())).value_or(0);
         // Streams are often listed with length -1; a negative length means "unknown".
         m.Duration = seconds <= 0 ? 0 : (seconds > INT_MAX / 1000 ? INT_MAX : seconds * 1000);
-        m.Active = ini::parseInteger(row.active.value_or(QString())).value_or(1) != 0;
+        m.Active = ini::parseInteger(row.active.value_or(QStringView())).value_or(1) != 0;
         m.HasInfo = true;
         if (row.cue) {
             TMicroInfo track = m;
-            track.FileName = sink.resolve(*row.cue);
+            track.FileName = sink.resolve(row.cue->toString());
             if (!track.FileName.isEmpty() && sink.add(std::move(track), false))
-                continue; // the audio file stands in only when the track is gone
+                return; // the audio file stands in only when the track is gone
         }
-        m.FileName = sink.resolve(*row.file);
+        m.FileName = sink.resolve(row.file->toString());
         if (m.FileName.isEmpty())
-            continue;
+            return;
         sink.add(std::move(m), true);
-    }
+    });
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,12 +78,13 @@ bool FileProbe::exists(const QString &path, qint64 *size)
     const qsizetype slash = native.lastIndexOf('/');
     if (slash <= 0 || slash + 1 >= native.size())
         return RegularFileExists(path, size);
-    const QByteArray folder = native.left(slash);
-    if (folder != m_folder) {
+    // Compared in place: the entries of a list mostly share their folder with the one before.
+    if (slash != m_folder.size() ||
+        std::memcmp(native.constData(), m_folder.constData(), size_t(slash)) != 0) {
         if (m_fd >= 0)
             ::close(m_fd);
-        m_folder = folder;
-        m_fd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        m_folder = native.left(slash);
+        m_fd = ::open(m_folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     }
     if (m_fd < 0)
         return RegularFileExists(path, size);

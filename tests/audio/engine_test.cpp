@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
@@ -18,6 +19,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace orva3;
 using namespace orva3::audio;
@@ -548,6 +550,69 @@ TEST_F(EngineTest, DeviceOutputFallsBackToTheDummyDriver)
     ASSERT_TRUE(e.channelPlay(h));
     EXPECT_TRUE(waitFor([&] { return ended.load(); }));
     EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    e.free();
+    qunsetenv("SDL_AUDIODRIVER");
+}
+
+namespace {
+// Threads of this process whose name starts with prefix, and their voluntary context switches.
+std::vector<std::pair<std::string, long>> threadsNamed(const std::string &prefix)
+{
+    std::vector<std::pair<std::string, long>> found;
+    QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly))
+            continue;
+        const std::string name = comm.readAll().trimmed().toStdString();
+        if (name.rfind(prefix, 0) != 0)
+            continue;
+        long switches = -1;
+        QFile status(tasks.filePath(tid + QStringLiteral("/status")));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : status.readAll().split('\n'))
+                if (line.startsWith("voluntary_ctxt_switches:"))
+                    switches = line.mid(24).trimmed().toLong();
+        found.emplace_back(name, switches);
+    }
+    return found;
+}
+} // namespace
+
+// While nothing plays, the engine costs nothing: the mixer sleeps without waking, and the device
+// (with SDL's thread) is let go once what it held was heard and two seconds passed; the next
+// play takes it again and is heard as before. A pause shorter than that keeps the device.
+TEST_F(EngineTest, NothingPlayingTheMixerSleepsAndTheDeviceIsLetGo)
+{
+    const QString tone = makeTone(dir + QStringLiteral("/idle.wav"), 0.6, 440);
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    Engine &e = Engine::instance();
+    e.free();
+    ASSERT_TRUE(e.init(1, 44100, OutputSpec{}));
+    const auto sdlThreads = [] { return threadsNamed("SDLAudio").size(); };
+    // SDL's thread names itself once it runs.
+    EXPECT_TRUE(waitFor([&] { return sdlThreads() == 1; }, 2000)) << "the device is open after the start";
+    for (int round = 0; round < 2; ++round) {
+        const Handle h = e.streamCreateFile(tone, 0);
+        std::atomic<bool> ended{false};
+        e.channelSetSync(h, kSyncEnd, 0, [&](Handle, Handle) { ended = true; });
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(e.channelPlay(h)) << round;
+        ASSERT_TRUE(waitFor([&] { return ended.load(); })) << round;
+        // The end comes once the last block is handed over, up to the ring and a device period
+        // (about 190 ms) before it is heard.
+        EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300))
+            << "played in real time after the device was taken again";
+        EXPECT_EQ(sdlThreads(), 1u) << "kept just after the end";
+        ASSERT_TRUE(waitFor([&] { return sdlThreads() == 0; }, 5000)) << "let go, round " << round;
+        // The mixer comes back from closing the device and goes to sleep.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto mixer = threadsNamed("orva3-mixer");
+        ASSERT_EQ(mixer.size(), 1u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(threadsNamed("orva3-mixer").at(0).second, mixer[0].second) << "the idle mixer never woke";
+        e.streamFree(h);
+    }
     e.free();
     qunsetenv("SDL_AUDIODRIVER");
 }

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -468,6 +470,32 @@ TEST(BuiltInVis, CommandTextShowsInTheMiddle)
     for (int i = 0; i < 50; ++i)
         builtIn.Render(TVisData{}, frame);
     EXPECT_NE(builtIn.Mode(), TBuiltInVis::kTextMode);
+}
+
+// The built-in visualisation's pictures, frame after frame through every mode (13 × 50 frames of
+// a moving spectrum and level, a fixed random sequence), are exactly those its first version
+// drew: its speed-ups must not change a pixel. The sum is of every pixel of every frame.
+TEST(BuiltInVis, FramesAreThoseOfTheFirstVersion)
+{
+    TBuiltInVis builtIn;
+    builtIn.Seed(7);
+    builtIn.Resize(320, 240);
+    QImage frame(320, 240, QImage::Format_RGB32);
+    quint64 sum = 1469598103934665603ull;
+    for (int n = 0; n < 650; ++n) {
+        TVisData data;
+        for (int j = 0; j < TVisData::kBands; ++j)
+            data.values[size_t(j)] =
+                int(120 * std::exp(-j / 40.0) * (1 + std::sin(n * 0.3 + j))) + (j % 17 == 0 ? 30 : 0);
+        data.values[TVisData::kLevel] = (n * 977) % 20000;
+        builtIn.Render(data, frame);
+        for (int y = 0; y < frame.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(frame.constScanLine(y));
+            for (int x = 0; x < frame.width(); ++x)
+                sum = (sum ^ (line[x] & 0xffffffu)) * 1099511628211ull;
+        }
+    }
+    EXPECT_EQ(sum, 7912449547527162046ull);
 }
 
 TEST(VisStatusIcon, ModePictureForFiftyTwoFramesThenTheLaterOnes)

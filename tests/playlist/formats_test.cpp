@@ -188,6 +188,30 @@ TEST_F(FormatsTest, PlaFlagsAndPlsDetails)
     EXPECT_EQ(model.rows()[1].text, QStringLiteral("[00:01] T-a "));
 }
 
+// PLS keys in any order and spelling: entries come in number order, the first spelling of a key
+// wins, quotes around a value go, and numbers beyond the file's lines still count.
+TEST_F(FormatsTest, PlsKeysInAnyOrder)
+{
+    const QString a = file("order/a.mp3"), b = file("order/b.mp3"), c = file("order/c.mp3");
+    BuiltinPlaylistFormats rw;
+    QList<TMicroInfo> read;
+    writeFile(dir + QStringLiteral("/order/x.pls"),
+              ("[playlist]\r\nfile3=" + c + "\r\nTitle3=\"Third\"\r\nlength3=7\r\nFILE1='" + a +
+               "'\r\ntitle1=First\r\ntitle1=Not this\r\nactive1=0\r\nFile250=" + b +
+               "\r\nNumberOfEntries=250\r\n[other]\r\nFile2=" + b + "\r\n")
+                  .toUtf8());
+    ASSERT_TRUE(rw.Read(dir + QStringLiteral("/order/x.pls"), [&](const TMicroInfo &m) { read << m; }));
+    ASSERT_EQ(read.size(), 3);
+    EXPECT_EQ(read[0].FileName, a);
+    EXPECT_EQ(read[0].Title, QStringLiteral("First"));
+    EXPECT_FALSE(read[0].Active);
+    EXPECT_EQ(read[1].FileName, c);
+    EXPECT_EQ(read[1].Title, QStringLiteral("Third"));
+    EXPECT_EQ(read[1].Duration, 7000);
+    EXPECT_TRUE(read[1].Active);
+    EXPECT_EQ(read[2].FileName, b) << "number 250, above the file's 10 lines";
+}
+
 TEST_F(FormatsTest, BadInputIsReadSafely)
 {
     const QString a = file("bad/a.mp3");

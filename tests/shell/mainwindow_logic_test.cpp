@@ -40,6 +40,7 @@ TEST(ScrollingLine, RevealThenPadThenRotate)
     const auto measure = [](const QString &t) { return int(t.size()) * 10; };
     ScrollingLine line;
     line.restart(QStringLiteral("abcd"));
+    EXPECT_FALSE(line.atRest()) << "still to come in";
     EXPECT_EQ(line.tick(100, measure), QStringLiteral("d"));
     EXPECT_EQ(line.tick(100, measure), QStringLiteral("cd"));
     EXPECT_EQ(line.tick(100, measure), QStringLiteral("bcd"));
@@ -48,8 +49,15 @@ TEST(ScrollingLine, RevealThenPadThenRotate)
     // Fully in: padded to the label's width (6 spaces of 10 pixels), reveal over.
     EXPECT_EQ(line.tick(100, measure), QStringLiteral("abcd      "));
     EXPECT_FALSE(line.revealing());
+    EXPECT_TRUE(line.atRest()) << "whole, from its start";
     EXPECT_EQ(line.tick(100, measure), QStringLiteral("bcd      a"));
+    EXPECT_FALSE(line.atRest());
     EXPECT_EQ(line.tick(100, measure), QStringLiteral("cd      ab"));
+    // Round to the start again after as many ticks as the padded text has characters.
+    for (int i = 2; i < 10; ++i)
+        line.tick(100, measure);
+    EXPECT_EQ(line.label(), QStringLiteral("abcd      "));
+    EXPECT_TRUE(line.atRest());
 
     // A text wider than the label gets five spaces.
     line.restart(QStringLiteral("0123456789ABCDEF"));

@@ -625,6 +625,93 @@ TEST_F(MainWindowTest, TheVisualisationTakesTheStatusPicturesOfEachSkin)
     EXPECT_EQ(w.player().Vis().StatusImages().size(), 6);
 }
 
+namespace {
+// Counts the paint events a widget gets.
+struct PaintCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// Runs the event loop for ms milliseconds.
+void pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+} // namespace
+
+// The display costs nothing where nobody sees it: minimised, the visualisation, the time and the
+// scrolling line are not drawn, and they are again at the restore. Paused, the picture and the
+// line are drawn until they have settled and then held; playing again, they move on.
+TEST_F(MainWindowTest, TheDisplayDrawsNothingMinimisedAndSettlesWhenNothingPlays)
+{
+    writeSettings("[MAIN]\r\nVISIndex=1\r\nVISINT=10\r\nRUNINTERVAL=10\r\n");
+    MainWindow &w = start();
+    MainWindow::trayAvailable = [] { return false; }; // minimised, the main window stays visible
+    forms::TQELMForm *f = w.form();
+    addToDefault({tone("display.wav", 60)});
+    ASSERT_TRUE(test::waitFor([&] { return w.player().Mode() == plmPlaying; }));
+    ASSERT_TRUE(test::waitFor([&] { return !f->Image->isVisible(); }, 3000)) << "the visualisation draws";
+    PaintCounter video, line;
+    f->Video->installEventFilter(&video);
+    f->InfoLabel->installEventFilter(&line);
+    pump(300);
+    EXPECT_GT(video.count, 5) << "playing, the picture moves";
+    EXPECT_GT(line.count, 5) << "and the line scrolls";
+
+    f->showMinimized();
+    ASSERT_TRUE(test::waitFor([&] { return f->isMinimized(); }, 5000));
+    ASSERT_TRUE(f->isVisible());
+    pump(100);
+    const QString time = f->TimeLabel->text();
+    video.count = line.count = 0;
+    pump(1000);
+    EXPECT_EQ(video.count, 0) << "minimised";
+    EXPECT_EQ(line.count, 0);
+    EXPECT_EQ(f->TimeLabel->text(), time) << "the time display waits for the restore";
+    f->showNormal();
+    ASSERT_TRUE(test::waitFor([&] { return !f->isMinimized(); }, 5000));
+    EXPECT_NE(f->TimeLabel->text(), time) << "brought up to date at the restore";
+    pump(300);
+    EXPECT_GT(video.count, 5) << "restored";
+
+    w.PauseClick();
+    ASSERT_EQ(w.player().Mode(), plmPaused);
+    // 60 frames of 10 ms, and a line of at most a few hundred characters at 10 ms a step.
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            video.count = line.count = 0;
+            pump(300);
+            return video.count == 0 && line.count == 0;
+        },
+        10000))
+        << "paused, the display comes to rest";
+    const QString title = f->InfoLabel->toolTip();
+    ASSERT_FALSE(title.isEmpty());
+    EXPECT_TRUE(f->InfoLabel->text().startsWith(title)) << "the whole line from its start";
+    EXPECT_FALSE(f->Image->isVisible()) << "the held picture stays on the display";
+    EXPECT_GE(w.timer(1).interval(), 500) << "held, the display's timers only look for a change";
+    EXPECT_GE(w.timer(3).interval(), 500);
+
+    w.PlayClick();
+    ASSERT_EQ(w.player().Mode(), plmPlaying);
+    EXPECT_EQ(w.timer(1).interval(), 10) << "back at once";
+    EXPECT_EQ(w.timer(3).interval(), 10);
+    video.count = line.count = 0;
+    pump(300);
+    EXPECT_GT(video.count, 5) << "playing again, the picture moves";
+    EXPECT_GT(line.count, 5);
+    f->Video->removeEventFilter(&video);
+    f->InfoLabel->removeEventFilter(&line);
+}
+
 // Skin scripts reach the other subsystems' windows by their names while they exist, and a
 // companion window before its first showing; a closed tool window is not made by a path.
 TEST_F(MainWindowTest, ScriptPathsReachTheWindowsOfEverySubsystem)

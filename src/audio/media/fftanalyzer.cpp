@@ -4,6 +4,7 @@ extern "C" {
 #include <libavutil/tx.h>
 }
 
+#include <array>
 #include <cmath>
 
 namespace orva3::audio {
@@ -23,10 +24,16 @@ bool Spectrum::magnitudes(const float *stereo, float *out)
             return false;
         m_fn = fn;
     }
-    for (int i = 0; i < kSize; ++i) {
-        const float window = 0.5f - 0.5f * std::cos(2.0f * float(M_PI) * float(i) / float(kSize - 1));
-        m_in[i] = 0.5f * (stereo[2 * i] + stereo[2 * i + 1]) * window;
-    }
+    // The Hann window, worked out once: 4096 cosines a frame were most of what a playing
+    // visualisation cost.
+    static const std::array<float, kSize> window = [] {
+        std::array<float, kSize> w;
+        for (int i = 0; i < kSize; ++i)
+            w[size_t(i)] = 0.5f - 0.5f * std::cos(2.0f * float(M_PI) * float(i) / float(kSize - 1));
+        return w;
+    }();
+    for (int i = 0; i < kSize; ++i)
+        m_in[i] = 0.5f * (stereo[2 * i] + stereo[2 * i + 1]) * window[size_t(i)];
     m_fn(m_tx, m_out, m_in, sizeof(float));
     // The Hann window halves the amplitude: 4/N brings a full-scale sine back to 1.
     const float norm = 4.0f / kSize;

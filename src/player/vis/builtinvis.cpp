@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace orva3 {
@@ -25,33 +26,55 @@ constexpr Filter3x3 kFilterA{2, -3, 2, 2, 2};
 constexpr Filter3x3 kFilterB{2, -4, 2, 2, 2};
 constexpr Filter3x3 kFilterC{4, 10, -4, -4, 4};
 
-void applyFilter(QImage &image, const Filter3x3 &f)
+// from's pixels into to, which keeps its memory when it has the size and format already (the
+// canvas is copied several times a frame).
+void copyInto(const QImage &from, QImage &to)
 {
-    const QImage src = image.copy();
+    if (to.size() != from.size() || to.format() != from.format() || to.bytesPerLine() != from.bytesPerLine())
+        to = QImage(from.size(), from.format());
+    std::memcpy(to.bits(), from.constBits(), size_t(from.sizeInBytes()));
+}
+
+// One output pixel from its corner, edge and centre neighbours. The filter is a template
+// argument, so the weights and the divisor are constants the compiler folds in.
+template <Filter3x3 F>
+[[gnu::always_inline]] inline QRgb filterPixel(QRgb c0, QRgb c1, QRgb c2, QRgb c3, QRgb e0, QRgb e1, QRgb e2,
+                                               QRgb e3, QRgb centre)
+{
+    constexpr int divisor =
+        F.divisor < 0 ? (-F.divisor > 1 ? -F.divisor : 1) : (F.divisor > 1 ? F.divisor : 1);
+    int channel[3];
+    for (int c = 0; c < 3; ++c) {
+        const int shift = 16 - 8 * c;
+        const auto v = [shift](QRgb p) { return int((p >> shift) & 0xFF); };
+        const int cornerSum = v(c0) + v(c1) + v(c2) + v(c3);
+        const int edgeSum = v(e0) + v(e1) + v(e2) + v(e3);
+        const int sum = F.corner * cornerSum + F.edge * edgeSum + F.centre * v(centre);
+        channel[c] = std::clamp(std::abs(sum) / divisor + F.bias, 0, 255);
+    }
+    return qRgb(channel[0], channel[1], channel[2]);
+}
+
+// The filter over the whole picture, the edges clamped to the picture; src is scratch room that
+// keeps its memory from frame to frame.
+template <Filter3x3 F> void applyFilter(QImage &image, QImage &src)
+{
+    copyInto(image, src);
     const int w = src.width(), h = src.height();
-    const int divisor = std::max(1, std::abs(f.divisor));
     for (int y = 0; y < h; ++y) {
         const auto *up = reinterpret_cast<const QRgb *>(src.constScanLine(std::max(y - 1, 0)));
         const auto *mid = reinterpret_cast<const QRgb *>(src.constScanLine(y));
         const auto *down = reinterpret_cast<const QRgb *>(src.constScanLine(std::min(y + 1, h - 1)));
         auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int l = std::max(x - 1, 0), r = std::min(x + 1, w - 1);
-            const QRgb corners[4] = {up[l], up[r], down[l], down[r]};
-            const QRgb edges[4] = {up[x], down[x], mid[l], mid[r]};
-            int channel[3];
-            for (int c = 0; c < 3; ++c) {
-                const int shift = 16 - 8 * c;
-                int cornerSum = 0, edgeSum = 0;
-                for (int k = 0; k < 4; ++k) {
-                    cornerSum += int((corners[k] >> shift) & 0xFF);
-                    edgeSum += int((edges[k] >> shift) & 0xFF);
-                }
-                const int sum =
-                    f.corner * cornerSum + f.edge * edgeSum + f.centre * int((mid[x] >> shift) & 0xFF);
-                channel[c] = std::clamp(std::abs(sum) / divisor + f.bias, 0, 255);
-            }
-            out[x] = qRgb(channel[0], channel[1], channel[2]);
+        const int r0 = std::min(1, w - 1);
+        out[0] = filterPixel<F>(up[0], up[r0], down[0], down[r0], up[0], down[0], mid[0], mid[r0], mid[0]);
+        for (int x = 1; x < w - 1; ++x)
+            out[x] = filterPixel<F>(up[x - 1], up[x + 1], down[x - 1], down[x + 1], up[x], down[x],
+                                    mid[x - 1], mid[x + 1], mid[x]);
+        if (w > 1) {
+            const int x = w - 1;
+            out[x] = filterPixel<F>(up[x - 1], up[x], down[x - 1], down[x], up[x], down[x], mid[x - 1],
+                                    mid[x], mid[x]);
         }
     }
 }
@@ -126,16 +149,18 @@ void TBuiltInVis::Command(const QString &text)
 
 void TBuiltInVis::blurDiagonal()
 {
-    const QImage src = m_canvas.copy();
+    copyInto(m_canvas, m_scratch);
+    const QImage &src = m_scratch;
     const int w = src.width(), h = src.height();
     for (int y = 0; y < h; ++y) {
         const auto *up = reinterpret_cast<const QRgb *>(src.constScanLine(std::max(y - 1, 0)));
         const auto *down = reinterpret_cast<const QRgb *>(src.constScanLine(std::min(y + 1, h - 1)));
         auto *out = reinterpret_cast<QRgb *>(m_canvas.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int l = std::max(x - 1, 0), r = std::min(x + 1, w - 1);
-            out[x] = mean4(up[l], up[r], down[l], down[r]);
-        }
+        out[0] = mean4(up[0], up[std::min(1, w - 1)], down[0], down[std::min(1, w - 1)]);
+        for (int x = 1; x < w - 1; ++x)
+            out[x] = mean4(up[x - 1], up[x + 1], down[x - 1], down[x + 1]);
+        if (w > 1)
+            out[w - 1] = mean4(up[w - 2], up[w - 1], down[w - 2], down[w - 1]);
     }
 }
 
@@ -159,29 +184,29 @@ void TBuiltInVis::shake(int level)
     QPainter p(&m_canvas);
     {
         const int r1 = int(m_random.bounded(a + 1)), r2 = int(m_random.bounded(a + 1));
-        const QImage copy = m_canvas.copy();
-        p.drawImage(QPoint(a * r1 - a, a * r2 - a), copy);
+        copyInto(m_canvas, m_scratch);
+        p.drawImage(QPoint(a * r1 - a, a * r2 - a), m_scratch);
     }
     const int s1 = int(m_random.bounded(3)), s2 = int(m_random.bounded(3));
     const int s3 = int(m_random.bounded(3)), s4 = int(m_random.bounded(3));
     const QRect to((s1 - 1) * a, (s2 - 1) * a, m_canvas.width() + (s3 - 1) * a,
                    m_canvas.height() + (s4 - 1) * a);
     if (to.width() > 0 && to.height() > 0) {
-        const QImage copy = m_canvas.copy();
-        p.drawImage(to, copy);
+        copyInto(m_canvas, m_scratch);
+        p.drawImage(to, m_scratch);
     }
 }
 
 void TBuiltInVis::rotate(double degrees)
 {
-    const QImage copy = m_canvas.copy();
+    copyInto(m_canvas, m_scratch);
     m_canvas.fill(Qt::black);
     QPainter p(&m_canvas);
     const QPointF centre(m_canvas.width() / 2.0, m_canvas.height() / 2.0);
     p.translate(centre);
     p.rotate(degrees);
     p.translate(-centre);
-    p.drawImage(QPoint(0, 0), copy);
+    p.drawImage(QPoint(0, 0), m_scratch);
 }
 
 void TBuiltInVis::applyMode()
@@ -195,26 +220,26 @@ void TBuiltInVis::applyMode()
         rotate(-10);
         break;
     case 3:
-        applyFilter(m_canvas, kFilterB);
+        applyFilter<kFilterB>(m_canvas, m_scratch);
         break;
     case 4:
-        applyFilter(m_canvas, kFilterA);
+        applyFilter<kFilterA>(m_canvas, m_scratch);
         break;
     case 5:
         meanOfSideNeighbours();
         break;
     case 6:
         rotate(10);
-        applyFilter(m_canvas, kFilterB);
+        applyFilter<kFilterB>(m_canvas, m_scratch);
         break;
     case 7:
         rotate(10);
-        applyFilter(m_canvas, kFilterA);
+        applyFilter<kFilterA>(m_canvas, m_scratch);
         break;
     case 8:
         rotate(-10);
-        applyFilter(m_canvas, kFilterA);
-        applyFilter(m_canvas, kFilterB);
+        applyFilter<kFilterA>(m_canvas, m_scratch);
+        applyFilter<kFilterB>(m_canvas, m_scratch);
         break;
     case kClearMode:
         if (m_clearPending)
@@ -222,7 +247,7 @@ void TBuiltInVis::applyMode()
         m_clearPending = false;
         break;
     case 11:
-        applyFilter(m_canvas, kFilterC);
+        applyFilter<kFilterC>(m_canvas, m_scratch);
         break;
     default: // kTextMode: the text is drawn after the spectrum
         break;

@@ -46,6 +46,7 @@ private:
     void drawText();
 
     QImage m_canvas;
+    QImage m_scratch; // a copy of the canvas that a step reads while it writes the canvas
     QRandomGenerator m_random;
     QColor m_penColor = Qt::white;
     double m_sx = 1, m_sy = 1;

@@ -149,7 +149,8 @@ MainWindow::MainWindow(QObject *parent)
     m_playlist->setLastDir(settings.readString(kMain, QStringLiteral("LASTDIR")));
     m_playlist->setRestore(settings.readString(kMain, QStringLiteral("PLSREstore")),
                            settings.readInteger(kMain, QStringLiteral("AUDRestore"), -1));
-    m_timers[0]->setInterval(std::max(10, settings.readInteger(kMain, QStringLiteral("VISINT"), 50)));
+    m_visInterval = std::max(10, settings.readInteger(kMain, QStringLiteral("VISINT"), 50));
+    m_timers[0]->setInterval(m_visInterval);
     m_lastUrl =
         settings.readString(kMain, QStringLiteral("URL"), QStringLiteral("http://example.org:8000/stream"));
     createWindows(settings);
@@ -358,7 +359,8 @@ void MainWindow::restoreState(const Settings &settings)
     // Step 14.
     m_form->Volumebar->setValue(settings.readInteger(kMain, QStringLiteral("VOLUME"), 100));
     m_player->SetVolume(m_form->Volumebar->value());
-    m_timers[2]->setInterval(std::max(10, settings.readInteger(kMain, QStringLiteral("RUNINTERVAL"), 100)));
+    m_scrollInterval = std::max(10, settings.readInteger(kMain, QStringLiteral("RUNINTERVAL"), 100));
+    m_timers[2]->setInterval(m_scrollInterval);
     m_proportional->setChecked(settings.readBool(kMain, QStringLiteral("PROPORTIONAL"), true));
     m_player->SetKeepAspect(m_proportional->isChecked());
 

@@ -265,6 +265,11 @@ private:
     // torn down and rebuilt at every track.
     void leaveFullScreenForOpen();
     bool renderVisualisation(QImage &target);
+    // A click on the visualisation (display, full-screen window or micro window).
+    void visualisationClicked(const QPoint &at);
+    // The main window is on the screen: shown, not minimised, exposed by the window system.
+    // Nothing of it is drawn otherwise.
+    bool mainWindowOnScreen() const;
     // A short message for the user: a tray balloon when the tray icon shows, else the running line.
     void showNote(const QString &text);
     // The player's state may have changed: the remote control is told.
@@ -292,6 +297,24 @@ private:
     ScrollingLine m_line;
     QImage m_visFrame; // the video area's last visualisation frame
     bool m_visDrawn = false;
+    // Stopped or paused, the visualisation draws until its picture has settled and then holds
+    // it until what it draws for changes (onVisualTick).
+    struct VisTarget {
+        int mode = -1;
+        int visIndex = -1;
+        QSize size;
+        bool mainShown = false, fullScreen = false, micro = false;
+        bool operator==(const VisTarget &) const = default;
+    };
+    VisTarget m_visTarget;
+    int m_visStillFrames = 0; // frames drawn for m_visTarget while nothing plays
+    // The configured intervals of Timer1 (VISINT) and Timer3 (RUNINTERVAL). While the display
+    // holds still the two only look for a change twice a second (holdTimer); wakeDisplay puts
+    // them back at once when the player starts, pauses or stops.
+    int m_visInterval = 50;
+    int m_scrollInterval = 100;
+    void holdTimer(int index, bool held);
+    void wakeDisplay();
     qint64 m_noteUntil = 0; // m_clock time until which a note holds the running line
     QPointer<QWidget> m_fullScreen;
     QList<QWidget *> m_showWithMain; // the windows the settings show, until the main one shows

@@ -138,7 +138,7 @@ void MainWindow::ShowMicroWindow()
 {
     QWidget *w = WindowRegistry::instance().toolWindow(kMicroName, [this]() -> QWidget * {
         MicroPort port;
-        port.visClick = [this](const QPoint &at) { m_player->Vis().Clicked(at); };
+        port.visClick = [this](const QPoint &at) { visualisationClicked(at); };
         port.length = [this] { return m_player->GetLength(); };
         port.position = [this] { return m_player->Position(); };
         port.closing = [this] {

@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -87,15 +88,28 @@ void MainWindow::onFileInfoChange()
     ShowFileInfo(row, false);
 }
 
+bool MainWindow::mainWindowOnScreen() const
+{
+    if (!m_form->isVisible() || m_form->isMinimized())
+        return false;
+    const QWindow *window = m_form->windowHandle();
+    return window && window->isExposed();
+}
+
 void MainWindow::scrollTick()
 {
-    if (!m_form->isVisible() || m_clock.elapsed() < m_noteUntil)
+    if (!mainWindowOnScreen() || m_clock.elapsed() < m_noteUntil)
         return;
     const TPlayerMode mode = m_player->Mode();
     if (mode == plmStandby || mode == plmReady) {
         m_form->InfoLabel->clear();
         return;
     }
+    // Stopped or paused, the line comes to rest once its text stands whole from its start.
+    const bool rest = (mode == plmStopped || mode == plmPaused) && m_line.atRest();
+    holdTimer(2, rest);
+    if (rest)
+        return;
     const QFontMetrics metrics(m_form->InfoLabel->font());
     m_form->InfoLabel->setText(m_line.tick(
         m_form->InfoLabel->width(), [&](const QString &text) { return metrics.horizontalAdvance(text); }));
@@ -104,7 +118,7 @@ void MainWindow::scrollTick()
 void MainWindow::onTimeTick()
 {
     desktopChanged();
-    if (!m_form->isVisible())
+    if (!mainWindowOnScreen())
         return;
     RefreshTimeDisplay();
     // The logo shows while nothing is open and whenever nothing draws over the video area.
@@ -118,13 +132,52 @@ bool MainWindow::renderVisualisation(QImage &target)
     return m_player->Vis().Render(target);
 }
 
+void MainWindow::visualisationClicked(const QPoint &at)
+{
+    wakeDisplay(); // what the click changes shows
+    m_player->Vis().Clicked(at);
+}
+
+void MainWindow::holdTimer(int index, bool held)
+{
+    constexpr int kHeldPollMs = 500;
+    const int configured = index == 0 ? m_visInterval : m_scrollInterval;
+    const int want = held ? std::max(kHeldPollMs, configured) : configured;
+    if (m_timers[index]->interval() != want)
+        m_timers[index]->setInterval(want);
+}
+
+void MainWindow::wakeDisplay()
+{
+    m_visStillFrames = 0;
+    holdTimer(0, false);
+    holdTimer(2, false);
+}
+
 void MainWindow::onVisualTick()
 {
+    // While nothing plays, the picture only moves by itself: it is drawn for a few seconds (the
+    // status picture reaches its resting form, a pause or stop is seen) and then held, until
+    // the mode, the visualisation, the window it goes to or its size changes, or a click.
+    constexpr int kSettleFrames = 60;
+    const TPlayerMode mode = m_player->Mode();
+    const QWidget *micro = microWindow();
+    const VisTarget target{
+        int(mode),          m_player->Vis().GetVisIndex(), m_form->Video->size(), mainWindowOnScreen(),
+        bool(m_fullScreen), micro && micro->isVisible()};
+    if (target != m_visTarget || (mode != plmStopped && mode != plmPaused)) {
+        m_visTarget = target;
+        m_visStillFrames = 0;
+    } else if (m_visStillFrames >= kSettleFrames) {
+        holdTimer(0, true);
+        return;
+    }
+    holdTimer(0, false);
+    ++m_visStillFrames;
     drawMicroWindow();
-    const bool visible = m_form->isVisible() || m_fullScreen;
+    const bool visible = target.mainShown || m_fullScreen;
     if (!visible)
         return;
-    const TPlayerMode mode = m_player->Mode();
     if (m_player->GetStreamKind() == skVideo ||
         (mode != plmStopped && mode != plmPlaying && mode != plmPaused)) {
         if (m_visDrawn) {
@@ -218,7 +271,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
                         Qt::QueuedConnection);
             } else if (auto *change = static_cast<QWindowStateChangeEvent *>(event);
                        change->oldState() & Qt::WindowMinimized) {
-                showTrayMemory(); // the application's restore
+                showTrayMemory();     // the application's restore
+                RefreshTimeDisplay(); // not drawn while minimised
             }
             break;
         default:
@@ -289,7 +343,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
             full->mouseMovedTo(mouse->globalPosition().toPoint());
         if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton &&
             m_player->GetStreamKind() != skVideo)
-            m_player->Vis().Clicked(static_cast<QWidget *>(watched)->mapTo(f->Video, at));
+            visualisationClicked(static_cast<QWidget *>(watched)->mapTo(f->Video, at));
         return false;
     }
     if (watched == f->Label1 || watched == f->Label2 || watched == f->Label3) {

@@ -80,10 +80,18 @@ public:
         m_w.m_form->replay->setChecked(on);
         m_w.SetRepeat(on);
     }
-    int scrollInterval() const override { return m_w.m_timers[2]->interval(); }
-    void setScrollInterval(int ms) override { m_w.m_timers[2]->setInterval(std::max(10, ms)); }
-    int displayInterval() const override { return m_w.m_timers[0]->interval(); }
-    void setDisplayInterval(int ms) override { m_w.m_timers[0]->setInterval(std::max(10, ms)); }
+    int scrollInterval() const override { return m_w.m_scrollInterval; }
+    void setScrollInterval(int ms) override
+    {
+        m_w.m_scrollInterval = std::max(10, ms);
+        m_w.m_timers[2]->setInterval(m_w.m_scrollInterval);
+    }
+    int displayInterval() const override { return m_w.m_visInterval; }
+    void setDisplayInterval(int ms) override
+    {
+        m_w.m_visInterval = std::max(10, ms);
+        m_w.m_timers[0]->setInterval(m_w.m_visInterval);
+    }
     void applyTransparency() override { m_w.applyTransparency(); }
     void setHiddenFromTaskbar(bool) override { m_w.applyTaskbarButtons(); }
     void pluginsChanged() override

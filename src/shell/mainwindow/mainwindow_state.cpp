@@ -97,7 +97,7 @@ void MainWindow::SaveOnClose()
     w.put(QStringLiteral("Width"), m_form->width());
     w.put(QStringLiteral("Height"),
           m_form->skinForm()->isRolledUp() ? m_form->skinForm()->normalHeight() : m_form->height());
-    w.put(QStringLiteral("VISINT"), m_timers[0]->interval());
+    w.put(QStringLiteral("VISINT"), m_visInterval);
     // A window never made this time keeps the place and state it had saved.
     if (m_mediaLibForm) {
         w.put(QStringLiteral("MediaLibFormROLL"), rolledUp(m_mediaLibForm));
@@ -110,7 +110,7 @@ void MainWindow::SaveOnClose()
         w.bounds(m_equaForm, QStringLiteral("EQUALeft"), QStringLiteral("EQUATOP"),
                  QStringLiteral("EQUAWidth"), QStringLiteral("EQUAHeight"));
     }
-    w.put(QStringLiteral("RUNINTERVAL"), m_timers[2]->interval());
+    w.put(QStringLiteral("RUNINTERVAL"), m_scrollInterval);
     w.put(QStringLiteral("VisIndex"), m_player->Vis().GetVisIndex());
     w.put(QStringLiteral("POS"), int(m_player->Position()));
     w.put(QStringLiteral("RANDOM"), m_playlist->randomOrder());

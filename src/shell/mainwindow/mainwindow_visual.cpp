@@ -82,7 +82,7 @@ void MainWindow::FullScreen()
     m_fullScreenFrame = QImage(320, 240, QImage::Format_RGB32);
     m_fullScreenFrame.fill(Qt::black);
     auto *window = new FullScreenVisualisation(
-        m_fullScreenFrame, [this](const QPoint &at) { m_player->Vis().Clicked(at); },
+        m_fullScreenFrame, [this](const QPoint &at) { visualisationClicked(at); },
         [this] { QMetaObject::invokeMethod(this, &MainWindow::NormalScreen, Qt::QueuedConnection); },
         [this](int key, Qt::KeyboardModifiers mods) { return handleKey(key, mods); });
     window->setContextMenuPolicy(Qt::CustomContextMenu);

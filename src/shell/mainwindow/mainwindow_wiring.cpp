@@ -170,10 +170,12 @@ void MainWindow::updateWindowsMenu()
 void MainWindow::bindPlayerEvents()
 {
     m_player->OnStart = [this](TPlayer *) {
+        wakeDisplay();
         onStart();
         desktopChanged();
     };
     m_player->OnPause = [this](TPlayer *) {
+        wakeDisplay();
         announce(QStringLiteral("QELMFORM.PAUSE"));
         desktopChanged();
     };
@@ -181,6 +183,7 @@ void MainWindow::bindPlayerEvents()
         // The player closes its stream as it goes, after the windows.
         if (m_tearingDown)
             return;
+        wakeDisplay();
         announce(QStringLiteral("QELMFORM.STOP"));
         onStopTransparency(false);
         desktopChanged();

@@ -21,6 +21,8 @@ public:
 
     QString label() const { return m_label; }
     bool revealing() const { return m_reveal; }
+    // Revealed and rotated round to its start: the whole text shows from its first character.
+    bool atRest() const { return !m_reveal && m_label == m_full; }
 
 private:
     QString m_full;
