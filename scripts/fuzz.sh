@@ -8,7 +8,8 @@
 #   scripts/fuzz.sh --merge [FILTER]                   minimise what was found into the seed corpora
 #   scripts/fuzz.sh --table [FILE]                     the totals of every run so far (to FILE too)
 # Options that go with the first three: --no-build (use the targets as built), --build-only,
-# --nice N (the fuzzers' niceness, default 0). FILTER keeps the targets whose name contains it.
+# --nice N (the fuzzers' niceness, default 0), --cap S (stop a target after S seconds even short of
+# its runs). FILTER keeps the targets whose name contains it.
 #
 # New inputs are kept in build-fuzz/corpus/<target>/, crashes land in build-fuzz/crashes/, and
 # every run appends "target executions seconds findings" to build-fuzz/runs.log; the table adds
@@ -18,7 +19,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/.." && pwd)"
 cd "$root"
 
-mode=seconds seconds=60 runs=0 filter="" build=1 fuzz=1 niceness=0 table_file=""
+mode=seconds seconds=60 runs=0 filter="" build=1 fuzz=1 niceness=0 table_file="" cap=0
 while [[ $# -gt 0 ]]; do
   case "$1" in
   --runs) mode=runs runs=$2; shift 2 ;;
@@ -28,6 +29,7 @@ while [[ $# -gt 0 ]]; do
   --no-build) build=0; shift ;;
   --build-only) fuzz=0; shift ;;
   --nice) niceness=$2; shift 2 ;;
+  --cap) cap=$2; shift 2 ;;
   [0-9]*) seconds=$1; shift ;;
   *) filter=$1; shift ;;
   esac
@@ -113,6 +115,7 @@ while IFS= read -r bin; do
   what="${seconds}s"
   if [[ $mode == runs ]]; then limit=(-runs="$runs"); what="$runs runs"; fi
   if [[ $mode == goals ]]; then g=$(goal_of "$name"); limit=(-runs="$g"); what="$g runs"; fi
+  if [[ $mode != seconds && $cap != 0 ]]; then limit+=(-max_total_time="$cap"); what+=" (at most ${cap}s)"; fi
   echo "== $name for $what"
   crashes_before=$(find build-fuzz/crashes -name "$name-*" | wc -l)
   start=$(date +%s)

@@ -17,6 +17,7 @@
 #include <taglib/wavpackfile.h>
 
 #include <cctype>
+#include <limits>
 
 namespace orva3::tags::taglib {
 
@@ -103,9 +104,10 @@ void completeOggFlac(TagLib::File &file, AudioFacts &facts)
         return;
     const TagLib::Ogg::PageHeader *last = ogg->lastPageHeader();
     const long long samples = last ? last->absoluteGranularPosition() : -1;
-    if (samples <= 0)
+    // A granule position past any real length (a damaged page) says nothing.
+    if (samples <= 0 || samples / facts.sampleRate > std::numeric_limits<int64_t>::max() / 1000)
         return;
-    facts.lengthMs = samples * 1000 / facts.sampleRate;
+    facts.lengthMs = samples / facts.sampleRate * 1000 + samples % facts.sampleRate * 1000 / facts.sampleRate;
     if (facts.bitRate <= 0 && facts.lengthMs > 0)
         facts.bitRate = int(ogg->length() * 8 / facts.lengthMs);
 }
