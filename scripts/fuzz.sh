@@ -9,7 +9,7 @@
 #   scripts/fuzz.sh --table [FILE]                     the totals of every run so far (to FILE too)
 # Options that go with the first three: --no-build (use the targets as built), --build-only,
 # --nice N (the fuzzers' niceness, default 0), --cap S (stop a target after S seconds even short of
-# its runs). FILTER keeps the targets whose name contains it.
+# its runs), --timeout S (one input longer than this is a finding; default 10). FILTER keeps the targets whose name contains it.
 #
 # New inputs are kept in build-fuzz/corpus/<target>/, crashes land in build-fuzz/crashes/, and
 # every run appends "target executions seconds findings" to build-fuzz/runs.log; the table adds
@@ -19,7 +19,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/.." && pwd)"
 cd "$root"
 
-mode=seconds seconds=60 runs=0 filter="" build=1 fuzz=1 niceness=0 table_file="" cap=0
+mode=seconds seconds=60 runs=0 filter="" build=1 fuzz=1 niceness=0 table_file="" cap=0 timeout=10
 while [[ $# -gt 0 ]]; do
   case "$1" in
   --runs) mode=runs runs=$2; shift 2 ;;
@@ -30,6 +30,7 @@ while [[ $# -gt 0 ]]; do
   --build-only) fuzz=0; shift ;;
   --nice) niceness=$2; shift 2 ;;
   --cap) cap=$2; shift 2 ;;
+  --timeout) timeout=$2; shift 2 ;;
   [0-9]*) seconds=$1; shift ;;
   *) filter=$1; shift ;;
   esac
@@ -120,7 +121,7 @@ while IFS= read -r bin; do
   crashes_before=$(find build-fuzz/crashes -name "$name-*" | wc -l)
   start=$(date +%s)
   rc=0
-  nice -n "$niceness" "$bin" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  nice -n "$niceness" "$bin" "${limit[@]}" -timeout="$timeout" -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="build-fuzz/crashes/$name-" "$corpus" ${seeds:+"$seeds"} 2>"build-fuzz/$name.log" || rc=$?
   elapsed=$(( $(date +%s) - start ))
   findings=$(( $(find build-fuzz/crashes -name "$name-*" | wc -l) - crashes_before ))
