@@ -9,7 +9,8 @@
 #   scripts/fuzz.sh --table [FILE]                     the totals of every run so far (to FILE too)
 # Options that go with the first three: --no-build (use the targets as built), --build-only,
 # --nice N (the fuzzers' niceness, default 0), --cap S (stop a target after S seconds even short of
-# its runs), --timeout S (one input longer than this is a finding; default 10). FILTER keeps the targets whose name contains it.
+# its runs), --timeout S (one input longer than this is a finding; default 10). FILTER keeps the
+# targets whose name contains it.
 #
 # New inputs are kept in build-fuzz/corpus/<target>/, crashes land in build-fuzz/crashes/, and
 # every run appends "target executions seconds findings" to build-fuzz/runs.log; the table adds
@@ -98,15 +99,19 @@ while IFS= read -r bin; do
   seeds=$(seed_dir_of "$name")
 
   if [[ $mode == merge ]]; then
-    # Keep the inputs that add coverage (seeds first), never the regression inputs' removal,
-    # nothing over 64 KB.
+    # Keep the inputs that add coverage (seeds first) and every regress_* input, nothing over
+    # 64 KB.
     [[ -n $seeds ]] || { seeds="tests/fuzz/${name#fuzz_}/corpus/${name#fuzz_}"; mkdir -p "$seeds"; }
     out=$(mktemp -d)
-    nice -n "$niceness" "$bin" -merge=1 -timeout=10 -rss_limit_mb=2048 -max_len=65536 "$out" "$seeds" "$corpus" \
+    nice -n "$niceness" "$bin" -merge=1 -timeout="$timeout" -rss_limit_mb=2048 "$out" "$seeds" "$corpus" \
       2>"build-fuzz/$name.merge.log" || { echo "!! merge of $name failed" >&2; status=1; rm -rf "$out"; continue; }
     find "$out" -type f -size +64k -delete
     find "$seeds" -maxdepth 1 -type f ! -name 'regress_*' -delete
     cp "$out"/* "$seeds"/ 2>/dev/null || true
+    # The merge names its files by their SHA-1: drop the copies of the regression inputs.
+    for r in "$seeds"/regress_*; do
+      if [[ -f $r ]]; then rm -f "$seeds/$(sha1sum "$r" | cut -c1-40)"; fi
+    done
     rm -rf "$out"
     printf '%-24s %5d inputs %8s\n' "$name" "$(find "$seeds" -type f | wc -l)" "$(du -sh "$seeds" | cut -f1)"
     continue

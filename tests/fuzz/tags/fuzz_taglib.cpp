@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             for (char c : name)
                 if (c >= 'a' && c <= 'z')
                     std::abort();
-        if (tags.hasFacts && (tags.facts.lengthMs < 0 || tags.facts.channels < 0))
+        if (tags.hasFacts && (tags.facts.lengthMs < 0 || tags.facts.channels < 0 ||
+                              tags.facts.sampleRate < 0 || tags.facts.bitRate < 0))
             std::abort();
     } else if (error.empty()) {
         std::abort();

@@ -16,6 +16,7 @@
 #include <taglib/wavfile.h>
 #include <taglib/wavpackfile.h>
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 
@@ -134,10 +135,12 @@ bool readFacts(TagLib::File &file, AudioFacts &facts)
     const TagLib::AudioProperties *p = file.audioProperties();
     if (!p)
         return false;
-    facts.sampleRate = p->sampleRate();
-    facts.channels = p->channels();
-    facts.bitRate = p->bitrate();
-    facts.lengthMs = p->lengthInMilliseconds();
+    // A damaged header can make TagLib's figures negative (an MP4 duration past its int): such
+    // a figure is unknown, as 0.
+    facts.sampleRate = std::max(p->sampleRate(), 0);
+    facts.channels = std::max(p->channels(), 0);
+    facts.bitRate = std::max(p->bitrate(), 0);
+    facts.lengthMs = std::max(p->lengthInMilliseconds(), 0);
     codecOf(file, facts);
     completeOggFlac(file, facts);
     completeAlac(file, facts);
