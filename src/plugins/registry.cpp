@@ -91,9 +91,13 @@ void RegistryBase::Restore(const IniFile &settings)
 {
     const QString section = QString::fromLatin1(m_kind.section);
     const QString prefix = QString::fromLatin1(m_kind.keyPrefix);
-    const int listed = std::max(0, settings.readInteger(section, QStringLiteral("Count"), 0));
+    // One read of the file for the whole list, with the values as the single-key reads give them.
+    const IniDocument doc = settings.load();
+    const std::optional<QString> count = doc.value(section, QStringLiteral("Count"));
+    const int listed = std::max(0, count ? ini::parseInteger(ini::unquote(*count)).value_or(0) : 0);
     for (int n = 1; n <= std::min(listed, kMaxRegistryEntries); ++n) {
-        const QString name = settings.readString(section, prefix + QString::number(n));
+        const std::optional<QString> value = doc.value(section, prefix + QString::number(n));
+        const QString name = value ? ini::unquote(*value).left(IniFile::kMaxValueLength) : QString();
         if (!name.isEmpty())
             Load(name);
     }

@@ -60,6 +60,31 @@ TEST(HandOver, LinesRunInTheOrderTheyWereQueued)
     EXPECT_EQ(seen, (QStringList{QStringLiteral("F /1"), QStringLiteral("F /2")}));
 }
 
+// A store edited by hand or by another program: names that are numbers but not as we write them,
+// a name the store cannot give back, the largest number. Nothing holds the queue up, nothing
+// overflows, and the order stays.
+TEST(HandOver, OddNamesNeitherBlockNorOverflowTheQueue)
+{
+    const QString dir = test::makeTempDir(QStringLiteral("reg"));
+    const QString path = dir + QStringLiteral("/registry.ini");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[SoftWare\\O.R.V.A. 3]\r\n2147483647=\"F /last\"\r\n07=\"F /seven\"\r\n"
+            "%35=\"F /unreadable\"\r\n3=\"F /three\"\r\n");
+    f.close();
+    const platform::RegistryStore store(path);
+    EXPECT_EQ(PassCommandLine(QStringLiteral("F /new"), store, QStringLiteral("nobody listens")), 3);
+    QStringList seen;
+    EXPECT_EQ(DrainCommandQueue(store, [&](const QString &l) { seen << l; }), 4);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("F /three"), QStringLiteral("F /seven"),
+                                 QStringLiteral("F /last"), QStringLiteral("F /new")}));
+    // Queued after the leftover that cannot be read, and still delivered.
+    EXPECT_EQ(PassCommandLine(QStringLiteral("F /next"), store, QStringLiteral("nobody listens")), 6);
+    seen.clear();
+    EXPECT_EQ(DrainCommandQueue(store, [&](const QString &l) { seen << l; }), 1);
+    EXPECT_EQ(seen, QStringList{QStringLiteral("F /next")});
+}
+
 TEST(RegistryStore, ValuesSurviveAnyText)
 {
     const auto store = freshStore();

@@ -2,6 +2,7 @@
 
 #include "audio/errors.h"
 #include "audio/media/ffdecoder.h"
+#include "audio/media/icyheaders.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -170,25 +171,6 @@ private:
             }
         }
         return now - self->m_lastProgress > self->m_timeoutMs ? 1 : 0;
-    }
-
-    // FFmpeg gives "key: value\n" lines; the list is the zero-terminated lines as the server
-    // sent them ("key:value"), then an empty one.
-    static QByteArray icyHeaderList(const QByteArray &text)
-    {
-        QByteArray list;
-        for (QByteArray line : text.split('\n')) {
-            line = line.trimmed();
-            if (line.isEmpty())
-                continue;
-            const int colon = line.indexOf(':');
-            if (colon > 0 && colon + 1 < line.size() && line[colon + 1] == ' ')
-                line.remove(colon + 1, 1);
-            list += line;
-            list += '\0';
-        }
-        list += '\0';
-        return list;
     }
 
     void takeMetadata(int64_t frame)

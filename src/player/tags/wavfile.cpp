@@ -49,6 +49,8 @@ private:
 // INFO texts end at their first zero; writers store UTF-8 or the legacy code page.
 std::string infoText(const std::vector<uint8_t> &bytes)
 {
+    if (bytes.empty())
+        return {}; // an empty entry: no buffer to look at
     const auto *p = reinterpret_cast<const char *>(bytes.data());
     const size_t n = strnlen(p, bytes.size());
     return trim(legacyToUtf8(std::string_view(p, n)));

@@ -7,23 +7,50 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace orva3::shell {
 
 namespace {
-// The numbers of the queued lines, ascending (names that are no number are not lines).
-QList<int> queuedNumbers(const platform::RegistryKey &key)
+struct QueuedLine {
+    int number;
+    QString name; // as the store lists it: "7", but a hand-edited store may say "07" or " 7"
+};
+
+// The queued lines in number order (names that are no number are not lines).
+QList<QueuedLine> queuedLines(const platform::RegistryKey &key)
 {
-    QList<int> numbers;
+    QList<QueuedLine> lines;
     for (const QString &name : key.valueNames()) {
         bool ok = false;
         const int n = name.toInt(&ok);
         if (ok && n >= 0)
-            numbers << n;
+            lines.append({n, name});
     }
-    std::sort(numbers.begin(), numbers.end());
-    return numbers;
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const QueuedLine &a, const QueuedLine &b) { return a.number < b.number; });
+    return lines;
+}
+
+// The number after the highest queued one. When the highest is the largest int, the readable
+// lines are numbered again from 0 in their order first.
+int nextNumber(platform::RegistryKey &key)
+{
+    QList<QueuedLine> queued = queuedLines(key);
+    if (queued.isEmpty())
+        return 0;
+    if (queued.last().number < std::numeric_limits<int>::max())
+        return queued.last().number + 1;
+    QStringList texts;
+    for (const QueuedLine &line : queued) {
+        if (const std::optional<QString> text = key.read(line.name))
+            texts << *text;
+        key.remove(line.name);
+    }
+    for (int i = 0; i < texts.size(); ++i)
+        key.write(QString::number(i), texts[i]);
+    return int(texts.size());
 }
 } // namespace
 
@@ -32,8 +59,7 @@ int PassCommandLine(const QString &text, const platform::RegistryStore &store, c
     int number = -1;
     const bool stored = store.transaction(
         [&](platform::RegistryKey &key) {
-            const QList<int> queued = queuedNumbers(key);
-            number = queued.isEmpty() ? 0 : queued.last() + 1;
+            number = nextNumber(key);
             key.write(QString::number(number), text);
             return true;
         },
@@ -52,13 +78,16 @@ int DrainCommandQueue(const platform::RegistryStore &store,
         std::optional<QString> line;
         store.transaction(
             [&](platform::RegistryKey &key) {
-                const QList<int> queued = queuedNumbers(key);
-                if (queued.isEmpty())
-                    return false;
-                const QString name = QString::number(queued.first());
-                line = key.read(name);
-                key.remove(name);
-                return true;
+                // The lowest-numbered line that reads; one that does not (a name the store
+                // cannot give back) is dropped so that it never holds up the lines after it.
+                bool changed = false;
+                for (const QueuedLine &queued : queuedLines(key)) {
+                    line = key.read(queued.name);
+                    changed = key.remove(queued.name) || changed;
+                    if (line)
+                        break;
+                }
+                return changed;
             },
             kHandOverKey);
         if (!line)

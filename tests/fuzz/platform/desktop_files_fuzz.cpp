@@ -1,10 +1,13 @@
 // Desktop entries and mimeapps.list come from other programs. The first byte picks which file the
 // rest is; reading must hold for any bytes, an Exec value must split or be refused, and setting a
-// default in any mimeapps.list must make it the first default read back.
+// default in any mimeapps.list must make it the first default read back. A first byte of 0xF0 or
+// more reads the rest as our MIME package.
 #include "platform/xdgdesktop.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -29,6 +32,7 @@ const QString &scratch()
     static QTemporaryDir dir;
     static const QString path = [] {
         qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         qputenv("XDG_CONFIG_DIRS", (dir.path() + QStringLiteral("/none")).toUtf8());
         qputenv("XDG_CURRENT_DESKTOP", "");
         return dir.path();
@@ -73,6 +77,16 @@ void readMimeApps(const QByteArray &bytes)
     check(!userDefaultApplications(type).contains(QStringLiteral("fuzz.desktop")));
 }
 
+// Our own MIME package, as another program or a person may have left it.
+void readMimeTypes(const QByteArray &bytes)
+{
+    const QString path = mimePackagePath(QStringLiteral("orva3-fuzz"));
+    static const bool folder = QDir().mkpath(QFileInfo(path).absolutePath());
+    check(folder);
+    write(path, bytes);
+    (void)readMimePackage(QStringLiteral("orva3-fuzz"));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -80,6 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0)
         return 0;
     const QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    if (data[0] >= 0xF0) { // a fourth reader beside the three the first byte's rest picks
+        readMimeTypes(bytes);
+        return 0;
+    }
     switch (data[0] % 3) {
     case 0:
         readEntry(bytes);

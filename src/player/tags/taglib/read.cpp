@@ -16,7 +16,9 @@
 #include <taglib/wavfile.h>
 #include <taglib/wavpackfile.h>
 
+#include <algorithm>
 #include <cctype>
+#include <limits>
 
 namespace orva3::tags::taglib {
 
@@ -103,9 +105,10 @@ void completeOggFlac(TagLib::File &file, AudioFacts &facts)
         return;
     const TagLib::Ogg::PageHeader *last = ogg->lastPageHeader();
     const long long samples = last ? last->absoluteGranularPosition() : -1;
-    if (samples <= 0)
+    // A granule position past any real length (a damaged page) says nothing.
+    if (samples <= 0 || samples / facts.sampleRate > std::numeric_limits<int64_t>::max() / 1000)
         return;
-    facts.lengthMs = samples * 1000 / facts.sampleRate;
+    facts.lengthMs = samples / facts.sampleRate * 1000 + samples % facts.sampleRate * 1000 / facts.sampleRate;
     if (facts.bitRate <= 0 && facts.lengthMs > 0)
         facts.bitRate = int(ogg->length() * 8 / facts.lengthMs);
 }
@@ -132,10 +135,12 @@ bool readFacts(TagLib::File &file, AudioFacts &facts)
     const TagLib::AudioProperties *p = file.audioProperties();
     if (!p)
         return false;
-    facts.sampleRate = p->sampleRate();
-    facts.channels = p->channels();
-    facts.bitRate = p->bitrate();
-    facts.lengthMs = p->lengthInMilliseconds();
+    // A damaged header can make TagLib's figures negative (an MP4 duration past its int): such
+    // a figure is unknown, as 0.
+    facts.sampleRate = std::max(p->sampleRate(), 0);
+    facts.channels = std::max(p->channels(), 0);
+    facts.bitRate = std::max(p->bitrate(), 0);
+    facts.lengthMs = std::max(p->lengthInMilliseconds(), 0);
     codecOf(file, facts);
     completeOggFlac(file, facts);
     completeAlac(file, facts);
