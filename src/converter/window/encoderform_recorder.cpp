@@ -226,7 +226,7 @@ void TEncoderForm::startRecording()
         Status->setText(Msg(45));
         return;
     }
-    m_recordPath = m_recordStream->path();
+    m_recordPath = m_recordStream->finalPath();
     Status->setText(Msg(146));
     m_recording = true;
     setBusy(true);
@@ -242,7 +242,11 @@ void TEncoderForm::stopRecording()
     ORVA3Recorder1->Stop();
     ORVA3Recorder1->Drain(true);
     if (m_recordStream) {
-        if (!m_recordStream->close() && options().recError)
+        // What was recorded is kept even when closing failed (a full disk keeps what it took);
+        // it gets its final name here, or the stream would remove it as unfinished.
+        const bool closed = m_recordStream->close();
+        const bool named = m_recordStream->commit();
+        if ((!closed || !named) && options().recError)
             dialogs().message(m_recordStream->errorText(), QStringLiteral("O.R.V.A. Encoder"),
                               DialogButton::Ok, DialogIcon::Warning);
         m_recordStream.reset();
