@@ -22,14 +22,12 @@
 #include "shell/ui/widgetdialogs.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
 #include <QTimer>
 
 #include <memory>
-#include <thread>
 
 namespace orva3::shell {
 
@@ -92,40 +90,9 @@ void QuitOnSignal()
 
 namespace {
 
-// Work the start can do beside the windows, on a thread of its own; joined when the player ends,
-// so a quick end never leaves it half done.
-class BackgroundStep {
-public:
-    BackgroundStep() = default;
-    BackgroundStep(const BackgroundStep &) = delete;
-    BackgroundStep &operator=(const BackgroundStep &) = delete;
-    ~BackgroundStep()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    void start(std::function<void()> work) { m_thread = std::thread(std::move(work)); }
-
-private:
-    std::thread m_thread;
-};
-
-// The main window's tray icon asks the session bus whether a tray host is there, and Qt connects
-// to the bus for that (without DBUS_SESSION_BUS_ADDRESS through the bus's autolaunch, a process
-// start). On the desktop platforms that ask, the connection is made beside the windows instead,
-// so the main window finds it made.
-bool platformAsksTheSessionBus()
-{
-    const QString platform = QGuiApplication::platformName();
-    return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
-}
-
 int runPlayer(const QStringList &commandLines, const StartupSeams &seams, int argc, char **argv)
 {
     QApplication app(argc, argv);
-    BackgroundStep busConnection; // joined before the application ends
-    if (platformAsksTheSessionBus())
-        busConnection.start([] { QDBusConnection::sessionBus(); });
     QApplication::setApplicationName(QStringLiteral("orva3"));
     // Desktops match the windows to the installed launcher (its icon and name) by this id.
     QGuiApplication::setDesktopFileName(QStringLiteral("orva3"));
