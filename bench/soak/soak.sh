@@ -55,7 +55,8 @@ export HOME=$w/home ORVA3_HOME=$w/home/orva3 XDG_CONFIG_HOME=$w/config XDG_DATA_
   XDG_CACHE_HOME=$w/cache XDG_RUNTIME_DIR=$w/run
 mkdir -p "$ORVA3_HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$m/mixed" "$m/tree"
 chmod 700 "$XDG_RUNTIME_DIR"
-printf '[SYSTEM]\nFIRST=0\nLOGO=0\n' > "$ORVA3_HOME/orva3.ini"
+# A user who lets folder hand-overs find audio and video files (both are off in a fresh install).
+printf '[SYSTEM]\nFIRST=0\nLOGO=0\n[MAIN]\nScanAudio=1\nScanVideo=1\n' > "$ORVA3_HOME/orva3.ini"
 echo "soak: work folder $w"
 
 # ---- media
@@ -160,7 +161,14 @@ win() {
   done
   return 1
 }
-keys() { local id; id=$(win "$1") || return; x windowfocus --sync "$id"; x key --clearmodifiers "${@:2}"; }
+keys() {
+  local id
+  id=$(win "$1") || { echo "$t no window '$1' for ${*:2}" >>"$w/actions.log"; return; }
+  x windowfocus --sync "$id"
+  # Modifier held around the key, as fingers do: some windows act on the key's release, and
+  # xdotool's chord lets the modifier go too early for them.
+  x keydown "${2%+*}"; sleep 0.1; x key "${2##*+}"; sleep 0.1; x keyup "${2%+*}"
+}
 close_boxes() {
   local id
   for id in $(timeout 5 xdotool search --all --onlyvisible --pid "$pid" --name '.' 2>/dev/null); do
@@ -182,7 +190,7 @@ ctl() {
 eq_check=$(ctl EQCheck) eq_band=$(ctl Slider3) eq_effect=$(ctl EffectList) eq_effcheck=$(ctl EQEffCheck) eq_value=$(ctl Effect1)
 equalizer() {
   local id dir=$1
-  id=$(win "O.R.V.A. Equalizer") || return
+  id=$(win "O.R.V.A. Equalizer") || { echo "$t no equalizer window" >>"$w/actions.log"; return; }
   x mousemove --window "$id" $eq_check click 1
   x mousemove --window "$id" $eq_band click --repeat 3 "$dir"
   x mousemove --window "$id" $eq_effect click "$dir"
