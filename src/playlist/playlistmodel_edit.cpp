@@ -128,6 +128,7 @@ void TPlaylistModel::ClearPlaylist()
     m_totalSize = 0;
     StoreBack();
     ShowTotals();
+    ReturnFreedMemorySoon();
 }
 
 void TPlaylistModel::SetActive(const QSet<int> &selected, bool active)
