@@ -1,6 +1,7 @@
 #include "playlist/playlistmodel.h"
 
 #include "base/dialogs.h"
+#include "base/freedmemory.h"
 #include "base/language.h"
 #include "base/options.h"
 #include "playlist/cuetracks.h"
@@ -150,6 +151,7 @@ bool TPlaylistModel::CreatePlaylist(const QString &proposed, bool ask)
                     m_currentEntry = -1;
                     Q_EMIT rowsChanged();
                 }
+                ReturnFreedMemorySoon();
             }
             m_lastDefaultUse = t;
             // Files handed over one by one while "Default" is the playlist in use join it where
@@ -623,6 +625,8 @@ void TPlaylistModel::finishScan(ScanWorker *worker, bool failed)
         return;
     const PlaylistPtr scanned = (*it)->playlist().lock();
     m_workers.erase(it); // joins the finished thread
+    // The worker's batches are gone; what it allocated for them stays in its arena otherwise.
+    ReturnFreedMemorySoon();
     if (m_scanAbort->load() || failed)
         return;
     // The end steps belong to the playlist that was scanned; after a switch the new playlist's

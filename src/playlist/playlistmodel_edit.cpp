@@ -2,6 +2,7 @@
 #include "playlist/playlistmodel.h"
 
 #include "base/dialogs.h"
+#include "base/freedmemory.h"
 #include "base/language.h"
 #include "playlist/names.h"
 
@@ -60,6 +61,7 @@ void TPlaylistModel::removeWhere(const std::function<bool(int, const TPlaylistRo
     }
     StoreBack();
     ShowTotals();
+    ReturnFreedMemorySoon();
 }
 
 void TPlaylistModel::RemoveRows(RemoveKind kind, const QSet<int> &selected)
@@ -126,6 +128,7 @@ void TPlaylistModel::ClearPlaylist()
     m_totalSize = 0;
     StoreBack();
     ShowTotals();
+    ReturnFreedMemorySoon();
 }
 
 void TPlaylistModel::SetActive(const QSet<int> &selected, bool active)
@@ -217,6 +220,7 @@ void TPlaylistModel::DeletePlaylist(int index)
     m_lists.erase(m_lists.begin() + index);
     Q_EMIT listsChanged();
     Q_EMIT rowsChanged();
+    ReturnFreedMemorySoon();
 }
 
 int TPlaylistModel::indexOfPlaylist(const TPlaylist *playlist) const

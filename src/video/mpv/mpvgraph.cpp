@@ -111,6 +111,13 @@ MpvGraph::MpvGraph()
     mpv_set_option_string(m_mpv, "terminal", "no");
     mpv_set_option_string(m_mpv, "config", "no");
     mpv_set_option_string(m_mpv, "osc", "no");
+    // None of mpv's own scripts either (web-page addresses, statistics, console, profiles):
+    // the window is ours, and each script is a Lua thread whose heap grows with every file.
+    mpv_set_option_string(m_mpv, "load-scripts", "no");
+    mpv_set_option_string(m_mpv, "ytdl", "no");
+    mpv_set_option_string(m_mpv, "load-stats-overlay", "no");
+    mpv_set_option_string(m_mpv, "load-osd-console", "no");
+    mpv_set_option_string(m_mpv, "load-auto-profiles", "no");
     mpv_set_option_string(m_mpv, "input-default-bindings", "no");
     mpv_set_option_string(m_mpv, "input-vo-keyboard", "no");
     mpv_set_option_string(m_mpv, "osd-level", "0");
