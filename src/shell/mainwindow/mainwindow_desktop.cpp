@@ -27,6 +27,7 @@
 #include <QAbstractButton>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QUrl>
 
 #include <cmath>
@@ -94,8 +95,15 @@ void MainWindow::startDesktopServices(std::unique_ptr<platform::HotkeyBackend> h
 {
     if (m_mpris || m_closing)
         return;
-    if (options().hideFromTaskbar)
+    if (options().hideFromTaskbar) {
         applyTaskbarButtons();
+        // Once more when the window manager has surely taken the windows: a state written while
+        // it was taking one can be lost in between (its own first _NET_WM_STATE wins).
+        QTimer::singleShot(1000, this, [this] {
+            if (!m_closing)
+                applyTaskbarButtons();
+        });
+    }
     // Keys are grabbed on the display the windows are on, or bound through the desktop portal
     // on Wayland; other platforms (offscreen) have none, so the keys stay wanted but unavailable.
     if (!hotkeys) {
