@@ -312,7 +312,9 @@ bool TPlaylistModel::PlayEntry(int index)
     TPlaylistRows *list = currentRows();
     if (!list || index < 0 || index >= list->size())
         return false;
-    const EntryPtr &entry = (*list)[index].entry;
+    // Held, not referred to: opening can show a box whose event loop runs hand-overs that empty
+    // this very list.
+    const EntryPtr entry = (*list)[index].entry;
     TMaxInfo &e = *entry;
     if (!EntryPresent(e.Micro.FileName)) {
         e.Micro.Active = false;

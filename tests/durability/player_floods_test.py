@@ -387,11 +387,16 @@ class PlayerSession:
             time.sleep(0.05)
 
     def end_with_sigterm(self, timeout=15):
+        """SIGTERM ends the player the ordinary way: it saves and exits with 0."""
         self.player.send_signal(signal.SIGTERM)
         try:
-            return self.player.wait(timeout)
+            rc = self.player.wait(timeout)
         except subprocess.TimeoutExpired:
             raise Failure(f"the player did not end within {timeout} s of SIGTERM")
+        if rc != 0:
+            raise Failure(f"the player ended with {rc} on SIGTERM (signal {-rc if rc < 0 else 0})\n"
+                          f"{self.tail_log()}")
+        return rc
 
     def saved_playlists(self):
         """The playlists named in the settings' PLAYLISTS section: {file: [entry paths]}."""
