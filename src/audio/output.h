@@ -26,9 +26,7 @@ public:
     static constexpr std::chrono::milliseconds kIdleUntilPlay = std::chrono::milliseconds::max();
     // Nothing is playing: the next write starts a new pacing period. Called by the mixer thread
     // without the engine's table lock, when playing stops and again when the time it returns has
-    // passed with nothing playing (kIdleUntilPlay: not before something played again). A device
-    // output lets go of the device here once what it holds has been heard and nothing has played
-    // for a while, and takes it again at the next write.
+    // passed with nothing playing (kIdleUntilPlay: not before something played again).
     virtual std::chrono::milliseconds idle() { return kIdleUntilPlay; }
     // Makes everything written so far visible (the WAV header of the file output).
     virtual void flush() {}

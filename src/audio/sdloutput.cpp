@@ -10,8 +10,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <optional>
-#include <thread>
 #include <vector>
 
 namespace orva3::audio {
@@ -48,28 +46,6 @@ public:
         return true;
     }
 
-    std::chrono::milliseconds idle() override
-    {
-        // SDL's thread goes on feeding the device silence while nothing plays (a paused SDL
-        // device does too): once what the ring held has been heard and nothing has played for a
-        // while, the device is closed, and the next block opens it again.
-        using namespace std::chrono;
-        if (!m_device)
-            return kIdleUntilPlay;
-        const auto now = steady_clock::now();
-        const bool drained =
-            m_written.load(std::memory_order_acquire) == m_read.load(std::memory_order_acquire);
-        if (!drained || !m_idleSince)
-            m_idleSince = now;
-        const auto still = duration_cast<milliseconds>(now - *m_idleSince);
-        if (drained && still >= kCloseAfter) {
-            SDL_CloseAudioDevice(m_device);
-            m_device = 0;
-            return kIdleUntilPlay;
-        }
-        return drained ? kCloseAfter - still : milliseconds(100);
-    }
-
     int rate() const override { return m_rate; }
     QString driver() const override { return m_driver; }
     int latencyFrames() const override
@@ -81,9 +57,6 @@ public:
 
     void write(const float *frames, int count) override
     {
-        m_idleSince.reset();
-        if (!m_device && !reopen(count))
-            return;
         count = std::min(count, kRingFrames);
         // Wait until the whole block fits, so the mixer wakes once per block rather than
         // once per device period.
@@ -111,8 +84,6 @@ public:
     }
 
 private:
-    static constexpr std::chrono::milliseconds kCloseAfter{2000};
-
     bool openDevice()
     {
         SDL_AudioSpec want{};
@@ -129,22 +100,6 @@ private:
         m_deviceFrames.store(have.samples, std::memory_order_release);
         SDL_PauseAudioDevice(m_device, 0);
         return true;
-    }
-
-    // The device again, for a block of count frames after an idle close. When it does not open
-    // (unplugged meanwhile), the block is dropped in real time, so the mixer keeps its pace, and
-    // the next try comes a second later.
-    bool reopen(int count)
-    {
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= m_nextOpen) {
-            if (openDevice())
-                return true;
-            m_nextOpen = now + std::chrono::seconds(1);
-        }
-        std::this_thread::sleep_for(
-            std::chrono::microseconds(int64_t(count) * 1'000'000 / std::max(m_rate, 1)));
-        return false;
     }
 
     static void SDLCALL callback(void *user, Uint8 *stream, int len)
@@ -170,16 +125,16 @@ private:
         }
     }
 
-    SDL_AudioDeviceID m_device = 0; // 0 while closed for idleness (or never opened)
+    // Open for the output's life. Closing it while idle (SDL's thread feeds the device silence)
+    // raced with the video's own SDL sound output (mpv falls back to SDL when no sound server
+    // answers) opening and closing devices on its thread: SDL's device table is not guarded
+    // against that, and the heap was corrupted.
+    SDL_AudioDeviceID m_device = 0;
     bool m_subsystem = false;
     QByteArray m_name;
     int m_rate = 44100;
     std::atomic<int> m_deviceFrames{0};
     QString m_driver;
-    // Mixer thread only: since when nothing was written with the ring empty; when to try to
-    // open a device that did not open again.
-    std::optional<std::chrono::steady_clock::time_point> m_idleSince;
-    std::chrono::steady_clock::time_point m_nextOpen;
     // The ring: written by the mixer thread, read by SDL's thread; the two counters order it
     // (no lock).
     std::vector<float> m_ring;

@@ -579,19 +579,15 @@ std::vector<std::pair<std::string, long>> threadsNamed(const std::string &prefix
 }
 } // namespace
 
-// While nothing plays, the engine costs nothing: the mixer sleeps without waking, and the device
-// (with SDL's thread) is let go once what it held was heard and two seconds passed; the next
-// play takes it again and is heard as before. A pause shorter than that keeps the device.
-TEST_F(EngineTest, NothingPlayingTheMixerSleepsAndTheDeviceIsLetGo)
+// While nothing plays, the mixer sleeps without waking; the next play is heard in real time as
+// before. The device stays open (closing it raced with the video's SDL sound output).
+TEST_F(EngineTest, NothingPlayingTheMixerSleeps)
 {
     const QString tone = makeTone(dir + QStringLiteral("/idle.wav"), 0.6, 440);
     qputenv("SDL_AUDIODRIVER", "dummy");
     Engine &e = Engine::instance();
     e.free();
     ASSERT_TRUE(e.init(1, 44100, OutputSpec{}));
-    const auto sdlThreads = [] { return threadsNamed("SDLAudio").size(); };
-    // SDL's thread names itself once it runs.
-    EXPECT_TRUE(waitFor([&] { return sdlThreads() == 1; }, 2000)) << "the device is open after the start";
     for (int round = 0; round < 2; ++round) {
         const Handle h = e.streamCreateFile(tone, 0);
         std::atomic<bool> ended{false};
@@ -602,11 +598,9 @@ TEST_F(EngineTest, NothingPlayingTheMixerSleepsAndTheDeviceIsLetGo)
         // The end comes once the last block is handed over, up to the ring and a device period
         // (about 190 ms) before it is heard.
         EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300))
-            << "played in real time after the device was taken again";
-        EXPECT_EQ(sdlThreads(), 1u) << "kept just after the end";
-        ASSERT_TRUE(waitFor([&] { return sdlThreads() == 0; }, 5000)) << "let go, round " << round;
-        // The mixer comes back from closing the device and goes to sleep.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            << "played in real time";
+        // The mixer hands its last block over and goes to sleep.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const auto mixer = threadsNamed("orva3-mixer");
         ASSERT_EQ(mixer.size(), 1u);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
