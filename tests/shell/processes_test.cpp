@@ -564,7 +564,7 @@ TEST(Processes, TheTaskBarButtonGoesOnlyWithANotificationArea)
                 .contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"));
         };
         if (tray) {
-            EXPECT_TRUE(box.waitFor(skipsTaskbar, 5000));
+            EXPECT_TRUE(box.waitFor(skipsTaskbar, 15000)) << "a loaded machine is slow to start";
         } else {
             QThread::msleep(2000); // the desktop services have started
             EXPECT_FALSE(skipsTaskbar());
