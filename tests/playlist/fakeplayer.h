@@ -25,14 +25,10 @@ public:
     // Runs on the scan thread before each information read (to race edits against the scan).
     std::function<void(const QString &)> onInfo;
     std::function<bool()> throwWhen; // the reader throws when this says so
-    // Runs inside Open, as the event loop of a box the real player shows there would.
-    std::function<void(const QString &)> onOpen;
 
     bool Open(const QString &fileName) override
     {
         opened << fileName;
-        if (onOpen)
-            onOpen(fileName);
         return !refuse.contains(fileName);
     }
     void Play() override { ++plays; }

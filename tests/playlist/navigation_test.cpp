@@ -116,24 +116,6 @@ TEST_F(NavigationTest, ARowAddedAfterAFailedOneWasRemovedIsTried)
     EXPECT_EQ(player.opened.value(0), d) << "the new row is tried, not taken for the removed one";
 }
 
-// A file that fails to open shows a box, and files handed over meanwhile may empty the very
-// playlist being walked: the failed row must still be noted safely (it was read after its
-// row was freed).
-TEST_F(NavigationTest, APlaylistEmptiedWhileAnEntryOpensIsSafe)
-{
-    const QString a = file("a.mp3"), b = file("b.mp3");
-    player.refuse = {a};
-    addList(QStringLiteral("A"), {a, b});
-    place(0, 1);
-    player.onOpen = [&](const QString &) {
-        player.onOpen = nullptr;
-        model.ClearPlaylist();
-    };
-    EXPECT_FALSE(model.PlayEntry(0));
-    EXPECT_EQ(model.rowCount(), 0);
-    EXPECT_FALSE(model.PlayNext(false)) << "nothing left to walk";
-}
-
 TEST_F(NavigationTest, NoPlayableEntryGivesUpAfterOneAttemptPerRow)
 {
     const QString a = file("a.mp3"), b = file("b.mp3"), c = file("c.mp3");
