@@ -644,9 +644,6 @@ TEST(StaleSaveFiles, GoAtThePlayersNextStartButNotALiveWritersOrOthers)
     const QString config = root + QStringLiteral("/config");
     QDir().mkpath(home + QStringLiteral("/Config"));
     QDir().mkpath(config + QStringLiteral("/orva3"));
-    QDir().mkpath(root + QStringLiteral("/run"));
-    QFile::setPermissions(root + QStringLiteral("/run"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     test::writeFile(home + QStringLiteral("/orva3.ini"), "[SYSTEM]\r\nFIRST=0\r\nLOGO=0\r\n");
 
     // Temporary files as the writers make them (mkstemp beside the target), half written.
@@ -680,11 +677,7 @@ TEST(StaleSaveFiles, GoAtThePlayersNextStartButNotALiveWritersOrOthers)
     for (const QString &name : stale + others + QStringList{live})
         ::utimes(QFile::encodeName(name).constData(), longAgo);
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ORVA3_HOME"), home);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+    QProcessEnvironment env = test::playerEnvironment(root); // home and config as made above
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
     env.insert(QStringLiteral("ORVA3_AUDIO_OUT"), QStringLiteral("null"));

@@ -1,6 +1,7 @@
 #pragma once
 // Test environment shared by every test executable.
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,11 @@ QString makeTempDir(const QString &hint = QStringLiteral("dir"));
 // The source tree (for fixtures kept in the tree) and the build tree (for built programs).
 QString sourceDir();
 QString binaryDir();
+
+// The environment of a real player a test starts: private folders under root (home with a
+// settings file that skips the first-run box and the splash, run (0700), config, data), the
+// rest inherited. Callers add the display and where the sound goes.
+QProcessEnvironment playerEnvironment(const QString &root);
 
 // Writes bytes to a file, creating folders on the way. Returns the path.
 QString writeFile(const QString &path, const QByteArray &bytes);

@@ -44,16 +44,7 @@ TEST(RealPlayerFormats, FlacAndOpusShowTheirTagsAndLoadTagLibOnlyThen)
     ASSERT_FALSE(flac.isEmpty());
     ASSERT_FALSE(opus.isEmpty());
 
-    const QString home = root + QStringLiteral("/home");
-    test::writeFile(home + QStringLiteral("/orva3.ini"), "[SYSTEM]\r\nFIRST=0\r\nLOGO=0\r\n");
-    QDir().mkpath(root + QStringLiteral("/run"));
-    QFile::setPermissions(root + QStringLiteral("/run"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ORVA3_HOME"), home);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+    QProcessEnvironment env = test::playerEnvironment(root);
     env.insert(QStringLiteral("DISPLAY"), test::privateDisplay());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
