@@ -57,6 +57,6 @@ struct WavData {
     int64_t declaredBytes = 0; // what the data chunk says it holds
     bool truncated = false;    // it says more than the file holds
 };
-WavData inspectWav(const QString &path);
+WavData readWavLayout(const QString &path);
 
 } // namespace orva3::burner

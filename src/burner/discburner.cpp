@@ -684,7 +684,7 @@ void DiscBurner::audioJob(QList<Compilation::Track> tracks, uint64_t totalMs, QS
         const int bar = int(std::lround(m * 100.0 / count));
         post([this, bar] { Q_EMIT decodeProgress(bar, 0); });
         const Compilation::Track &t = tracks[m - 1];
-        const WavData wav = inspectWav(t.source);
+        const WavData wav = readWavLayout(t.source);
         if (wav.truncated)
             log(QString::asprintf("%s: файл короче, чем сказано в заголовке; записано %.1f с из %.1f с",
                                   qUtf8Printable(QFileInfo(t.source).fileName()),
@@ -704,7 +704,7 @@ void DiscBurner::audioJob(QList<Compilation::Track> tracks, uint64_t totalMs, QS
             });
             return !m_cancel;
         });
-        const WavData out = decoded ? inspectWav(target) : WavData{};
+        const WavData out = decoded ? readWavLayout(target) : WavData{};
         if (out.burnable)
             session.tracks.push_back({target, out.offset, out.bytes});
         else if (!m_cancel)

@@ -274,9 +274,9 @@ TEST(BurnerJobs, AudioSessionAsCueBinReadBack)
     ASSERT_FALSE(decoders.entries.isEmpty());
     EXPECT_EQ(decoders.entries.first().name, QStringLiteral("Multi decoder"));
     EXPECT_TRUE(decoders.masks().startsWith(QStringLiteral("*.wav;*.mp3;")));
-    EXPECT_TRUE(inspectWav(cdWav).burnable);
-    EXPECT_FALSE(inspectWav(hiRes).burnable);
-    EXPECT_TRUE(inspectWav(hiRes).valid);
+    EXPECT_TRUE(readWavLayout(cdWav).burnable);
+    EXPECT_FALSE(readWavLayout(hiRes).burnable);
+    EXPECT_TRUE(readWavLayout(hiRes).valid);
 
     Compilation c(DiscKind::Audio);
     c.setLengthFunction([&](const QString &p) { return decoders.length(p); });

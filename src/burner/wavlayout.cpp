@@ -8,7 +8,7 @@
 
 namespace orva3::burner {
 
-WavData inspectWav(const QString &path)
+WavData readWavLayout(const QString &path)
 {
     WavData w;
     QFile f(path);

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             return 0;
         f.write(reinterpret_cast<const char *>(data), qint64(size));
     }
-    const WavData w = inspectWav(path);
+    const WavData w = readWavLayout(path);
     const int64_t fileSize = int64_t(size);
     if (w.valid) {
         if (w.offset < 20 || w.offset > fileSize || w.bytes < 0 || w.bytes % 4 != 0 ||
