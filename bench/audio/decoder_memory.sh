@@ -37,9 +37,9 @@ run() { # MODE FILE: the median line of RUNS runs (by rss_delta_decoded_kb)
   echo "kB; objects/mapped = libraries added and their mapped size; lib rss = resident pages of those libraries"
   echo "after loading / after decoding 20 s; rss delta = the whole process after decoding (heap included)"
   printf '%-28s %8s %10s %14s %15s %15s\n' "decoder (file)" objects "mapped kB" "lib rss load" "lib rss decode" "rss delta"
-  for spec in "ffmpeg a.mp3" "ffmpeg a.ogg" "ffmpeg a.flac" "ffmpeg a.opus" "mpg123 a.mp3" "vorbisfile a.ogg" \
+  for probe in "ffmpeg a.mp3" "ffmpeg a.ogg" "ffmpeg a.flac" "ffmpeg a.opus" "mpg123 a.mp3" "vorbisfile a.ogg" \
               "flac a.flac" "opusfile a.opus"; do
-    set -- $spec
+    set -- $probe
     line=$(run "$1" "$work/$2")
     val() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<< "$line"; }
     printf '%-28s %8s %10s %14s %15s %15s\n' "$1 ($2)" "$(val objects_added)" "$(val mapped_kb)" \
